@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/ids.h"
+#include "common/logical_type.h"
+#include "common/value.h"
+
+namespace korvane {
+namespace {
+
+TEST(ValueEquality, KindsMustMatchAndNanEqualsNothing) {
+    EXPECT_FALSE(Value(int64_t{1}) == Value(1.0));
+    EXPECT_TRUE(Value() == Value());
+    EXPECT_TRUE(Value(0.0) == Value(-0.0));
+    Value nan(std::nan(""));
+    EXPECT_FALSE(nan == nan);
+    Value list = Value::list({nan});
+    EXPECT_FALSE(list == list);
+    EXPECT_FALSE(Value("a") == Value::bytes("a"));
+}
+
+TEST(ValueEquality, MapsIgnoreInsertionOrderAndLastDuplicateWins) {
+    Value a = Value::map({{PropertyKey("b"), Value(2)}, {PropertyKey("a"), Value(1)}});
+    Value b = Value::map({{PropertyKey("a"), Value(0)}, {PropertyKey("b"), Value(2)},
+                          {PropertyKey("a"), Value(1)}});
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(a.debug_text(), b.debug_text());
+    EXPECT_EQ(a.debug_text(),
+              "Map({PropertyKey(a): Int64(1), PropertyKey(b): Int64(2)})");
+}
+
+TEST(ValueDebugText, EveryKind) {
+    struct Case {
+        Value value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Value(), "Null"},
+        {Value(true), "Bool(true)"},
+        {Value(int64_t{-7}), "Int64(-7)"},
+        {Value(1.0), "Float64(1)"},
+        {Value(0.5), "Float64(0.5)"},
+        {Value(1e21), "Float64(1000000000000000000000)"},
+        {Value(std::nan("")), "Float64(NaN)"},
+        {Value(-std::numeric_limits<double>::infinity()), "Float64(-inf)"},
+        {Value("a\"b\\\n\t\x01"), "String(\"a\\\"b\\\\\\n\\t\\u{1}\")"},
+        {Value::bytes(std::string("\x07\x08\x09", 3)), "Bytes([7; 3 bytes])"},
+        {Value::bytes(""), "Bytes([0; 0 bytes])"},
+        {Value(Timestamp{5}), "Timestamp(Timestamp(5\xce\xbcs))"},
+        {Value::list({Value(int64_t{1}), Value("x")}), "List([Int64(1), String(\"x\")])"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.debug_text(), c.text);
+}
+
+TEST(ValueSharing, CopyingAListSharesThePayload) {
+    ValueList items(1'000'000, Value(int64_t{3}));
+    Value big = Value::list(std::move(items));
+    Value copy = big;
+    EXPECT_EQ(big.as_list(), copy.as_list());
+}
+
+TEST(Identifiers, DebugAndDisplayTexts) {
+    EXPECT_EQ(debug_text(NodeId{5}), "NodeId(5)");
+    EXPECT_EQ(debug_text(NodeId{}), "NodeId(INVALID)");
+    EXPECT_EQ(display_text(NodeId{}), "18446744073709551615");
+    EXPECT_EQ(debug_text(EdgeId{}), "EdgeId(INVALID)");
+    EXPECT_EQ(debug_text(EpochId{3}), "EpochId(3)");
+    EXPECT_EQ(debug_text(EntityId::node(NodeId{5})), "Node(NodeId(5))");
+}
+
+TEST(LogicalTypes, LiteralTypesAndStructuralEquality) {
+    EXPECT_EQ(LogicalType::of_value(Value()), LogicalType(LogicalType::Kind::String));
+    EXPECT_EQ(LogicalType::of_value(Value::bytes("x")), LogicalType(LogicalType::Kind::Any));
+    EXPECT_EQ(LogicalType::list(LogicalType::Kind::Int64), LogicalType::list(LogicalType::Kind::Int64));
+    EXPECT_FALSE(LogicalType::list(LogicalType::Kind::Int64) ==
+                 LogicalType::list(LogicalType::Kind::String));
+}
+
+}  // namespace
+}  // namespace korvane
