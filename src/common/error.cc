@@ -119,6 +119,8 @@ Error Error::io(std::error_code code) { return io(code.message()); }
 Error Error::io(std::string description) { return Error(Kind::Io, "I/O error: " + description); }
 Error Error::internal(std::string text) { return Error(Kind::Internal, "Internal error: " + text); }
 
+Error Error::database_closed() { return Error(Kind::Closed, "Database is closed"); }
+
 std::string Error::display() const { return text_; }
 
 }  // namespace korvane

@@ -46,7 +46,7 @@ class Error {
 public:
     enum class Kind : uint8_t {
         NodeNotFound, EdgeNotFound, PropertyNotFound, LabelNotFound, TypeMismatch,
-        InvalidValue, Transaction, Storage, Query, Serialization, Io, Internal
+        InvalidValue, Transaction, Storage, Query, Serialization, Io, Internal, Closed
     };
 
     static Error node_not_found(NodeId id);
@@ -62,6 +62,8 @@ public:
     static Error io(std::error_code code);
     static Error io(std::string description);
     static Error internal(std::string text);
+    // A change asked of a database after close(): "Database is closed".
+    static Error database_closed();
 
     Kind kind() const { return kind_; }
     const QueryError* query_error() const { return std::get_if<QueryError>(&detail_); }

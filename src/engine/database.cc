@@ -1,0 +1,209 @@
+#include "engine/database.h"
+
+#include <mutex>
+
+#include "common/diagnostics.h"
+#include "engine/record_applier.h"
+
+namespace korvane {
+
+Database::Database(DatabaseConfig config)
+    : config_(std::move(config)),
+      budget_(MemoryBudget::from(config_.memory_limit,
+                                 config_.spill_path ? config_.spill_path
+                                 : config_.path     ? std::optional(*config_.path / "spill")
+                                                    : std::nullopt)) {}
+
+Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
+    std::shared_ptr<Database> db(new Database(std::move(config)));
+    return db;
+}
+
+Database::~Database() {
+    if (auto closed = close(); !closed) {
+        emit_diagnostic(LogLevel::Error, "Error closing database: " + closed.error().display());
+    }
+}
+
+Status Database::close() {
+    std::lock_guard guard(close_mutex_);
+    if (!open_.load()) return {};
+    if (log_) {
+        std::unique_lock lock(mutex_);
+        if (auto closed = log_->close(tx_manager_.last_tx()); !closed) return closed;
+    }
+    open_.store(false);
+    return {};
+}
+
+Status Database::check_open() const {
+    if (!open_.load()) return fail(Error::database_closed());
+    return {};
+}
+
+// Requires the exclusive lock.
+Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool sync) {
+    if (records.empty()) return {};
+    if (log_) {
+        if (auto logged = log_->append_unit(records, tx, sync); !logged) return logged;
+    }
+    uint64_t epoch = tx_manager_.advance_epoch().value;
+    for (const auto& record : records) apply_record(store_, record, epoch);
+    store_.publish_epoch(epoch);
+    return {};
+}
+
+Status Database::commit_unit(std::vector<wal::WalRecord>& records, TxId tx, bool sync,
+                             const std::function<Status(LpgStore&)>& validate) {
+    if (auto ok = check_open(); !ok) return ok;
+    std::unique_lock lock(mutex_);
+    if (validate) {
+        if (auto ok = validate(store_); !ok) return ok;
+    }
+    return install(records, tx, sync);
+}
+
+namespace {
+
+template <typename Id, typename SetRecord>
+void append_properties(std::vector<wal::WalRecord>& records, Id id,
+                       const PropertyInput* properties) {
+    if (!properties) return;
+    for (const auto& [key, value] : *properties) {
+        records.push_back(SetRecord{id, PropertyKey(key), value});
+    }
+}
+
+bool node_exists(const LpgStore& store, NodeId id) {
+    const NodeSlot* slot = store.node_slot(id);
+    return slot && slot->life.alive();
+}
+
+bool edge_exists(const LpgStore& store, EdgeId id) {
+    const EdgeSlot* slot = store.edge_slot(id);
+    return slot && slot->life.alive();
+}
+
+}  // namespace
+
+Result<NodeId> Database::create_node(std::span<const std::string> labels,
+                                     const PropertyInput* properties) {
+    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
+    std::unique_lock lock(mutex_);
+    NodeId id = store_.allocate_node_id();
+    std::vector<wal::WalRecord> records;
+    wal::CreateNode create{id, {}};
+    create.labels.reserve(labels.size());
+    for (const auto& label : labels) create.labels.emplace_back(label);
+    records.push_back(std::move(create));
+    append_properties<NodeId, wal::SetNodeProperty>(records, id, properties);
+    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    return id;
+}
+
+Result<EdgeId> Database::create_edge(NodeId src, NodeId dst, std::string_view edge_type,
+                                     const PropertyInput* properties) {
+    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
+    std::unique_lock lock(mutex_);
+    for (NodeId end : {src, dst}) {
+        if (!node_exists(store_, end)) return fail(Error::node_not_found(end));
+    }
+    EdgeId id = store_.allocate_edge_id();
+    std::vector<wal::WalRecord> records;
+    records.push_back(wal::CreateEdge{id, src, dst, SharedText(edge_type)});
+    append_properties<EdgeId, wal::SetEdgeProperty>(records, id, properties);
+    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    return id;
+}
+
+Result<bool> Database::delete_node(NodeId id) {
+    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
+    std::unique_lock lock(mutex_);
+    if (!node_exists(store_, id)) return false;
+    // Each incident edge is deleted, and logged, before the node; a self-loop once.
+    std::vector<wal::WalRecord> records;
+    ReadView view(store_);
+    view.for_each_edge(id, Direction::Outgoing,
+                       [&](EdgeId edge, NodeId) { records.push_back(wal::DeleteEdge{edge}); });
+    view.for_each_edge(id, Direction::Incoming, [&](EdgeId edge, NodeId source) {
+        if (source != id) records.push_back(wal::DeleteEdge{edge});
+    });
+    records.push_back(wal::DeleteNode{id});
+    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    return true;
+}
+
+Result<bool> Database::delete_edge(EdgeId id) {
+    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
+    std::unique_lock lock(mutex_);
+    if (!edge_exists(store_, id)) return false;
+    std::vector<wal::WalRecord> records{wal::DeleteEdge{id}};
+    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    return true;
+}
+
+Status Database::set_node_property(NodeId id, std::string_view key, Value value) {
+    if (auto ok = check_open(); !ok) return ok;
+    std::unique_lock lock(mutex_);
+    if (!node_exists(store_, id)) return fail(Error::node_not_found(id));
+    std::vector<wal::WalRecord> records{wal::SetNodeProperty{id, PropertyKey(key), std::move(value)}};
+    return install(records, kAutoCommitTx, false);
+}
+
+Status Database::set_edge_property(EdgeId id, std::string_view key, Value value) {
+    if (auto ok = check_open(); !ok) return ok;
+    std::unique_lock lock(mutex_);
+    if (!edge_exists(store_, id)) return fail(Error::edge_not_found(id));
+    std::vector<wal::WalRecord> records{wal::SetEdgeProperty{id, PropertyKey(key), std::move(value)}};
+    return install(records, kAutoCommitTx, false);
+}
+
+Result<bool> Database::remove_node_property(NodeId id, std::string_view key) {
+    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
+    std::unique_lock lock(mutex_);
+    auto key_id = store_.find_property_key(key);
+    if (!node_exists(store_, id) || !key_id || !store_.node_properties().get(id.value, *key_id)) {
+        return false;
+    }
+    std::vector<wal::WalRecord> records{wal::RemoveNodeProperty{id, PropertyKey(key)}};
+    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    return true;
+}
+
+Result<bool> Database::remove_edge_property(EdgeId id, std::string_view key) {
+    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
+    std::unique_lock lock(mutex_);
+    auto key_id = store_.find_property_key(key);
+    if (!edge_exists(store_, id) || !key_id || !store_.edge_properties().get(id.value, *key_id)) {
+        return false;
+    }
+    std::vector<wal::WalRecord> records{wal::RemoveEdgeProperty{id, PropertyKey(key)}};
+    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    return true;
+}
+
+std::optional<Node> Database::get_node(NodeId id) const {
+    return read([&](const ReadView& view) { return view.node(id); });
+}
+
+std::optional<Edge> Database::get_edge(EdgeId id) const {
+    return read([&](const ReadView& view) { return view.edge_record(id); });
+}
+
+uint64_t Database::node_count() const {
+    return read([](const ReadView& view) { return view.node_count(); });
+}
+
+uint64_t Database::edge_count() const {
+    return read([](const ReadView& view) { return view.edge_count(); });
+}
+
+DbStats Database::stats() const {
+    return read([](const ReadView& view) {
+        const LpgStore& store = view.store();
+        return DbStats{view.node_count(), view.edge_count(), store.label_count(),
+                       store.property_key_count()};
+    });
+}
+
+}  // namespace korvane

@@ -1,0 +1,136 @@
+// Database: the engine facade. Owns the store, the transaction manager, the memory budget and,
+// for a database in a directory, the write-ahead log.
+//
+// Locking: one reader-writer lock guards the store. Reads hold it shared for the length of the
+// read; every commit unit holds it exclusively while it checks, logs and installs its changes,
+// so a unit is either entirely visible or not at all.
+//
+// Commit units: each direct mutation is one unit. Its changes are expressed as log records;
+// the unit validates against the store, takes the next epoch, appends its records (closed by
+// TxCommit) to the log when there is one, and only then installs them. A log failure leaves
+// the store untouched and is returned.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "common/value.h"
+#include "engine/memory_budget.h"
+#include "engine/transaction_manager.h"
+#include "storage/lpg_store.h"
+#include "storage/read_view.h"
+#include "wal/wal_record.h"
+
+namespace korvane {
+
+struct DatabaseConfig {
+    std::optional<std::filesystem::path> path;
+    std::optional<uint64_t> memory_limit;
+    std::optional<std::filesystem::path> spill_path;
+    bool wal_enabled = false;
+
+    static DatabaseConfig in_memory() { return {}; }
+    static DatabaseConfig on_disk(std::filesystem::path dir) {
+        return {std::move(dir), std::nullopt, std::nullopt, true};
+    }
+};
+
+struct DbStats {
+    uint64_t node_count = 0;
+    uint64_t edge_count = 0;
+    uint64_t label_count = 0;
+    uint64_t property_count = 0;
+};
+
+// Properties as given by the caller, in the caller's order.
+using PropertyInput = std::vector<std::pair<std::string, Value>>;
+
+// Where committed units go to become durable; absent for a database in memory.
+class ChangeLog {
+public:
+    virtual ~ChangeLog() = default;
+    // Appends the records followed by TxCommit as one group; with `sync`, forces them to disk.
+    virtual Status append_unit(std::span<const wal::WalRecord> records, TxId tx, bool sync) = 0;
+    // Writes the closing records and syncs.
+    virtual Status close(TxId last_tx) = 0;
+};
+
+class Database {
+public:
+    static Result<std::shared_ptr<Database>> open(DatabaseConfig config);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Writes the closing records; afterwards changes fail with "Database is closed" and reads
+    // keep working. Closing twice is harmless.
+    Status close();
+    bool is_open() const { return open_.load(); }
+
+    // Direct mutations: each is one commit unit.
+    Result<NodeId> create_node(std::span<const std::string> labels,
+                               const PropertyInput* properties = nullptr);
+    Result<EdgeId> create_edge(NodeId src, NodeId dst, std::string_view edge_type,
+                               const PropertyInput* properties = nullptr);
+    // Deletes the node's edges first; false when the node does not exist.
+    Result<bool> delete_node(NodeId id);
+    Result<bool> delete_edge(EdgeId id);
+    Status set_node_property(NodeId id, std::string_view key, Value value);
+    Status set_edge_property(EdgeId id, std::string_view key, Value value);
+    Result<bool> remove_node_property(NodeId id, std::string_view key);
+    Result<bool> remove_edge_property(EdgeId id, std::string_view key);
+
+    // Reads of the newest committed state.
+    std::optional<Node> get_node(NodeId id) const;
+    std::optional<Edge> get_edge(EdgeId id) const;
+    uint64_t node_count() const;
+    uint64_t edge_count() const;
+    DbStats stats() const;
+
+    // Runs f(const ReadView&) on the newest committed state under the shared lock.
+    template <typename F>
+    decltype(auto) read(F&& f) const {
+        std::shared_lock lock(mutex_);
+        ReadView view(store_);
+        return f(static_cast<const ReadView&>(view));
+    }
+
+    // Commits a unit of already validated records under the exclusive lock: `validate` runs
+    // first (it may fill in or reject the records), then the log, then the store.
+    Status commit_unit(std::vector<wal::WalRecord>& records, TxId tx, bool sync,
+                       const std::function<Status(LpgStore&)>& validate = nullptr);
+
+    const DatabaseConfig& config() const { return config_; }
+    const MemoryBudget& memory_budget() const { return budget_; }
+    TransactionManager& tx_manager() { return tx_manager_; }
+    std::shared_mutex& mutex() const { return mutex_; }
+    // The store, for callers that hold the lock themselves.
+    LpgStore& store() { return store_; }
+    const LpgStore& store() const { return store_; }
+
+private:
+    explicit Database(DatabaseConfig config);
+    Status check_open() const;
+    Status install(std::vector<wal::WalRecord>& records, TxId tx, bool sync);
+
+    DatabaseConfig config_;
+    MemoryBudget budget_;
+    TransactionManager tx_manager_;
+    mutable std::shared_mutex mutex_;
+    LpgStore store_;
+    std::unique_ptr<ChangeLog> log_;
+    std::atomic<bool> open_{true};
+    std::mutex close_mutex_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,224 @@
+#include "storage/lpg_store.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+NodeSlot& LpgStore::grow_nodes(uint64_t id) {
+    nodes_.resize_at_least(id + 1);
+    if (id >= next_node_id_) next_node_id_ = id + 1;
+    return nodes_[id];
+}
+
+EdgeSlot& LpgStore::grow_edges(uint64_t id) {
+    edges_.resize_at_least(id + 1);
+    if (id >= next_edge_id_) next_edge_id_ = id + 1;
+    return edges_[id];
+}
+
+NodeSlot* LpgStore::live_node(NodeId id) {
+    if (id.value >= nodes_.size()) return nullptr;
+    NodeSlot& slot = nodes_[id.value];
+    return slot.life.alive() ? &slot : nullptr;
+}
+
+EdgeSlot* LpgStore::live_edge(EdgeId id) {
+    if (id.value >= edges_.size()) return nullptr;
+    EdgeSlot& slot = edges_[id.value];
+    return slot.life.alive() ? &slot : nullptr;
+}
+
+void LpgStore::save_node_image(NodeId id, const NodeSlot& slot, uint64_t epoch) {
+    if (!retain_history_ || node_history_.has_image(id.value, epoch)) return;
+    BeforeImage image;
+    image.replaced_at = epoch;
+    auto labels = slot.labels.ids();
+    image.labels.assign(labels.begin(), labels.end());
+    node_properties_.for_each_of(id.value, [&](uint32_t key, const Value& v) {
+        image.properties.emplace_back(key, v);
+    });
+    node_history_.add(id.value, std::move(image));
+}
+
+void LpgStore::save_edge_image(EdgeId id, uint64_t epoch) {
+    if (!retain_history_ || edge_history_.has_image(id.value, epoch)) return;
+    BeforeImage image;
+    image.replaced_at = epoch;
+    edge_properties_.for_each_of(id.value, [&](uint32_t key, const Value& v) {
+        image.properties.emplace_back(key, v);
+    });
+    edge_history_.add(id.value, std::move(image));
+}
+
+void LpgStore::insert_node(NodeId id, std::span<const uint32_t> labels, uint64_t epoch) {
+    NodeSlot& slot = grow_nodes(id.value);
+    slot.life = Lifetime{epoch, kNeverEpoch, epoch};
+    slot.labels.clear();
+    for (uint32_t label : labels) {
+        if (!slot.labels.insert(label)) continue;
+        if (label >= label_index_.size()) label_index_.resize(label + 1);
+        label_index_[label].set(id.value);
+    }
+    ++live_nodes_;
+}
+
+void LpgStore::insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch) {
+    EdgeSlot& slot = grow_edges(id.value);
+    // Replayed logs of older writers may name endpoints that never existed.
+    nodes_.resize_at_least(std::max(src.value, dst.value) + 1);
+    slot.life = Lifetime{epoch, kNeverEpoch, epoch};
+    slot.src = src;
+    slot.dst = dst;
+    slot.type_id = type_id;
+    nodes_[src.value].out.push_back(id);
+    nodes_[dst.value].in.push_back(id);
+    ++live_edges_;
+}
+
+// Removes the edge from the lists of its endpoints, except those of `keep_lists_of`, whose
+// lists the caller clears whole.
+void LpgStore::unlink_edge(EdgeId id, const EdgeSlot& slot, NodeId keep_lists_of) {
+    if (slot.src != keep_lists_of) nodes_[slot.src.value].out.erase(id);
+    if (slot.dst != keep_lists_of) nodes_[slot.dst.value].in.erase(id);
+}
+
+bool LpgStore::delete_edge(EdgeId id, uint64_t epoch) {
+    EdgeSlot* slot = live_edge(id);
+    if (!slot) return false;
+    save_edge_image(id, epoch);
+    slot->life.deleted = epoch;
+    slot->life.changed = epoch;
+    edge_properties_.remove_all(id.value);
+    if (retain_history_) {
+        pending_edges_.push_back(id);
+    } else {
+        unlink_edge(id, *slot, NodeId{});
+    }
+    --live_edges_;
+    return true;
+}
+
+bool LpgStore::delete_node(NodeId id, uint64_t epoch, std::vector<EdgeId>* deleted_edges) {
+    NodeSlot* slot = live_node(id);
+    if (!slot) return false;
+    // Incident edges go first; a self-loop is in both lists but is deleted once.
+    for (const EdgeList* list : {&slot->out, &slot->in}) {
+        for (EdgeId edge : list->ids()) {
+            EdgeSlot* e = live_edge(edge);
+            if (!e) continue;
+            save_edge_image(edge, epoch);
+            e->life.deleted = epoch;
+            e->life.changed = epoch;
+            edge_properties_.remove_all(edge.value);
+            --live_edges_;
+            if (deleted_edges) deleted_edges->push_back(edge);
+            if (retain_history_) {
+                pending_edges_.push_back(edge);
+            } else {
+                unlink_edge(edge, *e, id);
+            }
+        }
+    }
+    save_node_image(id, *slot, epoch);
+    slot->life.deleted = epoch;
+    slot->life.changed = epoch;
+    for (uint32_t label : slot->labels.ids()) {
+        if (retain_history_) {
+            pending_labels_.emplace_back(id, label);
+        } else {
+            label_index_[label].reset(id.value);
+        }
+    }
+    slot->labels.clear();
+    if (!retain_history_) {
+        slot->out = EdgeList();
+        slot->in = EdgeList();
+    }
+    node_properties_.remove_all(id.value);
+    --live_nodes_;
+    return true;
+}
+
+bool LpgStore::add_label(NodeId id, uint32_t label, uint64_t epoch) {
+    NodeSlot* slot = live_node(id);
+    if (!slot || slot->labels.contains(label)) return false;
+    save_node_image(id, *slot, epoch);
+    slot->labels.insert(label);
+    slot->life.changed = epoch;
+    if (label >= label_index_.size()) label_index_.resize(label + 1);
+    label_index_[label].set(id.value);
+    return true;
+}
+
+bool LpgStore::remove_label(NodeId id, uint32_t label, uint64_t epoch) {
+    NodeSlot* slot = live_node(id);
+    if (!slot || !slot->labels.contains(label)) return false;
+    save_node_image(id, *slot, epoch);
+    slot->labels.erase(label);
+    slot->life.changed = epoch;
+    if (retain_history_) {
+        pending_labels_.emplace_back(id, label);
+    } else {
+        label_index_[label].reset(id.value);
+    }
+    return true;
+}
+
+bool LpgStore::set_node_property(NodeId id, uint32_t key, Value value, uint64_t epoch) {
+    NodeSlot* slot = live_node(id);
+    if (!slot) return false;
+    save_node_image(id, *slot, epoch);
+    slot->life.changed = epoch;
+    node_properties_.set(id.value, key, std::move(value));
+    return true;
+}
+
+std::optional<Value> LpgStore::remove_node_property(NodeId id, uint32_t key, uint64_t epoch) {
+    NodeSlot* slot = live_node(id);
+    if (!slot || !node_properties_.get(id.value, key)) return std::nullopt;
+    save_node_image(id, *slot, epoch);
+    slot->life.changed = epoch;
+    return node_properties_.remove(id.value, key);
+}
+
+bool LpgStore::set_edge_property(EdgeId id, uint32_t key, Value value, uint64_t epoch) {
+    EdgeSlot* slot = live_edge(id);
+    if (!slot) return false;
+    save_edge_image(id, epoch);
+    slot->life.changed = epoch;
+    edge_properties_.set(id.value, key, std::move(value));
+    return true;
+}
+
+std::optional<Value> LpgStore::remove_edge_property(EdgeId id, uint32_t key, uint64_t epoch) {
+    EdgeSlot* slot = live_edge(id);
+    if (!slot || !edge_properties_.get(id.value, key)) return std::nullopt;
+    save_edge_image(id, epoch);
+    slot->life.changed = epoch;
+    return edge_properties_.remove(id.value, key);
+}
+
+void LpgStore::set_retain_history(bool retain) {
+    if (retain == retain_history_) return;
+    retain_history_ = retain;
+    if (!retain) {
+        node_history_.clear();
+        edge_history_.clear();
+        purge_deferred();
+    }
+}
+
+void LpgStore::purge_deferred() {
+    for (EdgeId id : pending_edges_) {
+        const EdgeSlot& slot = edges_[id.value];
+        unlink_edge(id, slot, NodeId{});
+    }
+    pending_edges_ = {};
+    for (auto [id, label] : pending_labels_) {
+        const NodeSlot& slot = nodes_[id.value];
+        if (!slot.life.alive() || !slot.labels.contains(label)) label_index_[label].reset(id.value);
+    }
+    pending_labels_ = {};
+}
+
+}  // namespace korvane

@@ -1,0 +1,149 @@
+// ReadView: the graph as one reader sees it, at one snapshot epoch of the committed store.
+// Everything above the store (queries, the facade's reads, algorithms, Python objects) reads
+// through a view, so visibility is decided in one place. The caller holds the store's shared
+// lock for the lifetime of the view.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "storage/lpg_store.h"
+
+namespace korvane {
+
+class ReadView {
+public:
+    ReadView(const LpgStore& store, uint64_t snapshot) : store_(&store), snapshot_(snapshot) {}
+    explicit ReadView(const LpgStore& store) : ReadView(store, store.current_epoch()) {}
+
+    const LpgStore& store() const { return *store_; }
+    uint64_t snapshot() const { return snapshot_; }
+
+    bool has_node(NodeId id) const {
+        const NodeSlot* slot = store_->node_slot(id);
+        return slot && slot->life.visible_at(snapshot_);
+    }
+    const EdgeSlot* edge(EdgeId id) const {
+        const EdgeSlot* slot = store_->edge_slot(id);
+        return slot && slot->life.visible_at(snapshot_) ? slot : nullptr;
+    }
+    bool has_edge(EdgeId id) const { return edge(id) != nullptr; }
+
+    // Labels and properties of a visible entity.
+    bool node_has_label(NodeId id, uint32_t label) const;
+    void node_labels(NodeId id, std::vector<uint32_t>& out) const;
+    const Value* node_property(NodeId id, uint32_t key) const;
+    const Value* edge_property(EdgeId id, uint32_t key) const;
+    // f(key id, value) for each property, ascending key id.
+    template <typename F>
+    void for_each_node_property(NodeId id, F&& f) const;
+    template <typename F>
+    void for_each_edge_property(EdgeId id, F&& f) const;
+
+    // f(NodeId) for every visible node, ascending id.
+    template <typename F>
+    void for_each_node(F&& f) const;
+    // f(NodeId) for every visible node carrying `label`, ascending id.
+    template <typename F>
+    void for_each_node_with_label(uint32_t label, F&& f) const;
+    // f(EdgeId, neighbour NodeId) for every visible edge of `id` in adjacency order; Both gives
+    // the outgoing edges, then the incoming ones.
+    template <typename F>
+    void for_each_edge(NodeId id, Direction direction, F&& f) const;
+    // f(EdgeId) for every visible edge, ascending id.
+    template <typename F>
+    void for_each_edge_id(F&& f) const;
+
+    uint64_t node_count() const;
+    uint64_t edge_count() const;
+
+    // Detached snapshots.
+    std::optional<Node> node(NodeId id) const;
+    std::optional<Edge> edge_record(EdgeId id) const;
+
+private:
+    bool current(const Lifetime& life) const { return life.changed <= snapshot_; }
+    bool at_newest() const { return snapshot_ == store_->current_epoch(); }
+    template <typename F>
+    void for_each_edge_in(const EdgeList& list, bool outgoing, F&& f) const;
+
+    const LpgStore* store_;
+    uint64_t snapshot_;
+};
+
+template <typename F>
+void ReadView::for_each_node_property(NodeId id, F&& f) const {
+    const NodeSlot* slot = store_->node_slot(id);
+    if (!slot) return;
+    if (!current(slot->life)) {
+        if (const BeforeImage* image = store_->node_history().at(id.value, snapshot_)) {
+            for (const auto& [key, value] : image->properties) f(key, value);
+            return;
+        }
+    }
+    store_->node_properties().for_each_of(id.value, f);
+}
+
+template <typename F>
+void ReadView::for_each_edge_property(EdgeId id, F&& f) const {
+    const EdgeSlot* slot = store_->edge_slot(id);
+    if (!slot) return;
+    if (!current(slot->life)) {
+        if (const BeforeImage* image = store_->edge_history().at(id.value, snapshot_)) {
+            for (const auto& [key, value] : image->properties) f(key, value);
+            return;
+        }
+    }
+    store_->edge_properties().for_each_of(id.value, f);
+}
+
+template <typename F>
+void ReadView::for_each_node(F&& f) const {
+    const uint64_t end = store_->node_slot_count();
+    for (uint64_t i = 0; i < end; ++i) {
+        if (store_->node_slot(NodeId{i})->life.visible_at(snapshot_)) f(NodeId{i});
+    }
+}
+
+template <typename F>
+void ReadView::for_each_node_with_label(uint32_t label, F&& f) const {
+    const NodeBitmap* members = store_->label_members(label);
+    if (!members) return;
+    if (at_newest() && store_->indexes_exact()) {
+        members->for_each([&](uint64_t id) { f(NodeId{id}); });
+        return;
+    }
+    // Bitmaps are a superset while removals are deferred; nodes that lost the label since the
+    // snapshot are still members, so each candidate is checked.
+    members->for_each([&](uint64_t id) {
+        if (has_node(NodeId{id}) && node_has_label(NodeId{id}, label)) f(NodeId{id});
+    });
+}
+
+template <typename F>
+void ReadView::for_each_edge_in(const EdgeList& list, bool outgoing, F&& f) const {
+    for (EdgeId e : list.ids()) {
+        const EdgeSlot* slot = store_->edge_slot(e);
+        if (!slot->life.visible_at(snapshot_)) continue;
+        f(e, outgoing ? slot->dst : slot->src);
+    }
+}
+
+template <typename F>
+void ReadView::for_each_edge(NodeId id, Direction direction, F&& f) const {
+    const NodeSlot* slot = store_->node_slot(id);
+    if (!slot) return;
+    if (direction != Direction::Incoming) for_each_edge_in(slot->out, true, f);
+    if (direction != Direction::Outgoing) for_each_edge_in(slot->in, false, f);
+}
+
+template <typename F>
+void ReadView::for_each_edge_id(F&& f) const {
+    const uint64_t end = store_->edge_slot_count();
+    for (uint64_t i = 0; i < end; ++i) {
+        if (store_->edge_slot(EdgeId{i})->life.visible_at(snapshot_)) f(EdgeId{i});
+    }
+}
+
+}  // namespace korvane

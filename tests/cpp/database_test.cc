@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "engine/database.h"
+
+namespace korvane {
+namespace {
+
+std::shared_ptr<Database> memory_db() { return *Database::open(DatabaseConfig::in_memory()); }
+
+TEST(Database, CreatesAndReadsNodesAndEdgesWithProperties) {
+    auto db = memory_db();
+    std::vector<std::string> labels{"Person", "Person", "Admin"};
+    PropertyInput props{{"name", Value("Ada")}, {"age", Value(36)}};
+    NodeId a = *db->create_node(labels, &props);
+    NodeId b = *db->create_node({});
+    PropertyInput since{{"since", Value(2020)}};
+    EdgeId e = *db->create_edge(a, b, "KNOWS", &since);
+    auto node = db->get_node(a);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->labels.size(), 2u);
+    EXPECT_EQ(*node->get_property("age"), Value(36));
+    auto edge = db->get_edge(e);
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->edge_type.view(), "KNOWS");
+    EXPECT_EQ(*edge->get_property("since"), Value(2020));
+    DbStats stats = db->stats();
+    EXPECT_EQ(stats.node_count, 2u);
+    EXPECT_EQ(stats.edge_count, 1u);
+    EXPECT_EQ(stats.label_count, 2u);
+    EXPECT_EQ(stats.property_count, 3u);
+}
+
+TEST(Database, MissingEntitiesAreReportedNotInvented) {
+    auto db = memory_db();
+    NodeId a = *db->create_node({});
+    auto edge = db->create_edge(a, NodeId{7}, "T");
+    ASSERT_FALSE(edge);
+    EXPECT_EQ(edge.error().display(), "Node not found: 7");
+    EXPECT_EQ(db->set_node_property(NodeId{9}, "x", Value(1)).error().display(),
+              "Node not found: 9");
+    EXPECT_EQ(db->set_edge_property(EdgeId{4}, "x", Value(1)).error().display(),
+              "Edge not found: 4");
+    EXPECT_FALSE(*db->remove_node_property(NodeId{9}, "x"));
+    EXPECT_FALSE(*db->remove_node_property(a, "never"));
+    EXPECT_FALSE(*db->delete_edge(EdgeId{0}));
+    EXPECT_FALSE(db->get_node(NodeId{42}));
+    EXPECT_EQ(db->edge_count(), 0u);
+}
+
+TEST(Database, DeletingANodeDeletesItsEdges) {
+    auto db = memory_db();
+    NodeId a = *db->create_node({}), b = *db->create_node({});
+    EdgeId ab = *db->create_edge(a, b, "T");
+    ASSERT_TRUE(db->create_edge(b, b, "T"));
+    ASSERT_TRUE(db->create_edge(b, a, "T"));
+    EXPECT_TRUE(*db->delete_node(b));
+    EXPECT_FALSE(*db->delete_node(b));
+    EXPECT_EQ(db->edge_count(), 0u);
+    EXPECT_FALSE(db->get_edge(ab));
+    EXPECT_EQ(db->node_count(), 1u);
+}
+
+TEST(Database, RemovedPropertyIsGoneAndIdsAreNotReused) {
+    auto db = memory_db();
+    NodeId a = *db->create_node({});
+    ASSERT_TRUE(db->set_node_property(a, "k", Value("v")));
+    EXPECT_TRUE(*db->remove_node_property(a, "k"));
+    EXPECT_FALSE(db->get_node(a)->get_property("k"));
+    ASSERT_TRUE(*db->delete_node(a));
+    EXPECT_EQ(db->create_node({})->value, 1u);
+}
+
+TEST(Database, ClosedDatabaseRefusesChangesButKeepsReading) {
+    auto db = memory_db();
+    NodeId a = *db->create_node({});
+    ASSERT_TRUE(db->close());
+    ASSERT_TRUE(db->close());
+    EXPECT_FALSE(db->is_open());
+    EXPECT_EQ(db->create_node({}).error().display(), "Database is closed");
+    EXPECT_EQ(db->delete_node(a).error().display(), "Database is closed");
+    EXPECT_EQ(db->set_node_property(a, "x", Value(1)).error().display(), "Database is closed");
+    EXPECT_TRUE(db->get_node(a));
+    EXPECT_EQ(db->node_count(), 1u);
+}
+
+}  // namespace
+}  // namespace korvane

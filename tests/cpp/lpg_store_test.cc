@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "storage/lpg_store.h"
+#include "storage/read_view.h"
+
+namespace korvane {
+namespace {
+
+// A store with nodes 0..n-1, each labelled with `label`, committed at epoch 1.
+struct Fixture {
+    LpgStore store;
+    uint32_t person = store.label_id("Person");
+    uint32_t knows = store.edge_type_id("KNOWS");
+    uint32_t age = store.property_key_id("age");
+
+    NodeId node(uint64_t epoch = 1) {
+        NodeId id = store.allocate_node_id();
+        store.insert_node(id, std::vector<uint32_t>{person}, epoch);
+        return id;
+    }
+    EdgeId edge(NodeId a, NodeId b, uint64_t epoch = 1) {
+        EdgeId id = store.allocate_edge_id();
+        store.insert_edge(id, a, b, knows, epoch);
+        return id;
+    }
+};
+
+std::vector<uint64_t> neighbours(const ReadView& view, NodeId id, Direction d) {
+    std::vector<uint64_t> out;
+    view.for_each_edge(id, d, [&](EdgeId, NodeId n) { out.push_back(n.value); });
+    return out;
+}
+
+TEST(LpgStore, IdentifiersAreDenseAndReplayRaisesTheCounter) {
+    Fixture f;
+    EXPECT_EQ(f.node().value, 0u);
+    EXPECT_EQ(f.store.allocate_edge_id().value, 0u);
+    f.store.insert_node(NodeId{10}, {}, 1);
+    EXPECT_EQ(f.store.next_node_id(), 11u);
+    f.store.insert_node(NodeId{3}, {}, 1);
+    EXPECT_EQ(f.store.next_node_id(), 11u);
+    EXPECT_EQ(f.store.node_count(), 3u);
+}
+
+TEST(LpgStore, DuplicateLabelsCollapse) {
+    Fixture f;
+    NodeId id = f.store.allocate_node_id();
+    f.store.insert_node(id, std::vector<uint32_t>{f.person, f.person}, 1);
+    EXPECT_EQ(f.store.node_slot(id)->labels.size(), 1u);
+}
+
+TEST(LpgStore, DeletingANodeDeletesItsEdgesAndUnlinksThem) {
+    Fixture f;
+    NodeId a = f.node(), b = f.node(), c = f.node();
+    f.edge(a, b);
+    f.edge(b, c);
+    f.edge(b, b);
+    std::vector<EdgeId> deleted;
+    ASSERT_TRUE(f.store.delete_node(b, 2, &deleted));
+    EXPECT_EQ(deleted.size(), 3u);
+    EXPECT_EQ(f.store.edge_count(), 0u);
+    EXPECT_EQ(f.store.node_count(), 2u);
+    ReadView view(f.store, 2);
+    EXPECT_TRUE(neighbours(view, a, Direction::Both).empty());
+    EXPECT_TRUE(neighbours(view, c, Direction::Both).empty());
+    EXPECT_EQ(f.store.node_slot(a)->out.size(), 0u);
+    EXPECT_FALSE(f.store.delete_node(b, 3));
+    EXPECT_FALSE(f.store.label_members(f.person)->test(b.value));
+}
+
+TEST(LpgStore, PropertiesAndLabelsChangeOnlyLiveEntities) {
+    Fixture f;
+    NodeId a = f.node();
+    EXPECT_TRUE(f.store.set_node_property(a, f.age, Value(30), 2));
+    EXPECT_EQ(*f.store.node_properties().get(a.value, f.age), Value(30));
+    EXPECT_EQ(f.store.remove_node_property(a, f.age, 3), Value(30));
+    EXPECT_FALSE(f.store.remove_node_property(a, f.age, 4).has_value());
+    uint32_t admin = f.store.label_id("Admin");
+    EXPECT_TRUE(f.store.add_label(a, admin, 5));
+    EXPECT_FALSE(f.store.add_label(a, admin, 6));
+    f.store.delete_node(a, 7);
+    EXPECT_FALSE(f.store.set_node_property(a, f.age, Value(1), 8));
+    EXPECT_FALSE(f.store.add_label(a, admin, 8));
+    EXPECT_FALSE(f.store.node_properties().get(a.value, f.age));
+}
+
+TEST(LpgStore, PropertyColumnsStayCorrectWhenTheyTurnDense) {
+    Fixture f;
+    for (int i = 0; i < 1000; ++i) f.node();
+    for (uint64_t i = 0; i < 1000; i += 2) {
+        f.store.set_node_property(NodeId{i}, f.age, Value(int64_t(i)), 2);
+    }
+    f.store.remove_node_property(NodeId{10}, f.age, 3);
+    for (uint64_t i = 0; i < 1000; ++i) {
+        const Value* v = f.store.node_properties().get(i, f.age);
+        bool expected = i % 2 == 0 && i != 10;
+        ASSERT_EQ(v != nullptr, expected) << i;
+        if (v) EXPECT_EQ(*v, Value(int64_t(i)));
+    }
+    EXPECT_EQ(f.store.node_properties().column(f.age)->count(), 499u);
+}
+
+TEST(LpgStore, AdjacencyKeepsInsertionOrderAndParallelEdges) {
+    Fixture f;
+    NodeId a = f.node(), b = f.node(), c = f.node();
+    f.edge(a, c);
+    f.edge(a, b);
+    f.edge(a, c);
+    f.edge(b, a);
+    f.store.publish_epoch(1);
+    ReadView view(f.store);
+    EXPECT_EQ(neighbours(view, a, Direction::Outgoing), (std::vector<uint64_t>{2, 1, 2}));
+    EXPECT_EQ(neighbours(view, a, Direction::Both), (std::vector<uint64_t>{2, 1, 2, 1}));
+    EXPECT_EQ(neighbours(view, c, Direction::Incoming), (std::vector<uint64_t>{0, 0}));
+}
+
+}  // namespace
+}  // namespace korvane
