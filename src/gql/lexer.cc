@@ -1,0 +1,190 @@
+#include "gql/lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace korvane::gql {
+
+namespace {
+
+struct Decoded {
+    char32_t code;
+    size_t length;
+};
+
+// Decodes one UTF-8 sequence. A malformed or truncated sequence counts as one byte, so the
+// lexer always makes progress and stays on a byte it can resume from.
+Decoded decode_utf8(std::string_view text, size_t pos) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead >= 0xF8 || pos + length > text.size()) return {0xFFFD, 1};
+    char32_t code = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {0xFFFD, 1};
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    return {code, length};
+}
+
+bool is_white_space(char32_t c) {
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return true;
+    if (c < 0x85) return false;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_word_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+
+// Keyword kinds are the first kKeywordCount kinds; their upper-cased names are the keywords.
+TokenKind keyword_or_identifier(std::string_view text) {
+    constexpr size_t kLongestKeyword = 8;  // DISTINCT, OPTIONAL
+    if (text.size() > kLongestKeyword) return TokenKind::Identifier;
+    std::array<char, kLongestKeyword> upper{};
+    for (size_t i = 0; i < text.size(); ++i) {
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    }
+    std::string_view word(upper.data(), text.size());
+    for (int k = 0; k < kKeywordCount; ++k) {
+        auto kind = static_cast<TokenKind>(k);
+        std::string_view name = token_kind_name(kind);
+        if (name.size() != word.size()) continue;
+        bool same = std::equal(name.begin(), name.end(), word.begin(), [](char a, char b) {
+            return std::toupper(static_cast<unsigned char>(a)) == b;
+        });
+        if (same) return kind;
+    }
+    return TokenKind::Identifier;
+}
+
+}  // namespace
+
+char32_t Lexer::current_char() const {
+    return at_end() ? 0 : decode_utf8(input_, position_).code;
+}
+
+char Lexer::peek_byte(size_t offset) const {
+    return position_ + offset < input_.size() ? input_[position_ + offset] : '\0';
+}
+
+void Lexer::advance() {
+    if (at_end()) return;
+    position_ += decode_utf8(input_, position_).length;
+    ++column_;
+}
+
+void Lexer::skip_white_space() {
+    while (!at_end()) {
+        char32_t c = current_char();
+        if (!is_white_space(c)) return;
+        advance();
+        if (c == '\n') {
+            ++line_;
+            column_ = 1;
+        }
+    }
+}
+
+Token Lexer::next_token() {
+    skip_white_space();
+    size_t start = position_;
+    SourceSpan span{start, start, line_, column_};
+    TokenKind kind = TokenKind::Eof;
+    if (!at_end()) {
+        char c = peek_byte();
+        if (c == '"' || c == '\'') {
+            kind = scan_string();
+        } else if (c == '$') {
+            kind = scan_parameter();
+        } else if (is_ascii_digit(c)) {
+            kind = scan_number();
+        } else if (is_ascii_letter(c) || c == '_') {
+            kind = scan_identifier();
+        } else {
+            kind = scan_symbol();
+        }
+    }
+    span.end = position_;
+    return Token{kind, input_.substr(start, position_ - start), span};
+}
+
+TokenKind Lexer::scan_string() {
+    char quote = peek_byte();
+    advance();
+    while (!at_end()) {
+        char c = peek_byte();
+        if (c == quote) {
+            advance();
+            return TokenKind::String;
+        }
+        if (c == '\\') advance();
+        advance();
+    }
+    return TokenKind::Error;
+}
+
+TokenKind Lexer::scan_parameter() {
+    char next = peek_byte(1);
+    advance();
+    if (!is_ascii_letter(next) && next != '_') return TokenKind::Error;
+    while (is_word_char(peek_byte())) advance();
+    return TokenKind::Parameter;
+}
+
+TokenKind Lexer::scan_number() {
+    while (is_ascii_digit(peek_byte())) advance();
+    if (peek_byte() != '.') return TokenKind::Integer;
+    advance();
+    while (is_ascii_digit(peek_byte())) advance();
+    return TokenKind::Float;
+}
+
+TokenKind Lexer::scan_identifier() {
+    size_t start = position_;
+    while (is_word_char(peek_byte())) advance();
+    return keyword_or_identifier(input_.substr(start, position_ - start));
+}
+
+TokenKind Lexer::scan_symbol() {
+    char c = peek_byte();
+    char next = peek_byte(1);
+    advance();
+    auto pair = [this](TokenKind kind) {
+        advance();
+        return kind;
+    };
+    switch (c) {
+        case '-':
+            if (next == '>') return pair(TokenKind::Arrow);
+            if (next == '-') return pair(TokenKind::DoubleDash);
+            return TokenKind::Minus;
+        case '<':
+            if (next == '>') return pair(TokenKind::Ne);
+            if (next == '=') return pair(TokenKind::Le);
+            if (next == '-') return pair(TokenKind::LeftArrow);
+            return TokenKind::Lt;
+        case '>': return next == '=' ? pair(TokenKind::Ge) : TokenKind::Gt;
+        case '|': return next == '|' ? pair(TokenKind::Concat) : TokenKind::Error;
+        case '(': return TokenKind::LParen;
+        case ')': return TokenKind::RParen;
+        case '[': return TokenKind::LBracket;
+        case ']': return TokenKind::RBracket;
+        case '{': return TokenKind::LBrace;
+        case '}': return TokenKind::RBrace;
+        case ':': return TokenKind::Colon;
+        case ',': return TokenKind::Comma;
+        case '.': return TokenKind::Dot;
+        case '=': return TokenKind::Eq;
+        case '+': return TokenKind::Plus;
+        case '*': return TokenKind::Star;
+        case '/': return TokenKind::Slash;
+        case '%': return TokenKind::Percent;
+        default: return TokenKind::Error;
+    }
+}
+
+}  // namespace korvane::gql
