@@ -1,0 +1,221 @@
+// WalManager: appending commit units, batch sync, rotation, checkpoints.
+#include "wal/wal_manager.h"
+
+#include "wal/checkpoint_metadata.h"
+#include "wal/file_io.h"
+#include "wal/wal_files.h"
+#include "wal/wal_frame.h"
+
+namespace korvane::wal {
+namespace {
+
+uint64_t wall_clock_ms() {
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    return ms > 0 ? static_cast<uint64_t>(ms) : 0;
+}
+
+Result<std::string> frames_of(const WalRecord& record) {
+    std::string frames;
+    if (auto st = append_frame(record, frames); !st) return fail(st.error());
+    return frames;
+}
+
+Error writer_closed() { return Error::internal("WAL writer not available"); }
+
+}  // namespace
+
+// ---- opening ----------------------------------------------------------------------------------
+
+WalManager::WalManager(std::filesystem::path dir, WalOptions options, LogFile file)
+    : dir_(std::move(dir)),
+      options_(options),
+      sequence_(file.sequence()),
+      last_sync_(std::chrono::steady_clock::now()) {
+    file_.emplace(std::move(file));
+}
+
+Result<std::unique_ptr<WalManager>> WalManager::open(const std::filesystem::path& wal_dir,
+                                                     const RecoveryReport& recovered,
+                                                     WalOptions options) {
+    if (auto st = create_directory_tree(wal_dir); !st) return fail(st.error());
+    auto file = LogFile::open(wal_dir, largest_sequence(wal_dir));
+    if (!file) return fail(file.error());
+    std::unique_ptr<WalManager> manager(new WalManager(wal_dir, options, std::move(*file)));
+    if (auto st = manager->repair_tail(recovered); !st) return fail(st.error());
+    return manager;
+}
+
+Status WalManager::repair_tail(const RecoveryReport& recovered) {
+    std::lock_guard lock(mutex_);
+    for (const RecoveredFile& seen : recovered.files) {
+        if (seen.path.filename() != file_->path().filename()) continue;
+        if (seen.good_length < file_->size() && !file_->truncate(seen.good_length)) {
+            file_abandoned_ = true;
+        }
+    }
+    needs_abort_marker_ = recovered.unfinished_unit;
+    if (!needs_abort_marker_) return {};
+    return append_frames({}, 0, SyncMode::Force);  // writes the TxAbort alone
+}
+
+Result<OpenedWal> open_wal_directory(const std::filesystem::path& db_path,
+                                     const RecordVisitor& visit, WalOptions options) {
+    if (auto st = create_directory_tree(db_path); !st) return fail(st.error());
+    const auto wal_dir = db_path / kWalDirName;
+    auto report = recover(wal_dir, visit);
+    if (!report) return fail(report.error());
+    auto manager = WalManager::open(wal_dir, *report, options);
+    if (!manager) return fail(manager.error());
+    return OpenedWal{std::move(*manager), std::move(*report)};
+}
+
+// ---- appending --------------------------------------------------------------------------------
+
+Status WalManager::append_unit(std::span<const WalRecord> records, TxId tx, SyncMode mode) {
+    // Encoded outside the lock; only the bytes are appended under it.
+    std::string frames;
+    for (const WalRecord& record : records) {
+        if (!is_data_record(record)) {
+            return fail(Error::internal("a commit unit holds data records only"));
+        }
+        if (auto st = append_frame(record, frames); !st) return st;
+    }
+    if (auto st = append_frame(TxCommit{tx}, frames); !st) return st;
+    std::lock_guard lock(mutex_);
+    return append_frames(std::move(frames), records.size() + 1, mode);
+}
+
+Status WalManager::append_frames(std::string frames, uint64_t record_count, SyncMode mode) {
+    if (!file_) return fail(writer_closed());
+    if (auto st = ensure_writable(); !st) return st;
+    if (needs_abort_marker_) {
+        auto abort = frames_of(TxAbort{kAutoCommitTx});
+        if (!abort) return fail(abort.error());
+        frames.insert(0, *abort);
+        ++record_count;
+    }
+    const bool force = mode == SyncMode::Force || batch_sync_due(record_count);
+    if (!force && file_->queued() + frames.size() <= kWriteBufferSize) {
+        file_->enqueue(frames);
+        records_since_sync_ += record_count;
+    } else {
+        if (auto st = write_now(frames, force); !st) return st;
+        if (!force) records_since_sync_ += record_count;
+    }
+    needs_abort_marker_ = false;
+    return {};
+}
+
+Status WalManager::write_now(const std::string& frames, bool force) {
+    // Units queued earlier were reported done: a failure here keeps them queued (invariant 3).
+    if (auto st = file_->flush(); !st) return st;
+    const uint64_t size_before = file_->size();
+    if (auto st = file_->write_through(frames); !st) {
+        forget_failed_unit(size_before);
+        return st;
+    }
+    if (force) {
+        if (auto st = file_->sync(); !st) {
+            forget_failed_unit(size_before);
+            return st;
+        }
+        note_synced();
+    }
+    return {};
+}
+
+void WalManager::forget_failed_unit(uint64_t size_before) {
+    // Part of the unit may be in the file without its TxCommit (invariants 1 and 4).
+    needs_abort_marker_ = true;
+    if (!file_->truncate(size_before)) file_abandoned_ = true;
+}
+
+bool WalManager::batch_sync_due(uint64_t record_count) const {
+    return records_since_sync_ + record_count >= options_.sync_max_records ||
+           std::chrono::steady_clock::now() - last_sync_ >= options_.sync_interval;
+}
+
+void WalManager::note_synced() {
+    records_since_sync_ = 0;
+    last_sync_ = std::chrono::steady_clock::now();
+}
+
+Status WalManager::ensure_writable() {
+    if (file_abandoned_ || file_->size() >= options_.max_log_size) return rotate();
+    return {};
+}
+
+Status WalManager::rotate() {
+    auto next = LogFile::open(dir_, sequence_ + 1);
+    if (!next) return fail(next.error());
+    if (!file_abandoned_) {
+        // Later files must never be durable while an earlier one is not.
+        if (auto st = sync_locked(); !st) return st;
+    }
+    if (auto st = sync_directory(dir_); !st) return st;
+    file_.emplace(std::move(*next));
+    sequence_ = file_->sequence();
+    file_abandoned_ = false;
+    return {};
+}
+
+// ---- syncing, checkpoints, closing -------------------------------------------------------------
+
+Status WalManager::sync() {
+    std::lock_guard lock(mutex_);
+    return sync_locked();
+}
+
+Status WalManager::sync_locked() {
+    if (file_) {
+        if (auto st = file_->flush(); !st) return st;
+        if (auto st = file_->sync(); !st) return st;
+    }
+    note_synced();
+    return {};
+}
+
+Status WalManager::checkpoint(TxId tx, EpochId epoch) {
+    std::lock_guard lock(mutex_);
+    return checkpoint_locked(tx, epoch);
+}
+
+Status WalManager::checkpoint_locked(TxId tx, EpochId epoch) {
+    auto marker = frames_of(Checkpoint{tx});
+    if (!marker) return fail(marker.error());
+    if (auto st = append_frames(std::move(*marker), 1, SyncMode::Force); !st) return st;
+    CheckpointMetadata meta{epoch, sequence_, wall_clock_ms(), tx};
+    if (auto st = write_checkpoint_metadata(dir_, meta); !st) return st;
+    last_checkpoint_ = epoch;
+    return {};
+}
+
+Status WalManager::close(TxId tx, EpochId epoch) {
+    std::lock_guard lock(mutex_);
+    if (!file_) return {};
+    auto commit = frames_of(TxCommit{tx});
+    if (!commit) return fail(commit.error());
+    if (auto st = append_frames(std::move(*commit), 1, SyncMode::Batch); !st) return st;
+    if (auto st = checkpoint_locked(tx, epoch); !st) return st;
+    if (auto st = sync_locked(); !st) return st;
+    file_.reset();
+    return {};
+}
+
+uint64_t WalManager::current_sequence() const {
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
+std::optional<EpochId> WalManager::last_checkpoint() const {
+    std::lock_guard lock(mutex_);
+    return last_checkpoint_;
+}
+
+bool WalManager::is_closed() const {
+    std::lock_guard lock(mutex_);
+    return !file_.has_value();
+}
+
+}  // namespace korvane::wal

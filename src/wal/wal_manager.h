@@ -1,0 +1,122 @@
+// WalManager: appends commit units to the numbered log files of a database directory, syncs
+// them in batches or on demand, rotates files, and writes checkpoints.
+//
+// Invariants (all state is guarded by `mutex_`):
+//  1. The bytes of every file are a sequence of whole frames. A unit whose write fails is cut
+//     back out of the file; when that is impossible the file is abandoned and appending moves
+//     to a new file.
+//  2. A unit's records and its TxCommit are contiguous and go to the file in one write, so a
+//     reader sees a unit whole or, after a crash, a unit missing its TxCommit, never mixed units.
+//  3. A unit is reported done only once its bytes are queued or written; bytes queued for a
+//     unit reported done are never dropped: a failed flush keeps them queued and retries.
+//  4. Data records left unconfirmed by an earlier run (or by a failed write) are closed by a
+//     TxAbort before anything else is appended, so nothing written later can confirm them.
+//
+// Lifecycle: open (recovery has run) --append_unit/sync/checkpoint--> open --close--> closed.
+// A failed close leaves the manager open so that the caller may retry.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "common/error.h"
+#include "common/ids.h"
+#include "wal/log_file.h"
+#include "wal/wal_record.h"
+#include "wal/wal_recovery.h"
+
+namespace korvane::wal {
+
+inline constexpr std::chrono::milliseconds kSyncInterval{100};
+inline constexpr uint64_t kSyncMaxRecords = 1000;
+inline constexpr uint64_t kMaxLogSize = 64ull << 20;  // 64 MiB
+
+struct WalOptions {
+    std::chrono::milliseconds sync_interval = kSyncInterval;
+    uint64_t sync_max_records = kSyncMaxRecords;
+    uint64_t max_log_size = kMaxLogSize;
+};
+
+enum class SyncMode {
+    Batch,  // forced to disk with the batch: after sync_max_records records or sync_interval
+    Force,  // forced to disk before append_unit returns (transaction commit)
+};
+
+class WalManager {
+public:
+    // Opens the writer on `wal_dir` (created when missing) after `recover` has run on it.
+    // Appending continues in the file with the largest sequence, cut back to its last good
+    // frame when recovery found it damaged; an unfinished unit is closed by a TxAbort.
+    static Result<std::unique_ptr<WalManager>> open(const std::filesystem::path& wal_dir,
+                                                    const RecoveryReport& recovered,
+                                                    WalOptions options = {});
+
+    // Flushes queued bytes without forcing them to disk.
+    ~WalManager() = default;
+
+    // Appends `records` followed by TxCommit(tx) as one unit. On failure nothing of the unit is
+    // confirmed in the log, and the caller must not keep the change. Records must be data
+    // records. Errors: Io, Serialization (value too deeply nested), Internal after close.
+    Status append_unit(std::span<const WalRecord> records, TxId tx, SyncMode mode);
+
+    // Writes everything queued and forces it to disk.
+    Status sync();
+
+    // Appends Checkpoint(tx), syncs, and replaces checkpoint.meta atomically.
+    Status checkpoint(TxId tx, EpochId epoch);
+
+    // The closing records: TxCommit(tx), a checkpoint at `epoch`, a sync; then the file is
+    // closed and further appends fail. Closing a closed manager does nothing.
+    Status close(TxId tx, EpochId epoch);
+
+    const std::filesystem::path& directory() const { return dir_; }
+    uint64_t current_sequence() const;
+    std::optional<EpochId> last_checkpoint() const;
+    bool is_closed() const;
+
+private:
+    WalManager(std::filesystem::path dir, WalOptions options, LogFile file);
+
+    // REQUIRES: mutex_ held (for all private members below).
+    Status append_frames(std::string frames, uint64_t record_count, SyncMode mode);
+    Status write_now(const std::string& frames, bool force);
+    Status ensure_writable();
+    Status rotate();
+    Status sync_locked();
+    Status checkpoint_locked(TxId tx, EpochId epoch);
+    Status repair_tail(const RecoveryReport& recovered);
+    bool batch_sync_due(uint64_t record_count) const;
+    void note_synced();
+    void forget_failed_unit(uint64_t size_before);
+
+    const std::filesystem::path dir_;
+    const WalOptions options_;
+
+    mutable std::mutex mutex_;
+    std::optional<LogFile> file_;  // empty once closed
+    uint64_t sequence_ = 0;        // of the active file
+    uint64_t records_since_sync_ = 0;
+    std::chrono::steady_clock::time_point last_sync_;
+    std::optional<EpochId> last_checkpoint_;
+    bool needs_abort_marker_ = false;  // invariant 4
+    bool file_abandoned_ = false;      // invariant 1: move to a new file before appending
+};
+
+// The result of opening a database directory's log.
+struct OpenedWal {
+    std::unique_ptr<WalManager> manager;
+    RecoveryReport report;
+};
+
+// Opens the log of the database directory `db_path`: creates `db_path` and `db_path`/wal,
+// recovers the confirmed records into `visit`, and opens the writer. A directory that cannot
+// be created gives an Io error naming it.
+Result<OpenedWal> open_wal_directory(const std::filesystem::path& db_path,
+                                     const RecordVisitor& visit, WalOptions options = {});
+
+}  // namespace korvane::wal
