@@ -1,0 +1,203 @@
+#include "algo/communities.h"
+
+namespace korvane::algo {
+
+namespace {
+
+// Renumbers values densely by first appearance in index order.
+NodeValues<uint64_t> renumber(const GraphSnapshot& g, const std::vector<Index>& label,
+                              uint64_t* distinct = nullptr) {
+    const size_t n = g.node_count();
+    std::vector<uint64_t> number(n, UINT64_MAX);
+    uint64_t next = 0;
+    NodeValues<uint64_t> result(n);
+    for (Index i = 0; i < n; ++i) {
+        uint64_t& assigned = number[label[i]];
+        if (assigned == UINT64_MAX) assigned = next++;
+        result[i] = {g.node(i), assigned};
+    }
+    if (distinct) *distinct = next;
+    return result;
+}
+
+// Vote counts per label with the list of labels touched, so clearing costs what counting did.
+class LabelVotes {
+public:
+    explicit LabelVotes(size_t n) : votes_(n, 0) {}
+    void add(Index label) {
+        if (votes_[label]++ == 0) touched_.push_back(label);
+    }
+    // The label with most votes, the smallest on ties; kNoIndex without votes. Clears.
+    Index take_winner() {
+        Index best = kNoIndex;
+        uint64_t best_votes = 0;
+        for (Index label : touched_) {
+            uint64_t v = votes_[label];
+            if (v > best_votes || (v == best_votes && label < best)) {
+                best = label;
+                best_votes = v;
+            }
+            votes_[label] = 0;
+        }
+        touched_.clear();
+        return best;
+    }
+
+private:
+    std::vector<uint64_t> votes_;
+    std::vector<Index> touched_;
+};
+
+// Undirected weighted adjacency: each edge adds 1.0 in both directions (a self-loop adds 2.0
+// to its own entry); parallel edges add up into one entry.
+struct WeightedAdjacency {
+    std::vector<size_t> offsets;
+    std::vector<Index> neighbours;
+    std::vector<double> weights;
+};
+
+WeightedAdjacency undirected_weights(const GraphSnapshot& g) {
+    const size_t n = g.node_count();
+    WeightedAdjacency adj;
+    adj.offsets.assign(n + 1, 0);
+    std::vector<size_t> position(n, SIZE_MAX);
+    std::vector<Index> seen_by(n, kNoIndex);
+    auto add = [&](Index u, Index v, double w) {
+        if (seen_by[v] != u) {
+            seen_by[v] = u;
+            position[v] = adj.neighbours.size();
+            adj.neighbours.push_back(v);
+            adj.weights.push_back(0.0);
+        }
+        adj.weights[position[v]] += w;
+    };
+    for (Index u = 0; u < n; ++u) {
+        for (Index v : g.out(u)) add(u, v, 1.0);
+        for (Index v : g.in(u)) add(u, v, 1.0);
+        adj.offsets[u + 1] = adj.neighbours.size();
+    }
+    return adj;
+}
+
+// Sum of weights per neighbouring community, with the touched list for cheap clearing.
+class CommunityWeights {
+public:
+    explicit CommunityWeights(size_t n) : weight_(n, 0.0), present_(n, 0) {}
+    void add(Index community, double w) {
+        if (!present_[community]) {
+            present_[community] = 1;
+            touched_.push_back(community);
+        }
+        weight_[community] += w;
+    }
+    double get(Index community) const { return present_[community] ? weight_[community] : 0.0; }
+    const std::vector<Index>& touched() const { return touched_; }
+    void clear() {
+        for (Index c : touched_) {
+            weight_[c] = 0.0;
+            present_[c] = 0;
+        }
+        touched_.clear();
+    }
+
+private:
+    std::vector<double> weight_;
+    std::vector<char> present_;
+    std::vector<Index> touched_;
+};
+
+double modularity(const WeightedAdjacency& adj, const std::vector<Index>& community,
+                  const std::vector<double>& degree, double m, double resolution) {
+    const size_t n = community.size();
+    double inside = 0.0;
+    std::vector<double> degree_sum(n, 0.0);
+    for (Index i = 0; i < n; ++i) {
+        degree_sum[community[i]] += degree[i];
+        for (size_t e = adj.offsets[i]; e < adj.offsets[i + 1]; ++e) {
+            if (community[adj.neighbours[e]] == community[i]) inside += adj.weights[e];
+        }
+    }
+    double expected = 0.0;
+    for (double d : degree_sum) expected += d * d;
+    return (inside - resolution * expected / (2.0 * m)) / (2.0 * m);
+}
+
+}  // namespace
+
+NodeValues<uint64_t> label_propagation(const GraphSource& source, uint64_t max_iterations) {
+    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    const size_t n = g.node_count();
+    if (n == 0) return {};
+    std::vector<Index> label(n);
+    for (Index i = 0; i < n; ++i) label[i] = i;
+    const uint64_t cap = max_iterations == 0 ? 10 * uint64_t{n} : max_iterations;
+    LabelVotes votes(n);
+    for (uint64_t iteration = 0; iteration < cap; ++iteration) {
+        bool changed = false;
+        for (Index u = 0; u < n; ++u) {
+            for (Index v : g.out(u)) votes.add(label[v]);
+            for (Index w : g.in(u)) votes.add(label[w]);
+            Index winner = votes.take_winner();
+            if (winner != kNoIndex && winner != label[u]) {
+                label[u] = winner;
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+    return renumber(g, label);
+}
+
+LouvainResult louvain(const GraphSource& source, double resolution) {
+    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    const size_t n = g.node_count();
+    std::vector<Index> community(n);
+    for (Index i = 0; i < n; ++i) community[i] = i;
+    LouvainResult result;
+    const double m = static_cast<double>(g.edge_count());
+    if (g.edge_count() == 0) {
+        result.communities = renumber(g, community, &result.num_communities);
+        return result;
+    }
+    WeightedAdjacency adj = undirected_weights(g);
+    std::vector<double> degree(n, 0.0);
+    for (Index i = 0; i < n; ++i) {
+        for (size_t e = adj.offsets[i]; e < adj.offsets[i + 1]; ++e) degree[i] += adj.weights[e];
+    }
+    std::vector<double> sigma_tot = degree;
+    CommunityWeights weights(n);
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (Index i = 0; i < n; ++i) {
+            const Index own = community[i];
+            for (size_t e = adj.offsets[i]; e < adj.offsets[i + 1]; ++e) {
+                weights.add(community[adj.neighbours[e]], adj.weights[e]);
+            }
+            const double w_own = weights.get(own);
+            const double ki = degree[i];
+            Index best = own;
+            double best_gain = 0.0;
+            for (Index c : weights.touched()) {
+                if (c == own) continue;
+                double gain = (weights.get(c) - w_own) -
+                              resolution * ki * (ki + sigma_tot[c] - sigma_tot[own]) / (2.0 * m);
+                if (gain > best_gain) {
+                    best = c;
+                    best_gain = gain;
+                }
+            }
+            weights.clear();
+            if (best == own) continue;
+            sigma_tot[own] -= ki;
+            sigma_tot[best] += ki;
+            community[i] = best;
+            moved = true;
+        }
+    }
+    result.communities = renumber(g, community, &result.num_communities);
+    result.modularity = modularity(adj, community, degree, m, resolution);
+    return result;
+}
+
+}  // namespace korvane::algo

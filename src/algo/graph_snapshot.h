@@ -1,0 +1,94 @@
+// GraphSnapshot: a compact read-only copy of the graph (CSR) that one algorithm call builds once.
+// Nodes get dense indices 0..n-1 in node-set order; each node's out-edges keep adjacency order.
+// The optional reverse CSR lists a node's in-edges ordered by source index, then by the source's
+// adjacency order, which is the order a walk over every node's out-list in node-set order meets
+// them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "algo/graph_source.h"
+
+namespace korvane::algo {
+
+// Dense node position; also the type of edge slots, so a snapshot holds fewer than 2^32 edges.
+using Index = uint32_t;
+inline constexpr Index kNoIndex = UINT32_MAX;
+
+// Per-node results in a defined order (node-set order unless an algorithm says otherwise).
+template <typename T>
+using NodeValues = std::vector<std::pair<NodeId, T>>;
+
+// NodeId -> dense position. Identifiers are handed out from 0, so an id-indexed array is used
+// unless deletions left the ids too sparse for it.
+class NodeIndex {
+public:
+    NodeIndex() = default;
+    explicit NodeIndex(std::vector<NodeId> nodes);
+
+    size_t size() const { return nodes_.size(); }
+    NodeId node(Index i) const { return nodes_[i]; }
+    const std::vector<NodeId>& nodes() const { return nodes_; }
+    // kNoIndex when the node is not in the set.
+    Index find(NodeId id) const;
+
+private:
+    std::vector<NodeId> nodes_;
+    std::vector<Index> dense_;
+    boost::unordered_flat_map<uint64_t, Index> sparse_;
+    bool use_dense_ = true;
+};
+
+class GraphSnapshot {
+public:
+    // Edges whose neighbour is outside the node set are left out (no edge dangles in the store).
+    static GraphSnapshot build(const GraphSource& source, bool with_reverse = false);
+
+    size_t node_count() const { return index_.size(); }
+    size_t edge_count() const { return targets_.size(); }
+    NodeId node(Index i) const { return index_.node(i); }
+    const std::vector<NodeId>& nodes() const { return index_.nodes(); }
+    const NodeIndex& index() const { return index_; }
+    Index index_of(NodeId id) const { return index_.find(id); }
+
+    // Out-edges of u occupy the slots [out_begin(u), out_end(u)).
+    size_t out_begin(Index u) const { return out_offsets_[u]; }
+    size_t out_end(Index u) const { return out_offsets_[u + 1]; }
+    size_t out_degree(Index u) const { return out_end(u) - out_begin(u); }
+    std::span<const Index> out(Index u) const {
+        return {targets_.data() + out_begin(u), out_degree(u)};
+    }
+    Index target(size_t slot) const { return targets_[slot]; }
+    EdgeId edge(size_t slot) const { return edges_[slot]; }
+    const std::vector<EdgeId>& edges() const { return edges_; }
+
+    // Reverse CSR; only present when built with_reverse.
+    bool has_reverse() const { return !in_offsets_.empty(); }
+    std::span<const Index> in(Index u) const {
+        return {sources_.data() + in_offsets_[u], in_offsets_[u + 1] - in_offsets_[u]};
+    }
+    // Forward slot of each in-edge of u, aligned with in(u).
+    std::span<const uint32_t> in_slots(Index u) const {
+        return {in_slot_of_.data() + in_offsets_[u], in_offsets_[u + 1] - in_offsets_[u]};
+    }
+    // Source node index of a forward slot (needs no reverse CSR).
+    std::vector<Index> slot_sources() const;
+
+private:
+    void build_reverse();
+
+    NodeIndex index_;
+    std::vector<size_t> out_offsets_;  // n + 1 entries
+    std::vector<Index> targets_;
+    std::vector<EdgeId> edges_;
+    std::vector<size_t> in_offsets_;  // n + 1 entries when the reverse CSR is built
+    std::vector<Index> sources_;
+    std::vector<uint32_t> in_slot_of_;
+};
+
+}  // namespace korvane::algo

@@ -1,0 +1,108 @@
+#include "algo/spanning_trees.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "algo/union_find.h"
+
+namespace korvane::algo {
+
+namespace {
+
+struct Candidate {
+    double weight;
+    Index u;
+    Index v;
+    uint32_t slot;
+};
+
+// The first edge of every unordered node pair, in the order a walk over the out-lists in
+// node-set order meets them. A pair {v, u} with v < u was already met at v exactly when v has
+// an edge to u, which the reverse CSR of u tells.
+std::vector<Candidate> first_edge_per_pair(const GraphSnapshot& g,
+                                           const std::vector<double>& weights) {
+    const size_t n = g.node_count();
+    std::vector<Index> seen_at(n, kNoIndex);  // seen_at[x] == u: pair {u, x} already met
+    std::vector<Candidate> candidates;
+    candidates.reserve(g.edge_count());
+    for (Index u = 0; u < n; ++u) {
+        for (Index w : g.in(u)) {
+            if (w < u) seen_at[w] = u;
+        }
+        for (size_t s = g.out_begin(u); s < g.out_end(u); ++s) {
+            Index v = g.target(s);
+            if (seen_at[v] == u) continue;
+            seen_at[v] = u;
+            candidates.push_back({weights[s], u, v, static_cast<uint32_t>(s)});
+        }
+    }
+    return candidates;
+}
+
+struct PrimEntry {
+    double weight;
+    Index tree_end;
+    Index other_end;
+    uint32_t slot;
+    bool operator>(const PrimEntry& other) const { return weight > other.weight; }
+};
+
+}  // namespace
+
+MstResult kruskal(const GraphSource& source, PropertyName weight) {
+    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    const size_t n = g.node_count();
+    MstResult result;
+    if (n == 0) return result;
+    std::vector<Candidate> candidates = first_edge_per_pair(g, gather_weights(source, g, weight));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.weight < b.weight; });
+    UnionFind sets(n);
+    for (const Candidate& c : candidates) {
+        if (result.edges.size() + 1 >= n) break;
+        if (!sets.unite(c.u, c.v)) continue;
+        result.edges.push_back({g.node(c.u), g.node(c.v), g.edge(c.slot), c.weight});
+        result.total_weight += c.weight;
+    }
+    return result;
+}
+
+MstResult prim(const GraphSource& source, PropertyName weight, std::optional<NodeId> start) {
+    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    const size_t n = g.node_count();
+    MstResult result;
+    if (n == 0) return result;
+    Index root = start ? g.index_of(*start) : 0;
+    if (root == kNoIndex) return result;
+    std::vector<double> weights = gather_weights(source, g, weight);
+    std::vector<char> in_tree(n, 0);
+    std::priority_queue<PrimEntry, std::vector<PrimEntry>, std::greater<>> heap;
+    // Offers t's out-edges and in-edges whose other end is outside the tree; in-edges come in
+    // node-set order of their source, as a walk over every out-list would find them.
+    auto offer = [&](Index t) {
+        for (size_t s = g.out_begin(t); s < g.out_end(t); ++s) {
+            Index v = g.target(s);
+            if (!in_tree[v]) heap.push({weights[s], t, v, static_cast<uint32_t>(s)});
+        }
+        auto sources = g.in(t);
+        auto slots = g.in_slots(t);
+        for (size_t k = 0; k < sources.size(); ++k) {
+            if (!in_tree[sources[k]]) heap.push({weights[slots[k]], t, sources[k], slots[k]});
+        }
+    };
+    in_tree[root] = 1;
+    offer(root);
+    while (result.edges.size() + 1 < n && !heap.empty()) {
+        PrimEntry top = heap.top();
+        heap.pop();
+        if (in_tree[top.other_end]) continue;
+        in_tree[top.other_end] = 1;
+        result.edges.push_back(
+            {g.node(top.tree_end), g.node(top.other_end), g.edge(top.slot), top.weight});
+        result.total_weight += top.weight;
+        offer(top.other_end);
+    }
+    return result;
+}
+
+}  // namespace korvane::algo

@@ -1,0 +1,24 @@
+// UnionFind: disjoint sets over the indices 0..n-1, with union by rank and full path
+// compression. On equal ranks the representative of the first argument stays the root.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace korvane::algo {
+
+class UnionFind {
+public:
+    explicit UnionFind(size_t n);
+
+    // Representative of x's set; compresses the whole path (iteratively).
+    size_t find(size_t x);
+    // True when two different sets were merged, false when x and y were already together.
+    bool unite(size_t x, size_t y);
+
+private:
+    std::vector<size_t> parent_;
+    std::vector<size_t> rank_;
+};
+
+}  // namespace korvane::algo
