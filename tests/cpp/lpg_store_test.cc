@@ -95,7 +95,9 @@ TEST(LpgStore, PropertyColumnsStayCorrectWhenTheyTurnDense) {
         const Value* v = f.store.node_properties().get(i, f.age);
         bool expected = i % 2 == 0 && i != 10;
         ASSERT_EQ(v != nullptr, expected) << i;
-        if (v) EXPECT_EQ(*v, Value(int64_t(i)));
+        if (v) {
+            EXPECT_EQ(*v, Value(int64_t(i)));
+        }
     }
     EXPECT_EQ(f.store.node_properties().column(f.age)->count(), 499u);
 }

@@ -1,0 +1,54 @@
+# The two commands: `make demo` and `make test`. `make bench` runs the benchmarks against the
+# peers. Setup installs only what is missing.
+PYTHON ?= python3
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+APT_PACKAGES := build-essential cmake ninja-build pkg-config libre2-dev libboost1.81-dev \
+                libgtest-dev zlib1g-dev python3-dev
+PIP_PACKAGES := nanobind scikit-build-core pytest hypothesis networkx
+BENCH_PACKAGES := kuzu python-igraph rustworkx
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+PACKAGE_PATH := $(BUILD_DIR)/package
+
+.PHONY: setup setup-system setup-python build test test-cpp test-python demo bench clean
+
+setup: setup-system setup-python
+
+setup-system:
+	@missing=""; for p in $(APT_PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing system packages:$$missing"; \
+	    $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
+	fi
+
+setup-python:
+	@$(PYTHON) -c "import nanobind, scikit_build_core, pytest, hypothesis, networkx" 2>/dev/null || \
+	    $(PYTHON) -m pip install -q $(PIP_PACKAGES)
+
+build: setup
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_PYTHON=ON \
+	    -DPython_EXECUTABLE=$$(command -v $(PYTHON)) > /dev/null
+	@ninja -C $(BUILD_DIR) -j $(JOBS)
+
+test-cpp: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-python: build
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) -m pytest -q tests/python
+
+test: test-cpp test-python
+
+demo: build
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) examples/quickstart.py
+
+bench: build
+	@$(PYTHON) -c "import kuzu, igraph, rustworkx" 2>/dev/null || \
+	    $(PYTHON) -m pip install -q $(BENCH_PACKAGES)
+	@for b in bench/*_bench.py; do \
+	    echo "== $$b"; PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) $$b || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD_DIR)

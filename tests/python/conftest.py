@@ -1,0 +1,10 @@
+import pytest
+
+import korvane
+
+
+@pytest.fixture
+def db():
+    database = korvane.KorvaneDB()
+    yield database
+    database.close()
