@@ -4,6 +4,7 @@
 
 #include "common/diagnostics.h"
 #include "engine/record_applier.h"
+#include "engine/store_graph_source.h"
 
 namespace korvane {
 
@@ -204,6 +205,10 @@ DbStats Database::stats() const {
         return DbStats{view.node_count(), view.edge_count(), store.label_count(),
                        store.property_key_count()};
     });
+}
+
+void Database::read_graph(const std::function<void(const algo::GraphSource&)>& fn) const {
+    read([&](const ReadView& view) { fn(StoreGraphSource(view)); });
 }
 
 }  // namespace korvane

@@ -29,6 +29,7 @@
 #include "engine/transaction_manager.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
+#include "algo/graph_source.h"
 #include "wal/wal_record.h"
 
 namespace korvane {
@@ -104,6 +105,9 @@ public:
         ReadView view(store_);
         return f(static_cast<const ReadView&>(view));
     }
+
+    // Runs fn with the algorithms' view of the newest committed graph, under the shared lock.
+    void read_graph(const std::function<void(const algo::GraphSource&)>& fn) const;
 
     // Commits a unit of already validated records under the exclusive lock: `validate` runs
     // first (it may fill in or reject the records), then the log, then the store.
