@@ -1,0 +1,120 @@
+// LogicalExpression: the expressions of a logical plan, resolved as far as the front end can.
+//
+// One node type with a kind tag; which fields are meaningful depends on the kind:
+//   Literal    `literal` (a Value: Null, Bool, Int64, Float64, String, or a List of those)
+//   Variable   `variable` (name, and the id the binder gives it)
+//   Property   `variable`.`property` (key text, plus room for the store's key id)
+//   Parameter  `name` (without '$'); substituted by value before execution
+//   Binary     `binary_op`, children[0] (left) and children[1] (right)
+//   Unary      `unary_op`, children[0]
+//   Function   `function` (resolved kind), `name` (as written), children = arguments.
+//              Aggregate kinds appear only inside AggregateOp, never in other operators.
+//   List       children = items
+//   Exists     `subquery` (a plan of its own whose variables share the query's id space) and
+//              `correlated`: the outer variables the subquery reads, filled by the binder.
+// Variables carry ids once the binder has run: the same id means the same value everywhere
+// in the plan, so later stages map ids to columns and never compare names.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/value.h"
+#include "plan/box.h"
+
+namespace korvane::plan {
+
+struct LogicalOperator;
+
+using VariableId = uint32_t;
+inline constexpr VariableId kUnboundVariable = std::numeric_limits<VariableId>::max();
+
+// A reference to a query variable: its name (for messages and column names) and its id.
+struct VariableRef {
+    std::string name;
+    VariableId id = kUnboundVariable;
+    bool operator==(const VariableRef&) const = default;
+};
+
+// A property name as written, with the store's key id once someone resolves it.
+struct PropertyName {
+    std::string text;
+    std::optional<uint32_t> key_id;
+    bool operator==(const PropertyName&) const = default;
+};
+
+enum class ExpressionKind : uint8_t {
+    Literal, Variable, Property, Parameter, Binary, Unary, Function, List, Exists
+};
+enum class BinaryOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge, And, Or, Add, Sub, Mul, Div, Mod };
+enum class UnaryOp : uint8_t { Not, Neg };
+
+// Functions known to the engine; Unknown keeps the call (it evaluates to no value).
+enum class FunctionKind : uint8_t {
+    Unknown,
+    Count, Sum, Avg, Min, Max, Collect,  // aggregates
+    Id, Type, Labels, Length, Size, Exists, Coalesce, ToString, HasLabel, ToInteger, ToFloat,
+    ToBoolean,
+};
+
+// Case-insensitive lookup: "COUNT" and "count" give Count; "toint" gives ToInteger.
+FunctionKind resolve_function(std::string_view name);
+bool is_aggregate(FunctionKind kind);
+// Lower-case canonical name: "count", "tointeger", ...; "" for Unknown.
+std::string_view function_name(FunctionKind kind);
+std::string_view binary_op_symbol(BinaryOp op);  // "=", "<>", "AND", "+", ...
+
+struct LogicalExpression {
+    ExpressionKind kind = ExpressionKind::Literal;
+    Value literal;
+    VariableRef variable;
+    PropertyName property;
+    std::string name;
+    BinaryOp binary_op = BinaryOp::Eq;
+    UnaryOp unary_op = UnaryOp::Not;
+    FunctionKind function = FunctionKind::Unknown;
+    std::vector<LogicalExpression> children;
+    Box<LogicalOperator> subquery;
+    std::vector<VariableRef> correlated;
+
+    static LogicalExpression make_literal(Value value);
+    static LogicalExpression make_variable(std::string name);
+    static LogicalExpression make_property(std::string variable, std::string key);
+    static LogicalExpression make_parameter(std::string name);
+    static LogicalExpression make_binary(LogicalExpression left, BinaryOp op,
+                                         LogicalExpression right);
+    static LogicalExpression make_unary(UnaryOp op, LogicalExpression operand);
+    static LogicalExpression make_function(std::string name, std::vector<LogicalExpression> args);
+    static LogicalExpression make_list(std::vector<LogicalExpression> items);
+    static LogicalExpression make_exists(LogicalOperator subquery);
+
+    bool operator==(const LogicalExpression&) const;
+};
+
+// Conjunction of the parts, left-deep; the parts must be non-empty.
+LogicalExpression make_conjunction(std::vector<LogicalExpression> parts);
+
+// GQL-like text: n.age > 30 renders as (n.age > 30), strings in single quotes. With ids,
+// variables render as name#id.
+std::string render(const LogicalExpression& expression, bool with_ids = false);
+
+// Calls `visit` on every variable reference the expression reads, subqueries excluded
+// (their outer reads are listed in `correlated`, which is visited instead).
+template <typename Visit>
+void for_each_variable(const LogicalExpression& e, Visit&& visit) {
+    switch (e.kind) {
+        case ExpressionKind::Variable:
+        case ExpressionKind::Property: visit(e.variable); break;
+        case ExpressionKind::Exists:
+            for (const auto& ref : e.correlated) visit(ref);
+            break;
+        default: break;
+    }
+    for (const auto& child : e.children) for_each_variable(child, visit);
+}
+
+}  // namespace korvane::plan

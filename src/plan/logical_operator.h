@@ -1,0 +1,181 @@
+// LogicalOperator and LogicalPlan: the query-language-independent tree a query compiles to.
+//
+// A plan is a tree of LogicalOperator values; each owns its inputs (`inputs`, bottom of the
+// tree last) and its expressions. Plans copy deeply and compare structurally.
+//
+// Operators, their payloads and inputs (rows flow upwards):
+//   Empty       no payload, no input: produces nothing
+//   NodeScan    leaf: binds `variable` to every node carrying `label` (any node without one)
+//   Expand      1 input: follows edges from `from` in `direction`, with any of `edge_types`
+//               (any type when empty), binding the edge to `edge` (when named) and the
+//               neighbour to `to`. `to` is always a fresh variable: a pattern that returns to
+//               a bound node expands into a fresh one and filters on equality.
+//   Filter      1 input: keeps rows where `predicate` is true
+//   Project     1 input: outputs exactly `projections` (expression -> output variable); a
+//               projection of a bare variable under its own name keeps that variable's id
+//   Join        2 inputs (left, right): Cross (no keys), Inner or Left (OPTIONAL MATCH) on
+//               `keys`, variables bound on both sides with the same id; the output has each
+//               key once
+//   Aggregate   1 input: groups on `group_by` (expression -> output variable) and computes
+//               `aggregates`; outputs exactly the group and aggregate variables
+//   Sort        1 input: orders by `keys`
+//   Skip/Limit  1 input: `count` is a constant expression (a literal, a parameter, or
+//               arithmetic on them); it must evaluate to a non-negative integer
+//   Distinct    1 input: removes duplicate rows over every variable of the input
+//   Return      1 input: the query's result columns, `column` being the output name
+//   CreateNode  0 or 1 input: creates one node per input row (once without input)
+//   DeleteNode  1 input: deletes the node bound to `variable`
+//
+// Variable ids (filled by the binder) index LogicalPlan::variables. A physical planner walks
+// the tree bottom-up, keeps one column per variable id, and resolves every VariableRef in
+// the expressions through that id.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "plan/logical_expression.h"
+
+namespace korvane::plan {
+
+enum class ExpandDirection : uint8_t { Outgoing, Incoming, Both };
+enum class JoinType : uint8_t { Cross, Inner, Left };
+
+struct EmptyOp {
+    bool operator==(const EmptyOp&) const = default;
+};
+struct NodeScanOp {
+    VariableRef variable;
+    std::optional<std::string> label;
+    bool operator==(const NodeScanOp&) const = default;
+};
+struct ExpandOp {
+    VariableRef from;
+    std::optional<VariableRef> edge;
+    VariableRef to;
+    ExpandDirection direction = ExpandDirection::Outgoing;
+    std::vector<std::string> edge_types;
+    bool operator==(const ExpandOp&) const = default;
+};
+struct FilterOp {
+    LogicalExpression predicate;
+    bool operator==(const FilterOp&) const = default;
+};
+struct Projection {
+    LogicalExpression expression;
+    VariableRef output;
+    bool operator==(const Projection&) const = default;
+};
+struct ProjectOp {
+    std::vector<Projection> projections;
+    bool operator==(const ProjectOp&) const = default;
+};
+struct JoinOp {
+    JoinType type = JoinType::Cross;
+    std::vector<VariableRef> keys;
+    bool operator==(const JoinOp&) const = default;
+};
+struct AggregateExpr {
+    FunctionKind function = FunctionKind::Count;
+    std::optional<LogicalExpression> argument;  // absent for count()
+    bool distinct = false;
+    VariableRef output;
+    bool operator==(const AggregateExpr&) const = default;
+};
+struct AggregateOp {
+    std::vector<Projection> group_by;
+    std::vector<AggregateExpr> aggregates;
+    bool operator==(const AggregateOp&) const = default;
+};
+struct SortKey {
+    LogicalExpression expression;
+    bool descending = false;
+    bool operator==(const SortKey&) const = default;
+};
+struct SortOp {
+    std::vector<SortKey> keys;
+    bool operator==(const SortOp&) const = default;
+};
+struct SkipOp {
+    LogicalExpression count;
+    bool operator==(const SkipOp&) const = default;
+};
+struct LimitOp {
+    LogicalExpression count;
+    bool operator==(const LimitOp&) const = default;
+};
+struct DistinctOp {
+    bool operator==(const DistinctOp&) const = default;
+};
+struct ReturnItem {
+    LogicalExpression expression;
+    std::string column;
+    bool operator==(const ReturnItem&) const = default;
+};
+struct ReturnOp {
+    std::vector<ReturnItem> items;
+    bool operator==(const ReturnOp&) const = default;
+};
+struct CreateNodeOp {
+    VariableRef variable;
+    std::vector<std::string> labels;
+    std::vector<std::pair<PropertyName, LogicalExpression>> properties;
+    bool operator==(const CreateNodeOp&) const = default;
+};
+struct DeleteNodeOp {
+    VariableRef variable;
+    bool operator==(const DeleteNodeOp&) const = default;
+};
+
+// Alternatives in the order of OperatorKind.
+using OperatorPayload =
+    std::variant<EmptyOp, NodeScanOp, ExpandOp, FilterOp, ProjectOp, JoinOp, AggregateOp, SortOp,
+                 SkipOp, LimitOp, DistinctOp, ReturnOp, CreateNodeOp, DeleteNodeOp>;
+enum class OperatorKind : uint8_t {
+    Empty, NodeScan, Expand, Filter, Project, Join, Aggregate, Sort, Skip, Limit, Distinct,
+    Return, CreateNode, DeleteNode
+};
+
+struct LogicalOperator {
+    OperatorPayload payload;
+    std::vector<LogicalOperator> inputs;
+
+    OperatorKind kind() const { return static_cast<OperatorKind>(payload.index()); }
+    template <typename Op> Op& as() { return std::get<Op>(payload); }
+    template <typename Op> const Op& as() const { return std::get<Op>(payload); }
+    LogicalOperator& input(size_t i = 0) { return inputs[i]; }
+    const LogicalOperator& input(size_t i = 0) const { return inputs[i]; }
+    bool operator==(const LogicalOperator&) const = default;
+};
+
+// Wraps `input` in a new one-input operator.
+LogicalOperator make_unary_operator(OperatorPayload payload, LogicalOperator input);
+
+// What the binder learns about a variable.
+enum class VariableKind : uint8_t { Node, Edge, Value };
+struct VariableInfo {
+    std::string name;
+    VariableKind kind = VariableKind::Value;
+    bool operator==(const VariableInfo&) const = default;
+};
+
+struct LogicalPlan {
+    LogicalOperator root;
+    std::vector<VariableInfo> variables;  // indexed by VariableId; empty before binding
+    bool operator==(const LogicalPlan&) const = default;
+};
+
+// One operator per line, inputs indented by two spaces below their operator:
+//   Return [n.name AS n.name]
+//     Filter (n.age > 30)
+//       NodeScan n:Person
+std::string render(const LogicalOperator& root, bool with_ids = false);
+// The operator's own line, without inputs.
+std::string render_line(const LogicalOperator& op, bool with_ids = false);
+std::string_view operator_name(OperatorKind kind);
+
+}  // namespace korvane::plan

@@ -1,0 +1,151 @@
+// The GqlTranslator's MATCH part: patterns to scans, expands, filters and joins.
+#include <algorithm>
+
+#include "plan/translator.h"
+
+namespace korvane::plan {
+
+namespace {
+
+bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
+    return std::find(scope.begin(), scope.end(), name) != scope.end();
+}
+
+LogicalOperator with_filter(LogicalOperator plan, std::vector<LogicalExpression> conditions) {
+    if (conditions.empty()) return plan;
+    return make_unary_operator(FilterOp{make_conjunction(std::move(conditions))},
+                               std::move(plan));
+}
+
+LogicalExpression same_entity(const std::string& fresh, const std::string& bound) {
+    return LogicalExpression::make_binary(LogicalExpression::make_variable(fresh), BinaryOp::Eq,
+                                          LogicalExpression::make_variable(bound));
+}
+
+ExpandDirection direction_of(gql::EdgeDirection direction) {
+    switch (direction) {
+        case gql::EdgeDirection::Outgoing: return ExpandDirection::Outgoing;
+        case gql::EdgeDirection::Incoming: return ExpandDirection::Incoming;
+        case gql::EdgeDirection::Undirected: return ExpandDirection::Both;
+    }
+    return ExpandDirection::Both;
+}
+
+// Joins `right` to `left` on the names both bind; a product when they share none.
+LogicalOperator join(LogicalOperator left, LogicalOperator right, JoinType type,
+                     const std::vector<std::string>& left_scope,
+                     const std::vector<std::string>& right_scope) {
+    JoinOp op{type, {}};
+    for (const auto& name : right_scope) {
+        if (in_scope(left_scope, name)) op.keys.push_back({name, {}});
+    }
+    if (op.keys.empty() && type == JoinType::Inner) op.type = JoinType::Cross;
+    LogicalOperator result{std::move(op), {}};
+    result.inputs.push_back(std::move(left));
+    result.inputs.push_back(std::move(right));
+    return result;
+}
+
+}  // namespace
+
+Result<LogicalOperator> GqlTranslator::add_match_clause(LogicalOperator plan,
+                                                        const gql::MatchClause& clause,
+                                                        Scope& scope) {
+    if (clause.patterns.empty()) return fail(Error::internal("Empty MATCH clause"));
+    bool standalone = clause.optional && plan.kind() != OperatorKind::Empty;
+    Scope clause_scope;
+    Scope& target_scope = standalone ? clause_scope : scope;
+    LogicalOperator target = standalone ? LogicalOperator{EmptyOp{}, {}} : std::move(plan);
+    for (const auto& pattern : clause.patterns) {
+        auto next = add_pattern(std::move(target), pattern, target_scope);
+        if (!next) return next;
+        target = std::move(*next);
+    }
+    if (!standalone) return target;
+    LogicalOperator joined = join(std::move(plan), std::move(target), JoinType::Left, scope,
+                                  clause_scope);
+    for (auto& name : clause_scope) {
+        if (!in_scope(scope, name)) scope.push_back(std::move(name));
+    }
+    return joined;
+}
+
+Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
+                                                   const gql::Pattern& pattern, Scope& scope) {
+    std::string start = pattern.start.variable.value_or(fresh_name());
+    if (in_scope(scope, start)) {
+        // The start node is bound: the pattern continues from it.
+        auto conditions = node_conditions(pattern.start, start, 0);
+        if (!conditions) return fail(conditions.error());
+        return add_edges(with_filter(std::move(plan), std::move(*conditions)), start, pattern,
+                         scope);
+    }
+    const auto& labels = pattern.start.labels;
+    NodeScanOp scan{{start, {}}, labels.empty() ? std::nullopt
+                                                : std::optional<std::string>(labels.front())};
+    auto conditions = node_conditions(pattern.start, start, 1);
+    if (!conditions) return fail(conditions.error());
+    Scope pattern_scope{start};
+    auto built = add_edges(with_filter(LogicalOperator{std::move(scan), {}}, std::move(*conditions)),
+                           start, pattern, pattern_scope);
+    if (!built) return built;
+    if (plan.kind() == OperatorKind::Empty) {
+        scope = std::move(pattern_scope);
+        return built;
+    }
+    LogicalOperator joined = join(std::move(plan), std::move(*built), JoinType::Inner, scope,
+                                  pattern_scope);
+    for (auto& name : pattern_scope) {
+        if (!in_scope(scope, name)) scope.push_back(std::move(name));
+    }
+    return joined;
+}
+
+Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::string from,
+                                                 const gql::Pattern& pattern, Scope& scope) {
+    for (const auto& edge : pattern.edges) {
+        std::vector<LogicalExpression> conditions;
+        // A variable bound before is reached through a fresh one and an equality.
+        auto bind_fresh = [&](const std::string& name) {
+            if (!in_scope(scope, name)) {
+                scope.push_back(name);
+                return name;
+            }
+            std::string fresh = fresh_name();
+            conditions.push_back(same_entity(fresh, name));
+            return fresh;
+        };
+        std::string to_name = edge.target.variable.value_or(fresh_name());
+        ExpandOp expand{{from, {}}, std::nullopt, {}, direction_of(edge.direction), edge.types};
+        if (edge.variable) expand.edge = VariableRef{bind_fresh(*edge.variable), {}};
+        expand.to = {bind_fresh(to_name), {}};
+        auto target_conditions = node_conditions(edge.target, to_name, 0);
+        if (!target_conditions) return fail(target_conditions.error());
+        for (auto& c : *target_conditions) conditions.push_back(std::move(c));
+        plan = with_filter(make_unary_operator(std::move(expand), std::move(plan)),
+                           std::move(conditions));
+        from = to_name;
+    }
+    return plan;
+}
+
+Result<std::vector<LogicalExpression>> GqlTranslator::node_conditions(
+    const gql::NodePattern& node, const std::string& variable, size_t first_label) {
+    std::vector<LogicalExpression> conditions;
+    for (size_t i = first_label; i < node.labels.size(); ++i) {
+        std::vector<LogicalExpression> args;
+        args.push_back(LogicalExpression::make_variable(variable));
+        args.push_back(LogicalExpression::make_literal(Value(node.labels[i])));
+        conditions.push_back(LogicalExpression::make_function("haslabel", std::move(args)));
+    }
+    for (const auto& [key, value] : node.properties) {
+        auto translated = translate_expression(value);
+        if (!translated) return fail(translated.error());
+        conditions.push_back(LogicalExpression::make_binary(
+            LogicalExpression::make_property(variable, key), BinaryOp::Eq,
+            std::move(*translated)));
+    }
+    return conditions;
+}
+
+}  // namespace korvane::plan
