@@ -1,5 +1,5 @@
 # Tests of the write-ahead log (src/wal) and its replay benchmark.
-korvane_add_test(wal_test wal_codec_test.cc wal_recovery_test.cc)
+korvane_add_test(wal_test wal_codec_test.cc wal_recovery_test.cc wal_manager_test.cc)
 
 # Not a test: times writing and recovering a large log. Run by hand or by `make bench`.
 add_executable(wal_replay_bench ${PROJECT_SOURCE_DIR}/bench/wal/replay_bench.cc)

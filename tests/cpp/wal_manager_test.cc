@@ -1,0 +1,212 @@
+// The log writer on real files: units, closing records, rotation, batching, tail repair and
+// write failures.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "wal/checkpoint_metadata.h"
+#include "wal/wal_files.h"
+#include "wal/wal_manager.h"
+#include "wal_test_util.h"
+
+namespace korvane::wal {
+namespace {
+
+using namespace korvane::wal::testing;
+
+// Options under which nothing is synced unless asked: bytes stay queued.
+constexpr WalOptions kNoBatchSync{std::chrono::hours(1), 1'000'000, kMaxLogSize};
+
+class WalManagerTest : public ::testing::Test {
+protected:
+    std::filesystem::path wal_dir() const { return dir.path() / kWalDirName; }
+    std::filesystem::path log(uint64_t sequence) const {
+        return wal_dir() / log_file_name(sequence);
+    }
+
+    std::unique_ptr<WalManager> open(WalOptions options = {}) {
+        auto opened = open_wal_directory(dir.path(), [](const WalRecord&) -> Status { return {}; },
+                                         options);
+        EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().display());
+        return opened ? std::move(opened->manager) : nullptr;
+    }
+
+    static void append(WalManager& wal, std::vector<WalRecord> records, uint64_t tx = 1,
+                       SyncMode mode = SyncMode::Batch) {
+        auto st = wal.append_unit(records, TxId(tx), mode);
+        EXPECT_TRUE(st.has_value()) << (st ? "" : st.error().display());
+    }
+
+    TempDir dir;
+    CapturedDiagnostics diagnostics;
+};
+
+TEST_F(WalManagerTest, UnitsAndClosingRecordsSurviveReopening) {
+    auto wal = open();
+    ASSERT_TRUE(wal);
+    EXPECT_TRUE(std::filesystem::exists(log(0)));
+    append(*wal, {node(0, {"Person"}), SetNodeProperty{NodeId(0), PropertyKey("n"), Value("a")}});
+    append(*wal, {node(1)}, 2, SyncMode::Force);
+    ASSERT_TRUE(wal->close(TxId(2), EpochId(5)));
+    EXPECT_TRUE(wal->is_closed());
+
+    auto recovered = recover_all(wal_dir());
+    const std::vector<WalRecord> expected = {
+        node(0, {"Person"}), SetNodeProperty{NodeId(0), PropertyKey("n"), Value("a")}, commit(1),
+        node(1), commit(2), commit(2), Checkpoint{TxId(2)}};
+    ASSERT_EQ(recovered.records.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(recovered.records[i] == expected[i]);
+    ASSERT_TRUE(recovered.report.checkpoint.has_value());
+    EXPECT_EQ(recovered.report.checkpoint->epoch, EpochId(5));
+    EXPECT_EQ(recovered.report.checkpoint->tx_id, TxId(2));
+    EXPECT_EQ(recovered.report.checkpoint->log_sequence, 0u);
+    EXPECT_GT(recovered.report.checkpoint->timestamp_ms, 0u);
+    EXPECT_FALSE(recovered.report.unfinished_unit);
+}
+
+TEST_F(WalManagerTest, ClosedWriterRefusesAppendsAndClosesTwiceHarmlessly) {
+    auto wal = open();
+    ASSERT_TRUE(wal->close(TxId(1), EpochId(0)));
+    EXPECT_TRUE(wal->close(TxId(1), EpochId(0)));
+    auto st = wal->append_unit(std::vector<WalRecord>{node(0)}, TxId(1), SyncMode::Batch);
+    ASSERT_FALSE(st.has_value());
+    EXPECT_EQ(st.error().display(), "Internal error: WAL writer not available");
+}
+
+TEST_F(WalManagerTest, UnitsHoldDataRecordsOnly) {
+    auto wal = open();
+    auto st = wal->append_unit(std::vector<WalRecord>{commit(3)}, TxId(1), SyncMode::Batch);
+    EXPECT_EQ(st.error().kind(), Error::Kind::Internal);
+}
+
+TEST_F(WalManagerTest, BatchedUnitsWaitInMemoryUntilForcedOrSynced) {
+    auto wal = open(kNoBatchSync);
+    append(*wal, {node(0)});
+    EXPECT_EQ(std::filesystem::file_size(log(0)), 0u);
+    append(*wal, {node(1)}, 1, SyncMode::Force);
+    EXPECT_EQ(recover_all(wal_dir()).records.size(), 4u);
+    append(*wal, {node(2)});
+    ASSERT_TRUE(wal->sync());
+    EXPECT_EQ(recover_all(wal_dir()).records.size(), 6u);
+}
+
+TEST_F(WalManagerTest, TheRecordCountLimitWritesTheBatch) {
+    auto wal = open(WalOptions{std::chrono::hours(1), 4, kMaxLogSize});
+    append(*wal, {node(0)});  // 2 records since the last sync
+    EXPECT_EQ(std::filesystem::file_size(log(0)), 0u);
+    append(*wal, {node(1)});  // 4: the batch is written and synced
+    EXPECT_EQ(recover_all(wal_dir()).records.size(), 4u);
+}
+
+TEST_F(WalManagerTest, RotationMovesToTheNextSequenceBetweenUnits) {
+    auto wal = open(WalOptions{kSyncInterval, kSyncMaxRecords, 64});
+    for (uint64_t i = 0; i < 10; ++i) append(*wal, {node(i, {"Label"})}, i + 1);
+    EXPECT_GT(wal->current_sequence(), 0u);
+    ASSERT_TRUE(wal->close(TxId(10), EpochId(0)));
+
+    auto files = list_log_files(wal_dir());
+    ASSERT_EQ(files.size(), wal->current_sequence() + 1);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(files[i].filename(), log_file_name(i));
+    auto recovered = recover_all(wal_dir());
+    EXPECT_EQ(recovered.report.units_confirmed, 11u);  // ten units and the closing commit
+    EXPECT_EQ(recovered.report.max_node_id, NodeId(9));
+    EXPECT_EQ(recovered.report.checkpoint->log_sequence, wal->current_sequence());
+}
+
+TEST_F(WalManagerTest, AppendingResumesInTheLargestSequence) {
+    std::filesystem::create_directories(wal_dir());
+    write_file(wal_dir() / "wal_7.log", "");
+    write_file(log(12), frames({node(0), commit(1)}));
+    auto wal = open();
+    EXPECT_EQ(wal->current_sequence(), 12u);
+    append(*wal, {node(1)}, 2, SyncMode::Force);
+    EXPECT_EQ(recover_all(wal_dir()).records.size(), 4u);
+}
+
+TEST_F(WalManagerTest, ADamagedTailIsCutBackBeforeAppending) {
+    std::filesystem::create_directories(wal_dir());
+    const std::string good = frames({node(0), commit(1)});
+    struct Case {
+        const char* name;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"stray bytes", std::string(3, '\x01')},
+        {"frame cut short", frames({node(1)}).substr(0, 7)},
+        {"unconfirmed records", frames({node(1), node(2)})},
+        {"unconfirmed record then damage", frames({node(1)}) + std::string(6, '\x7F')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(log(0), good + c.tail);
+        auto wal = open();
+        ASSERT_TRUE(wal);
+        append(*wal, {node(9)}, 9, SyncMode::Force);
+        wal.reset();
+
+        diagnostics.events.clear();
+        auto recovered = recover_all(wal_dir());
+        EXPECT_TRUE(diagnostics.events.empty()) << diagnostics.events[0].second;
+        ASSERT_EQ(recovered.records.size(), 4u);
+        EXPECT_TRUE(recovered.records[2] == node(9));
+        EXPECT_FALSE(recovered.report.files.back().damaged);
+        EXPECT_FALSE(recovered.report.unfinished_unit);
+    }
+}
+
+TEST_F(WalManagerTest, APathThatCannotBeCreatedIsAClearIoError) {
+    write_file(dir.path() / "plain_file", "x");
+    const auto path = dir.path() / "plain_file" / "db";
+    auto opened = open_wal_directory(path, [](const WalRecord&) -> Status { return {}; });
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind(), Error::Kind::Io);
+    EXPECT_EQ(opened.error().display(), "I/O error: Not a directory: \"" + path.string() + "\"");
+}
+
+// Lowers the file size limit for the scope so that writes fail with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(WalManagerTest, AFailedWriteLeavesNoTraceOfTheUnit) {
+    auto wal = open();
+    append(*wal, {node(0)}, 1, SyncMode::Force);
+    const auto size_before = std::filesystem::file_size(log(0));
+    std::vector<WalRecord> big;
+    for (uint64_t i = 1; i <= 200; ++i) big.push_back(node(i, {"Label"}));
+    {
+        FileSizeLimit limit(size_before + 100);
+        auto st = wal->append_unit(big, TxId(2), SyncMode::Force);
+        ASSERT_FALSE(st.has_value());
+        EXPECT_EQ(st.error().kind(), Error::Kind::Io);
+        EXPECT_EQ(std::filesystem::file_size(log(0)), size_before);
+    }
+    append(*wal, {node(500)}, 3, SyncMode::Force);
+    wal.reset();
+
+    auto recovered = recover_all(wal_dir());
+    ASSERT_EQ(recovered.records.size(), 4u);
+    EXPECT_TRUE(recovered.records[0] == node(0));
+    EXPECT_TRUE(recovered.records[2] == node(500));
+    EXPECT_TRUE(diagnostics.events.empty());
+}
+
+}  // namespace
+}  // namespace korvane::wal
