@@ -1,0 +1,271 @@
+#include "plan/binder.h"
+
+#include <algorithm>
+
+namespace korvane::plan {
+
+namespace {
+
+std::unexpected<Error> semantic_error(std::string message) {
+    return fail(Error::query(QueryError{QueryErrorKind::Semantic, std::move(message), {}, {}, {}}));
+}
+
+// The variables visible above an operator.
+using Scope = std::vector<VariableRef>;
+
+const VariableRef* find(const Scope& scope, const std::string& name) {
+    for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
+        if (it->name == name) return &*it;
+    }
+    return nullptr;
+}
+
+// Where names that are not in the current scope may still come from.
+struct Environment {
+    const Scope* shared = nullptr;  // the other side of a join: same name, same id
+    const Scope* outer = nullptr;   // the query around an EXISTS subquery
+    std::vector<VariableRef>* correlated = nullptr;
+};
+
+class Binder {
+public:
+    explicit Binder(std::vector<VariableInfo>& variables) : variables_(variables) {}
+
+    Result<Scope> bind_operator(LogicalOperator& op, const Environment& env);
+
+private:
+    Result<Scope> bind_payload(LogicalOperator& op, Scope scope, const Environment& env);
+    Status bind_expression(LogicalExpression& e, const Scope& scope, const Environment& env,
+                           bool aggregates_allowed = false);
+    Status resolve(VariableRef& ref, const Scope& scope, const Environment& env,
+                   std::string_view context);
+    VariableRef introduce(std::string name, VariableKind kind, const Environment& env);
+    // The output of a projection: the input variable itself when projected under its own
+    // name, else a new variable (of the input's kind when it renames a variable).
+    VariableRef project(const LogicalExpression& e, const VariableRef& output);
+    VariableKind kind_of(VariableId id) const { return variables_[id].kind; }
+
+    std::vector<VariableInfo>& variables_;
+};
+
+VariableRef Binder::introduce(std::string name, VariableKind kind, const Environment& env) {
+    if (env.shared) {
+        if (auto* same = find(*env.shared, name)) return *same;
+    }
+    if (env.outer) {
+        if (auto* same = find(*env.outer, name)) {
+            env.correlated->push_back(*same);
+            return *same;
+        }
+    }
+    auto id = static_cast<VariableId>(variables_.size());
+    variables_.push_back({name, kind});
+    return {std::move(name), id};
+}
+
+Status Binder::resolve(VariableRef& ref, const Scope& scope, const Environment& env,
+                       std::string_view context) {
+    if (auto* found = find(scope, ref.name)) {
+        ref.id = found->id;
+        return {};
+    }
+    if (env.outer) {
+        if (auto* found = find(*env.outer, ref.name)) {
+            ref.id = found->id;
+            env.correlated->push_back(*found);
+            return {};
+        }
+    }
+    return semantic_error("Undefined variable '" + ref.name + "'" + std::string(context));
+}
+
+Status Binder::bind_expression(LogicalExpression& e, const Scope& scope, const Environment& env,
+                               bool aggregates_allowed) {
+    switch (e.kind) {
+        case ExpressionKind::Variable: return resolve(e.variable, scope, env, "");
+        case ExpressionKind::Property:
+            return resolve(e.variable, scope, env, " in property access");
+        case ExpressionKind::Function:
+            if (is_aggregate(e.function) && !aggregates_allowed) {
+                return semantic_error("Invalid use of aggregate function '" + e.name + "'");
+            }
+            break;
+        case ExpressionKind::Exists: {
+            Scope visible = scope;
+            if (env.outer) visible.insert(visible.begin(), env.outer->begin(), env.outer->end());
+            e.correlated.clear();
+            Environment inner{nullptr, &visible, &e.correlated};
+            auto bound = bind_operator(*e.subquery, inner);
+            if (!bound) return fail(bound.error());
+            std::sort(e.correlated.begin(), e.correlated.end(),
+                      [](const auto& a, const auto& b) { return a.id < b.id; });
+            e.correlated.erase(std::unique(e.correlated.begin(), e.correlated.end()),
+                               e.correlated.end());
+            // Outer variables the subquery reads are read by the enclosing query too.
+            if (env.correlated) {
+                for (const auto& ref : e.correlated) {
+                    if (!find(scope, ref.name)) env.correlated->push_back(ref);
+                }
+            }
+            return {};
+        }
+        default: break;
+    }
+    for (auto& child : e.children) {
+        // Aggregate arguments may not aggregate again.
+        if (auto ok = bind_expression(child, scope, env, false); !ok) return ok;
+    }
+    return {};
+}
+
+VariableRef Binder::project(const LogicalExpression& e, const VariableRef& output) {
+    if (e.kind == ExpressionKind::Variable && e.variable.name == output.name) return e.variable;
+    VariableKind kind = VariableKind::Value;
+    if (e.kind == ExpressionKind::Variable) kind = kind_of(e.variable.id);
+    auto id = static_cast<VariableId>(variables_.size());
+    variables_.push_back({output.name, kind});
+    return {output.name, id};
+}
+
+Result<Scope> Binder::bind_operator(LogicalOperator& op, const Environment& env) {
+    if (op.kind() == OperatorKind::Join) {
+        auto left = bind_operator(op.input(0), env);
+        if (!left) return left;
+        Environment right_env = env;
+        right_env.shared = &*left;
+        auto right = bind_operator(op.input(1), right_env);
+        if (!right) return right;
+        Scope scope = std::move(*left);
+        for (auto& key : op.as<JoinOp>().keys) key.id = find(scope, key.name)->id;
+        for (auto& ref : *right) {
+            if (!find(scope, ref.name)) scope.push_back(std::move(ref));
+        }
+        return scope;
+    }
+    Scope scope;
+    if (!op.inputs.empty()) {
+        auto input = bind_operator(op.input(), env);
+        if (!input) return input;
+        scope = std::move(*input);
+    }
+    return bind_payload(op, std::move(scope), env);
+}
+
+Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Environment& env) {
+    switch (op.kind()) {
+        case OperatorKind::NodeScan: {
+            auto& scan = op.as<NodeScanOp>();
+            scan.variable = introduce(scan.variable.name, VariableKind::Node, env);
+            scope.push_back(scan.variable);
+            return scope;
+        }
+        case OperatorKind::Expand: {
+            auto& expand = op.as<ExpandOp>();
+            const VariableRef* from = find(scope, expand.from.name);
+            if (!from) return semantic_error("Undefined variable '" + expand.from.name + "' in EXPAND");
+            if (kind_of(from->id) != VariableKind::Node) {
+                return semantic_error("Variable '" + expand.from.name +
+                                      "' is not a node, cannot expand from it");
+            }
+            expand.from.id = from->id;
+            if (expand.edge) {
+                *expand.edge = introduce(expand.edge->name, VariableKind::Edge, env);
+                scope.push_back(*expand.edge);
+            }
+            expand.to = introduce(expand.to.name, VariableKind::Node, env);
+            scope.push_back(expand.to);
+            return scope;
+        }
+        case OperatorKind::Filter:
+            if (auto ok = bind_expression(op.as<FilterOp>().predicate, scope, env); !ok) {
+                return fail(ok.error());
+            }
+            return scope;
+        case OperatorKind::Project: {
+            Scope outputs;
+            for (auto& projection : op.as<ProjectOp>().projections) {
+                if (auto ok = bind_expression(projection.expression, scope, env); !ok) {
+                    return fail(ok.error());
+                }
+                projection.output = project(projection.expression, projection.output);
+                outputs.push_back(projection.output);
+            }
+            return outputs;
+        }
+        case OperatorKind::Aggregate: {
+            Scope outputs;
+            auto& aggregate = op.as<AggregateOp>();
+            for (auto& key : aggregate.group_by) {
+                if (auto ok = bind_expression(key.expression, scope, env); !ok) {
+                    return fail(ok.error());
+                }
+                key.output = project(key.expression, key.output);
+                outputs.push_back(key.output);
+            }
+            for (auto& agg : aggregate.aggregates) {
+                if (agg.argument) {
+                    if (auto ok = bind_expression(*agg.argument, scope, env); !ok) {
+                        return fail(ok.error());
+                    }
+                }
+                auto id = static_cast<VariableId>(variables_.size());
+                variables_.push_back({agg.output.name, VariableKind::Value});
+                agg.output.id = id;
+                outputs.push_back(agg.output);
+            }
+            return outputs;
+        }
+        case OperatorKind::Sort:
+            for (auto& key : op.as<SortOp>().keys) {
+                if (auto ok = bind_expression(key.expression, scope, env); !ok) {
+                    return fail(ok.error());
+                }
+            }
+            return scope;
+        case OperatorKind::Skip:
+            if (auto ok = bind_expression(op.as<SkipOp>().count, {}, {}); !ok) return fail(ok.error());
+            return scope;
+        case OperatorKind::Limit:
+            if (auto ok = bind_expression(op.as<LimitOp>().count, {}, {}); !ok) return fail(ok.error());
+            return scope;
+        case OperatorKind::Return:
+            for (auto& item : op.as<ReturnOp>().items) {
+                if (auto ok = bind_expression(item.expression, scope, env); !ok) {
+                    return fail(ok.error());
+                }
+            }
+            return scope;
+        case OperatorKind::CreateNode: {
+            auto& create = op.as<CreateNodeOp>();
+            for (auto& [key, value] : create.properties) {
+                if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+            }
+            create.variable = introduce(create.variable.name, VariableKind::Node, env);
+            scope.push_back(create.variable);
+            return scope;
+        }
+        case OperatorKind::DeleteNode: {
+            auto& del = op.as<DeleteNodeOp>();
+            const VariableRef* found = find(scope, del.variable.name);
+            if (!found) return semantic_error("Undefined variable '" + del.variable.name + "' in DELETE");
+            del.variable.id = found->id;
+            return scope;
+        }
+        case OperatorKind::Distinct:
+        case OperatorKind::Empty:
+        case OperatorKind::Join: return scope;
+    }
+    return scope;
+}
+
+}  // namespace
+
+Status bind(LogicalPlan& plan) {
+    plan.variables.clear();
+    Binder binder(plan.variables);
+    auto scope = binder.bind_operator(plan.root, {});
+    if (!scope) return fail(scope.error());
+    return {};
+}
+
+}  // namespace korvane::plan
