@@ -20,7 +20,9 @@ std::unexpected<Error> truncated(size_t wanted) {
                                      " more bytes needed"));
 }
 
-uint64_t zigzag(int64_t n) { return (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63); }
+uint64_t zigzag(int64_t n) {
+    return (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63);
+}
 int64_t unzigzag(uint64_t u) { return static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1); }
 
 // Length of the UTF-8 sequence led by `lead`, 0 when `lead` cannot start one.
@@ -189,7 +191,9 @@ Result<Value> ByteReader::value_at(int depth) {
         case Value::Kind::Bool: {
             auto b = byte();
             if (!b) return fail(b.error());
-            if (*b > 1) return fail(Error::serialization("invalid boolean byte " + std::to_string(*b)));
+            if (*b > 1) {
+                return fail(Error::serialization("invalid boolean byte " + std::to_string(*b)));
+            }
             return Value(*b == 1);
         }
         case Value::Kind::Int64: {

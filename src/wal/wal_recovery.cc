@@ -97,7 +97,9 @@ void Recovery::note_created(const WalRecord& record) {
     }
 }
 
-void Recovery::note_tx(TxId tx) { report_.max_tx_id = std::max(report_.max_tx_id.value_or(tx), tx); }
+void Recovery::note_tx(TxId tx) {
+    report_.max_tx_id = std::max(report_.max_tx_id.value_or(tx), tx);
+}
 
 }  // namespace
 
