@@ -72,7 +72,7 @@ Result<LogicalOperator> GqlTranslator::add_match_clause(LogicalOperator plan,
 
 Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
                                                    const gql::Pattern& pattern, Scope& scope) {
-    std::string start = pattern.start.variable.value_or(fresh_name());
+    std::string start = pattern.start.variable ? *pattern.start.variable : fresh_name();
     if (in_scope(scope, start)) {
         // The start node is bound: the pattern continues from it.
         auto conditions = node_conditions(pattern.start, start, 0);
@@ -115,7 +115,7 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
             conditions.push_back(same_entity(fresh, name));
             return fresh;
         };
-        std::string to_name = edge.target.variable.value_or(fresh_name());
+        std::string to_name = edge.target.variable ? *edge.target.variable : fresh_name();
         ExpandOp expand{{from, {}}, std::nullopt, {}, direction_of(edge.direction), edge.types};
         if (edge.variable) expand.edge = VariableRef{bind_fresh(*edge.variable), {}};
         expand.to = {bind_fresh(to_name), {}};

@@ -117,7 +117,7 @@ Result<LogicalOperator> GqlTranslator::translate_insert(const gql::InsertStateme
     ReturnOp ret;
     for (const auto& pattern : insert.patterns) {
         if (!pattern.edges.empty()) return fail(Error::internal("Path INSERT not yet supported"));
-        CreateNodeOp create{{pattern.start.variable.value_or(fresh_name()), {}},
+        CreateNodeOp create{{pattern.start.variable ? *pattern.start.variable : fresh_name(), {}},
                             pattern.start.labels, {}};
         for (const auto& [key, value] : pattern.start.properties) {
             auto translated = translate_expression(value);
