@@ -5,6 +5,8 @@
 #include "common/diagnostics.h"
 #include "engine/record_applier.h"
 #include "engine/store_graph_source.h"
+#include "engine/wal_change_log.h"
+#include "wal/wal_manager.h"
 
 namespace korvane {
 
@@ -17,7 +19,25 @@ Database::Database(DatabaseConfig config)
 
 Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
     std::shared_ptr<Database> db(new Database(std::move(config)));
+    if (db->config_.wal_enabled && db->config_.path) {
+        if (auto opened = db->open_directory(); !opened) {
+            db->open_.store(false);  // nothing to close
+            return std::unexpected(opened.error());
+        }
+    }
     return db;
+}
+
+// Replays the confirmed units of the log into the empty store, then opens the writer.
+Status Database::open_directory() {
+    auto visit = [this](const wal::WalRecord& record) -> Status {
+        apply_record(store_, record, 0);
+        return {};
+    };
+    auto opened = wal::open_wal_directory(*config_.path, visit);
+    if (!opened) return std::unexpected(opened.error());
+    log_ = std::make_unique<WalChangeLog>(std::move(opened->manager));
+    return {};
 }
 
 Database::~Database() {
@@ -31,7 +51,10 @@ Status Database::close() {
     if (!open_.load()) return {};
     if (log_) {
         std::unique_lock lock(mutex_);
-        if (auto closed = log_->close(tx_manager_.last_tx()); !closed) return closed;
+        if (auto closed = log_->close(tx_manager_.last_tx(), tx_manager_.current_epoch());
+            !closed) {
+            return closed;
+        }
     }
     open_.store(false);
     return {};
@@ -42,16 +65,60 @@ Status Database::check_open() const {
     return {};
 }
 
-// Requires the exclusive lock.
+// Requires the exclusive lock. The log comes first: a unit it refuses changes nothing.
 Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool sync) {
-    if (records.empty()) return {};
-    if (log_) {
+    bool transaction = tx != kAutoCommitTx;
+    if (transaction && !tx_manager_.start_epoch(tx)) {
+        return std::unexpected(tx_manager_.commit(tx).error());  // the manager's own message
+    }
+    if (log_ && !records.empty()) {
         if (auto logged = log_->append_unit(records, tx, sync); !logged) return logged;
     }
-    uint64_t epoch = tx_manager_.advance_epoch().value;
+    if (!transaction && records.empty()) return {};
+    uint64_t epoch = transaction ? tx_manager_.commit(tx)->value : tx_manager_.advance_epoch().value;
     for (const auto& record : records) apply_record(store_, record, epoch);
     store_.publish_epoch(epoch);
+    if (transaction) update_history_retention();
     return {};
+}
+
+void Database::update_history_retention() {
+    store_.set_retain_history(tx_manager_.active_count() > 0);
+}
+
+WriteSet Database::begin_transaction() {
+    std::unique_lock lock(mutex_);
+    TxId tx = tx_manager_.begin();
+    store_.set_retain_history(true);
+    return WriteSet(tx, tx_manager_.start_epoch(tx)->value);
+}
+
+Status Database::commit_writes(WriteSet& writes) {
+    bool transaction = writes.tx() != kAutoCommitTx;
+    if (writes.empty() && !transaction) return {};
+    if (auto ok = check_open(); !ok) return ok;
+    std::unique_lock lock(mutex_);
+    for (NodeId id : writes.deleted_existing_nodes()) {
+        const NodeSlot* slot = store_.node_slot(id);
+        if (slot && slot->life.changed > writes.start_epoch()) {
+            Error conflict = Error::transaction(
+                {TransactionError::Kind::WriteConflict,
+                 "Write-write conflict on entity " + debug_text(EntityId::node(id))});
+            if (transaction) {
+                (void)tx_manager_.abort(writes.tx());
+                update_history_retention();
+            }
+            return fail(std::move(conflict));
+        }
+    }
+    return install(writes.records(), writes.tx(), transaction);
+}
+
+Status Database::rollback(WriteSet& writes) {
+    std::unique_lock lock(mutex_);
+    auto aborted = tx_manager_.abort(writes.tx());
+    update_history_retention();
+    return aborted;
 }
 
 Status Database::commit_unit(std::vector<wal::WalRecord>& records, TxId tx, bool sync,

@@ -28,6 +28,7 @@
 #include "engine/memory_budget.h"
 #include "engine/transaction_manager.h"
 #include "storage/lpg_store.h"
+#include "engine/write_set.h"
 #include "storage/read_view.h"
 #include "algo/graph_source.h"
 #include "wal/wal_record.h"
@@ -63,7 +64,7 @@ public:
     // Appends the records followed by TxCommit as one group; with `sync`, forces them to disk.
     virtual Status append_unit(std::span<const wal::WalRecord> records, TxId tx, bool sync) = 0;
     // Writes the closing records and syncs.
-    virtual Status close(TxId last_tx) = 0;
+    virtual Status close(TxId last_tx, EpochId epoch) = 0;
 };
 
 class Database {
@@ -114,6 +115,16 @@ public:
     Status commit_unit(std::vector<wal::WalRecord>& records, TxId tx, bool sync,
                        const std::function<Status(LpgStore&)>& validate = nullptr);
 
+    // Transactions. A transaction reads its snapshot through ReadView(store, start, &writes).
+    // Begin turns on history retention so older snapshots stay readable.
+    WriteSet begin_transaction();
+    // Commits the writes of a transaction or, with kAutoCommitTx, of an autocommit statement:
+    // first committer wins, so an entity it deleted that changed after its snapshot is a
+    // write-write conflict and nothing is applied. A transaction's records are forced to disk.
+    Status commit_writes(WriteSet& writes);
+    // Drops a transaction's writes.
+    Status rollback(WriteSet& writes);
+
     const DatabaseConfig& config() const { return config_; }
     const MemoryBudget& memory_budget() const { return budget_; }
     TransactionManager& tx_manager() { return tx_manager_; }
@@ -126,6 +137,8 @@ private:
     explicit Database(DatabaseConfig config);
     Status check_open() const;
     Status install(std::vector<wal::WalRecord>& records, TxId tx, bool sync);
+    Status open_directory();
+    void update_history_retention();
 
     DatabaseConfig config_;
     MemoryBudget budget_;

@@ -6,13 +6,13 @@ namespace korvane {
 
 NodeSlot& LpgStore::grow_nodes(uint64_t id) {
     nodes_.resize_at_least(id + 1);
-    if (id >= next_node_id_) next_node_id_ = id + 1;
+    if (id >= next_node_id_.load()) next_node_id_.store(id + 1);
     return nodes_[id];
 }
 
 EdgeSlot& LpgStore::grow_edges(uint64_t id) {
     edges_.resize_at_least(id + 1);
-    if (id >= next_edge_id_) next_edge_id_ = id + 1;
+    if (id >= next_edge_id_.load()) next_edge_id_.store(id + 1);
     return edges_[id];
 }
 

@@ -20,6 +20,7 @@
 //   exclusive lock to write.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -50,13 +51,14 @@ public:
     uint64_t next_epoch() const { return current_epoch_ + 1; }
     void publish_epoch(uint64_t epoch) { current_epoch_ = epoch; }
 
-    // Identifier allocation. Ids handed to a writer that never commits are skipped.
-    NodeId allocate_node_id() { return NodeId{next_node_id_++}; }
-    EdgeId allocate_edge_id() { return EdgeId{next_edge_id_++}; }
-    uint64_t next_node_id() const { return next_node_id_; }
-    uint64_t next_edge_id() const { return next_edge_id_; }
+    // Identifier allocation, safe under the shared lock. Ids handed to a writer that never
+    // commits are skipped.
+    NodeId allocate_node_id() { return NodeId{next_node_id_.fetch_add(1)}; }
+    EdgeId allocate_edge_id() { return EdgeId{next_edge_id_.fetch_add(1)}; }
+    uint64_t next_node_id() const { return next_node_id_.load(); }
+    uint64_t next_edge_id() const { return next_edge_id_.load(); }
 
-    // Dictionaries.
+    // Dictionaries; safe to extend under the shared lock.
     uint32_t label_id(std::string_view label) { return labels_.get_or_insert(label); }
     uint32_t edge_type_id(std::string_view type) { return edge_types_.get_or_insert(type); }
     uint32_t property_key_id(std::string_view key) { return property_keys_.get_or_insert(key); }
@@ -65,9 +67,9 @@ public:
     std::optional<uint32_t> find_property_key(std::string_view k) const {
         return property_keys_.find(k);
     }
-    const SharedText& label_text(uint32_t id) const { return labels_.text(id); }
-    const SharedText& edge_type_text(uint32_t id) const { return edge_types_.text(id); }
-    const SharedText& property_key_text(uint32_t id) const { return property_keys_.text(id); }
+    SharedText label_text(uint32_t id) const { return labels_.text(id); }
+    SharedText edge_type_text(uint32_t id) const { return edge_types_.text(id); }
+    SharedText property_key_text(uint32_t id) const { return property_keys_.text(id); }
     size_t label_count() const { return labels_.size(); }
     size_t edge_type_count() const { return edge_types_.size(); }
 
@@ -144,8 +146,8 @@ private:
     std::vector<std::pair<NodeId, uint32_t>> pending_labels_;
 
     uint64_t current_epoch_ = 0;
-    uint64_t next_node_id_ = 0;
-    uint64_t next_edge_id_ = 0;
+    std::atomic<uint64_t> next_node_id_{0};
+    std::atomic<uint64_t> next_edge_id_{0};
     uint64_t live_nodes_ = 0;
     uint64_t live_edges_ = 0;
     bool retain_history_ = false;

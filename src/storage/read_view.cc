@@ -5,6 +5,9 @@
 namespace korvane {
 
 bool ReadView::node_has_label(NodeId id, uint32_t label) const {
+    if (const WriteSet::CreatedNode* node = created(id)) {
+        return std::find(node->labels.begin(), node->labels.end(), label) != node->labels.end();
+    }
     const NodeSlot* slot = store_->node_slot(id);
     if (!slot) return false;
     if (!current(slot->life)) {
@@ -16,6 +19,10 @@ bool ReadView::node_has_label(NodeId id, uint32_t label) const {
 }
 
 void ReadView::node_labels(NodeId id, std::vector<uint32_t>& out) const {
+    if (const WriteSet::CreatedNode* node = created(id)) {
+        out.insert(out.end(), node->labels.begin(), node->labels.end());
+        return;
+    }
     const NodeSlot* slot = store_->node_slot(id);
     if (!slot) return;
     if (!current(slot->life)) {
@@ -29,6 +36,12 @@ void ReadView::node_labels(NodeId id, std::vector<uint32_t>& out) const {
 }
 
 const Value* ReadView::node_property(NodeId id, uint32_t key) const {
+    if (const WriteSet::CreatedNode* node = created(id)) {
+        for (const auto& [k, v] : node->properties) {
+            if (k == key) return &v;
+        }
+        return nullptr;
+    }
     const NodeSlot* slot = store_->node_slot(id);
     if (!slot) return nullptr;
     if (!current(slot->life)) {
@@ -51,14 +64,14 @@ const Value* ReadView::edge_property(EdgeId id, uint32_t key) const {
 }
 
 uint64_t ReadView::node_count() const {
-    if (at_newest()) return store_->node_count();
+    if (at_newest() && !overlay_changes()) return store_->node_count();
     uint64_t count = 0;
     for_each_node([&](NodeId) { ++count; });
     return count;
 }
 
 uint64_t ReadView::edge_count() const {
-    if (at_newest()) return store_->edge_count();
+    if (at_newest() && !overlay_changes()) return store_->edge_count();
     uint64_t count = 0;
     for_each_edge_id([&](EdgeId) { ++count; });
     return count;

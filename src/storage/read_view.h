@@ -1,30 +1,39 @@
 // ReadView: the graph as one reader sees it, at one snapshot epoch of the committed store.
 // Everything above the store (queries, the facade's reads, algorithms, Python objects) reads
-// through a view, so visibility is decided in one place. The caller holds the store's shared
-// lock for the lifetime of the view.
+// through a view, so visibility is decided in one place. A writer's view also overlays its own
+// uncommitted changes (its WriteSet). The caller holds the store's shared lock for the lifetime
+// of the view.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "engine/write_set.h"
 #include "storage/lpg_store.h"
 
 namespace korvane {
 
 class ReadView {
 public:
-    ReadView(const LpgStore& store, uint64_t snapshot) : store_(&store), snapshot_(snapshot) {}
+    ReadView(const LpgStore& store, uint64_t snapshot, const WriteSet* overlay = nullptr)
+        : store_(&store), snapshot_(snapshot), overlay_(overlay) {}
     explicit ReadView(const LpgStore& store) : ReadView(store, store.current_epoch()) {}
 
     const LpgStore& store() const { return *store_; }
     uint64_t snapshot() const { return snapshot_; }
+    const WriteSet* overlay() const { return overlay_; }
 
     bool has_node(NodeId id) const {
+        if (overlay_) {
+            if (overlay_->node_deleted(id)) return false;
+            if (overlay_->created_node(id)) return true;
+        }
         const NodeSlot* slot = store_->node_slot(id);
         return slot && slot->life.visible_at(snapshot_);
     }
     const EdgeSlot* edge(EdgeId id) const {
+        if (overlay_ && overlay_->edge_deleted(id)) return nullptr;
         const EdgeSlot* slot = store_->edge_slot(id);
         return slot && slot->life.visible_at(snapshot_) ? slot : nullptr;
     }
@@ -65,15 +74,26 @@ public:
 private:
     bool current(const Lifetime& life) const { return life.changed <= snapshot_; }
     bool at_newest() const { return snapshot_ == store_->current_epoch(); }
+    bool overlay_changes() const {
+        return overlay_ && (overlay_->has_created_nodes() || overlay_->has_deletions());
+    }
+    const WriteSet::CreatedNode* created(NodeId id) const {
+        return overlay_ ? overlay_->created_node(id) : nullptr;
+    }
     template <typename F>
     void for_each_edge_in(const EdgeList& list, bool outgoing, F&& f) const;
 
     const LpgStore* store_;
     uint64_t snapshot_;
+    const WriteSet* overlay_;
 };
 
 template <typename F>
 void ReadView::for_each_node_property(NodeId id, F&& f) const {
+    if (const WriteSet::CreatedNode* node = created(id)) {
+        for (const auto& [key, value] : node->properties) f(key, value);
+        return;
+    }
     const NodeSlot* slot = store_->node_slot(id);
     if (!slot) return;
     if (!current(slot->life)) {
@@ -101,31 +121,45 @@ void ReadView::for_each_edge_property(EdgeId id, F&& f) const {
 template <typename F>
 void ReadView::for_each_node(F&& f) const {
     const uint64_t end = store_->node_slot_count();
+    const bool deletions = overlay_ && overlay_->has_deletions();
     for (uint64_t i = 0; i < end; ++i) {
-        if (store_->node_slot(NodeId{i})->life.visible_at(snapshot_)) f(NodeId{i});
+        if (!store_->node_slot(NodeId{i})->life.visible_at(snapshot_)) continue;
+        if (deletions && overlay_->node_deleted(NodeId{i})) continue;
+        f(NodeId{i});
+    }
+    if (overlay_) {
+        for (NodeId id : overlay_->created_node_ids()) f(id);
     }
 }
 
 template <typename F>
 void ReadView::for_each_node_with_label(uint32_t label, F&& f) const {
-    const NodeBitmap* members = store_->label_members(label);
-    if (!members) return;
-    if (at_newest() && store_->indexes_exact()) {
-        members->for_each([&](uint64_t id) { f(NodeId{id}); });
-        return;
+    if (const NodeBitmap* members = store_->label_members(label)) {
+        if (at_newest() && store_->indexes_exact() && !overlay_changes()) {
+            members->for_each([&](uint64_t id) { f(NodeId{id}); });
+        } else {
+            // Bitmaps are a superset while removals are deferred; nodes that lost the label
+            // since the snapshot are still members, so each candidate is checked.
+            members->for_each([&](uint64_t id) {
+                NodeId node{id};
+                if (!created(node) && has_node(node) && node_has_label(node, label)) f(node);
+            });
+        }
     }
-    // Bitmaps are a superset while removals are deferred; nodes that lost the label since the
-    // snapshot are still members, so each candidate is checked.
-    members->for_each([&](uint64_t id) {
-        if (has_node(NodeId{id}) && node_has_label(NodeId{id}, label)) f(NodeId{id});
-    });
+    if (overlay_) {
+        for (NodeId id : overlay_->created_node_ids()) {
+            if (node_has_label(id, label)) f(id);
+        }
+    }
 }
 
 template <typename F>
 void ReadView::for_each_edge_in(const EdgeList& list, bool outgoing, F&& f) const {
+    const bool deletions = overlay_ && overlay_->has_deletions();
     for (EdgeId e : list.ids()) {
         const EdgeSlot* slot = store_->edge_slot(e);
         if (!slot->life.visible_at(snapshot_)) continue;
+        if (deletions && overlay_->edge_deleted(e)) continue;
         f(e, outgoing ? slot->dst : slot->src);
     }
 }
@@ -142,7 +176,7 @@ template <typename F>
 void ReadView::for_each_edge_id(F&& f) const {
     const uint64_t end = store_->edge_slot_count();
     for (uint64_t i = 0; i < end; ++i) {
-        if (store_->edge_slot(EdgeId{i})->life.visible_at(snapshot_)) f(EdgeId{i});
+        if (edge(EdgeId{i})) f(EdgeId{i});
     }
 }
 
