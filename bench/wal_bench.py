@@ -1,0 +1,136 @@
+"""Cost of the write-ahead log: ingestion on a directory against in memory, and reopening.
+
+1. Direct-API ingestion, the workload of ingest_bench.py (1,000,000 nodes with two properties,
+   then 1,000,000 edges with one property), once in memory and once on a directory, in the same
+   run. Goal: the directory run takes at most 1.3 times as long.
+2. Reopening a directory whose log holds 1,000,000 records (node and edge creations with their
+   property records and commit markers). Goal: under 2 seconds; records per second reported.
+
+Optional argv[1]: scale factor for every count (0.1 for a quick run). The directories go under
+$KORVANE_BENCH_DIR or the system's temporary directory and are removed afterwards.
+"""
+
+import gc
+import os
+import random
+import shutil
+import struct
+import sys
+import tempfile
+import time
+
+import korvane
+
+SCALE = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
+NODES = int(1_000_000 * SCALE)
+EDGES = int(1_000_000 * SCALE)
+REPLAY_RECORDS = int(1_000_000 * SCALE)
+REOPEN_ROUNDS = 3
+INGEST_GOAL = 1.3
+REOPEN_GOAL_SECONDS = 2.0
+
+
+def edge_list(node_count, edge_count):
+    rng = random.Random(7)
+    return [(rng.randrange(node_count), rng.randrange(node_count)) for _ in range(edge_count)]
+
+
+def ingest(db, node_count, pairs):
+    """Seconds to create the nodes, then the edges, each call one commit unit."""
+    start = time.perf_counter()
+    for i in range(node_count):
+        db.create_node(["Person"], {"age": i % 90, "name": "p"})
+    for i, (a, b) in enumerate(pairs):
+        db.create_edge(a, b, "KNOWS", {"w": i})
+    return time.perf_counter() - start
+
+
+def timed_ingest(path, pairs):
+    """(ingest seconds, close seconds) for a database at `path` (None: in memory)."""
+    gc.collect()
+    db = korvane.KorvaneDB(path)
+    seconds = ingest(db, NODES, pairs)
+    start = time.perf_counter()
+    db.close()
+    return seconds, time.perf_counter() - start
+
+
+def count_log_records(wal_dir):
+    """Whole frames in the log files: a frame is a 4-byte length, the payload, a 4-byte CRC."""
+    total = 0
+    for name in sorted(os.listdir(wal_dir)):
+        if not name.endswith(".log"):
+            continue
+        with open(os.path.join(wal_dir, name), "rb") as f:
+            data = f.read()
+        offset = 0
+        while offset + 4 <= len(data):
+            (length,) = struct.unpack_from("<I", data, offset)
+            offset += 8 + length
+            if offset <= len(data):
+                total += 1
+    return total
+
+
+def build_replay_directory(path, target_records):
+    """A log of about `target_records` records: half from node units, half from edge units.
+
+    A node unit is CreateNode, two SetNodeProperty and TxCommit (4 records); an edge unit is
+    CreateEdge, SetEdgeProperty and TxCommit (3 records); closing adds TxCommit and Checkpoint.
+    """
+    nodes = max(target_records // 8, 1)
+    edges = max((target_records - 4 * nodes - 2) // 3, 0)
+    with korvane.KorvaneDB(path) as db:
+        ingest(db, nodes, edge_list(nodes, edges))
+    return nodes, edges
+
+
+def time_reopen(path):
+    gc.collect()
+    start = time.perf_counter()
+    db = korvane.KorvaneDB.open(path)
+    seconds = time.perf_counter() - start
+    counts = (db.node_count, db.edge_count)
+    db.close()
+    return seconds, counts
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="korvane_wal_bench_", dir=os.environ.get("KORVANE_BENCH_DIR"))
+    try:
+        pairs = edge_list(NODES, EDGES)
+        memory, _ = timed_ingest(None, pairs)
+        ingest_dir = os.path.join(root, "ingest")
+        directory, close_seconds = timed_ingest(ingest_dir, pairs)
+        ingest_records = count_log_records(os.path.join(ingest_dir, "wal"))
+        shutil.rmtree(ingest_dir)
+        ratio = directory / memory
+        units = NODES + EDGES
+        print(f"ingest {NODES} nodes (2 properties), {EDGES} edges (1 property), one unit per call")
+        print(f"  in memory     {memory:8.2f} s  {memory / units * 1e6:7.2f} us/call")
+        print(f"  on directory  {directory:8.2f} s  {directory / units * 1e6:7.2f} us/call"
+              f"  ({ingest_records} log records, close {close_seconds * 1e3:.1f} ms)")
+        print(f"  ratio         {ratio:8.2f}    goal <= {INGEST_GOAL}: {verdict(ratio <= INGEST_GOAL)}")
+
+        replay_dir = os.path.join(root, "replay")
+        nodes, edges = build_replay_directory(replay_dir, REPLAY_RECORDS)
+        records = count_log_records(os.path.join(replay_dir, "wal"))
+        rounds = [time_reopen(replay_dir) for _ in range(REOPEN_ROUNDS)]
+        best = min(seconds for seconds, _ in rounds)
+        assert rounds[0][1] == (nodes, edges), "reopen did not restore the graph"
+        print(f"reopen of a log of {records} records ({nodes} nodes, {edges} edges),"
+              f" best of {REOPEN_ROUNDS}")
+        print(f"  time          {best:8.3f} s  goal < {REOPEN_GOAL_SECONDS} s:"
+              f" {verdict(best < REOPEN_GOAL_SECONDS)}"
+              f"  (rounds: {', '.join(f'{s:.3f}' for s, _ in rounds)})")
+        print(f"  replay rate   {records / best:12,.0f} records/s")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

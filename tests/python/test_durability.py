@@ -1,0 +1,475 @@
+"""A database in a directory: reopening, crashes, damaged log files and the closed state."""
+
+import datetime
+import logging
+import os
+import signal
+import struct
+import subprocess
+import sys
+import textwrap
+import time
+import zlib
+
+import pytest
+
+import korvane
+
+LOG_FILE = os.path.join("wal", "wal_00000000.log")
+CHECKPOINT = os.path.join("wal", "checkpoint.meta")
+
+# One value of every kind the engine stores, as Python gives them.
+EVERY_VALUE_KIND = {
+    "null": None,
+    "true": True,
+    "false": False,
+    "int": -(2**63),
+    "big": 2**62 + 7,
+    "float": -2.5e-300,
+    "text": "Grüße, 世界 🌍",
+    "empty": "",
+    "bytes": b"\x00\xff\x80binary",
+    "when": datetime.datetime(2024, 2, 29, 12, 30, 15, tzinfo=datetime.timezone.utc),
+    "list": [1, "two", [3.5, None], {"k": b"v"}],
+    "map": {"b": 1, "a": {"nested": [True, False]}},
+}
+
+
+def snapshot(db, node_ids, edge_ids):
+    """Everything readable about the given identifiers (None for an absent entity)."""
+    nodes = {}
+    for i in node_ids:
+        node = db.get_node(i)
+        nodes[i] = node and (sorted(node.labels), node.properties())
+    edges = {}
+    for i in edge_ids:
+        edge = db.get_edge(i)
+        edges[i] = edge and (edge.source_id, edge.target_id, edge.edge_type, edge.properties())
+    return nodes, edges
+
+
+def full_snapshot(db, limit=1000):
+    return snapshot(db, range(limit), range(limit))
+
+
+def stats_tuple(db):
+    stats = db.stats()
+    return stats.node_count, stats.edge_count, stats.label_count, stats.property_count
+
+
+def frames(path):
+    """(offset, payload) of every whole frame of a log file."""
+    data = open(path, "rb").read()
+    result, offset = [], 0
+    while offset + 4 <= len(data):
+        (length,) = struct.unpack_from("<I", data, offset)
+        if offset + 8 + length > len(data):
+            break
+        result.append((offset, data[offset + 4 : offset + 4 + length]))
+        offset += 8 + length
+    return result
+
+
+def frame(payload):
+    return struct.pack("<I", len(payload)) + payload + struct.pack("<I", zlib.crc32(payload))
+
+
+def create_node_frame(node_id, label):
+    """A CreateNode record (tag 0) for an identifier below 251 and one short label."""
+    encoded = label.encode()
+    return frame(bytes([0, node_id, 1, len(encoded)]) + encoded)
+
+
+def build_people(path, count=5):
+    """`count` nodes, each its own commit unit, chained by edges; closed cleanly."""
+    with korvane.KorvaneDB(str(path)) as db:
+        ids = [db.create_node(["Person"], {"n": i}).id for i in range(count)]
+        for a, b in zip(ids, ids[1:]):
+            db.create_edge(a, b, "NEXT", {"w": a})
+    return ids
+
+
+def corruption_warnings(caplog):
+    return [
+        r.getMessage()
+        for r in caplog.records
+        if r.name == "korvane" and r.levelno == logging.WARNING
+        and r.getMessage().startswith("WAL corruption detected in ")
+    ]
+
+
+# --- Reopening ------------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("reopen", [korvane.KorvaneDB, korvane.KorvaneDB.open],
+                         ids=["constructor", "open"])
+def test_reopen_restores_every_entity_with_same_identifiers(tmp_path, reopen):
+    db = korvane.KorvaneDB(str(tmp_path))
+    kinds = db.create_node(["Kinds", "Every"], EVERY_VALUE_KIND).id
+    bare = db.create_node([]).id
+    empty_props = db.create_node(["Empty"], {}).id
+    one = db.create_node(["Person"], {"name": "Ann"}).id
+    db.set_node_property(one, "name", "Anna")  # overwritten after creation
+    db.set_node_property(bare, "late", [1, 2])
+    loop = db.create_edge(one, one, "SELF", {"w": 0.5}).id
+    typed = db.create_edge(kinds, one, "HAS", EVERY_VALUE_KIND).id
+    plain = db.create_edge(bare, empty_props, "PLAIN").id
+    db.set_edge_property(plain, "since", "2024-01-01")
+    node_ids = [kinds, bare, empty_props, one]
+    edge_ids = [loop, typed, plain]
+    before = full_snapshot(db)
+    before_stats = stats_tuple(db)
+    db.close()
+
+    db = reopen(str(tmp_path))
+    assert full_snapshot(db) == before
+    assert stats_tuple(db) == before_stats
+    assert db.get_node(kinds)["when"] == datetime.datetime(2024, 2, 29, 12, 30, 15)
+    new_node = db.create_node(["New"]).id
+    new_edge = db.create_edge(new_node, one, "NEW").id
+    assert new_node > max(node_ids)
+    assert new_edge > max(edge_ids)
+    after_additions = full_snapshot(db)
+    db.close()
+
+    # A second reopen replays the first session and the second one.
+    with reopen(str(tmp_path)) as db:
+        assert full_snapshot(db) == after_additions
+
+
+def test_identifiers_continue_above_deleted_largest(tmp_path):
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        ids = [db.create_node(["N"]).id for _ in range(4)]
+        edge = db.create_edge(ids[0], ids[3], "T").id
+        db.delete_node(ids[3])
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(ids[3]) is None
+        assert db.create_node(["N"]).id > ids[3]
+        assert db.create_edge(ids[0], ids[1], "T").id > edge
+
+
+def test_deletions_and_removals_survive_reopen(tmp_path):
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        a, b, c = (db.create_node(["N"], {"x": 1, "y": 2}).id for _ in range(3))
+        ab = db.create_edge(a, b, "T").id
+        bc = db.create_edge(b, c, "T").id
+        bb = db.create_edge(b, b, "T").id
+        ca = db.create_edge(c, a, "T", {"w": 1, "v": 2}).id
+        ac = db.create_edge(a, c, "T").id
+        assert db.delete_node(b)
+        assert db.delete_edge(ac)
+        assert db.remove_node_property(a, "x")
+        assert db.remove_edge_property(ca, "w")
+        expected = snapshot(db, [a, b, c], [ab, bc, bb, ca, ac])
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert snapshot(db, [a, b, c], [ab, bc, bb, ca, ac]) == expected
+        assert expected[0][b] is None
+        assert [expected[1][e] for e in (ab, bc, bb, ac)] == [None] * 4
+        assert db.get_node(a).properties() == {"y": 2}
+        assert db.get_edge(ca).properties() == {"v": 2}
+        assert (db.node_count, db.edge_count) == (2, 1)
+
+
+def test_reopen_reports_checkpoint(tmp_path, caplog):
+    build_people(tmp_path)
+    caplog.set_level(logging.INFO, logger="korvane")
+    with korvane.KorvaneDB(str(tmp_path)):
+        pass
+    messages = [r.getMessage() for r in caplog.records if r.name == "korvane"]
+    assert any(m.startswith("Recovering from checkpoint at epoch EpochId(") for m in messages)
+    assert corruption_warnings(caplog) == []
+
+
+def test_new_directory_layout(tmp_path):
+    path = tmp_path / "a" / "b"
+    with korvane.KorvaneDB(str(path)) as db:
+        db.create_node(["N"])
+    assert (path / LOG_FILE).is_file()
+    assert (path / CHECKPOINT).is_file()
+    assert not (path / "spill").exists()
+
+
+# --- Crashes --------------------------------------------------------------------------------
+
+CHILD_WRITER = textwrap.dedent(
+    """
+    import sys
+    import korvane
+
+    db = korvane.KorvaneDB(sys.argv[1])
+    previous = db.create_node(["Walker"], {"a": 0, "b": 0, "c": 0}).id
+    i = 0
+    while True:
+        i += 1
+        node = db.create_node(["Walker"], {"a": i, "b": i, "c": i}).id
+        db.create_edge(previous, node, "STEP", {"i": i})
+        if i % 7 == 0:
+            db.delete_node(previous)  # also deletes its edges
+        db.set_node_property(node, "d", i)
+        previous = node
+        if i == 3000:
+            print("ready", flush=True)
+    """
+)
+
+
+def run_and_kill(path, seconds_after_ready):
+    child = subprocess.Popen([sys.executable, "-c", CHILD_WRITER, str(path)],
+                             stdout=subprocess.PIPE, env=dict(os.environ))
+    try:
+        assert child.stdout.readline() == b"ready\n"
+        time.sleep(seconds_after_ready)  # lets the kill land somewhere else in the stream
+        child.send_signal(signal.SIGKILL)
+    finally:
+        child.wait()
+    assert child.returncode == -signal.SIGKILL
+
+
+def check_walker_invariants(nodes, edges):
+    alive = {i for i, node in nodes.items() if node is not None}
+    for i in alive:
+        labels, props = nodes[i]
+        if labels == ["Walker"]:
+            # Created with a, b, c in one call: all three or the node is absent.
+            assert {"a", "b", "c"} <= props.keys()
+            assert props["a"] == props["b"] == props["c"]
+    for edge in edges.values():
+        if edge is not None:
+            source, target, _, _ = edge
+            assert source in alive and target in alive
+
+
+@pytest.mark.parametrize("seconds_after_ready", [0, 0.05])
+def test_sigkill_leaves_openable_consistent_directory(tmp_path, caplog, seconds_after_ready):
+    baseline = build_people(tmp_path)
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        committed = snapshot(db, baseline, range(len(baseline)))
+
+    run_and_kill(tmp_path, seconds_after_ready)
+
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert snapshot(db, baseline, range(len(baseline))) == committed
+        # New identifiers lie above every restored one, so they bound the scan.
+        extra = db.create_node(["After"], {"z": 1}).id
+        extra_edge = db.create_edge(extra, extra, "AFTER").id
+        node_ids, edge_ids = range(extra + 1), range(extra_edge + 1)
+        recovered = snapshot(db, node_ids, edge_ids)
+        check_walker_invariants(*recovered)
+        assert any(n and n[0] == ["Walker"] for n in recovered[0].values())
+
+    # The crash's unfinished tail stays unconfirmed by what was appended after it, and the
+    # damaged tail was cut back, so this opening reads the log without complaint.
+    caplog.clear()
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert snapshot(db, node_ids, edge_ids) == recovered
+    assert corruption_warnings(caplog) == []
+
+
+def test_unconfirmed_records_are_never_confirmed_later(tmp_path, caplog):
+    build_people(tmp_path, count=2)
+    with open(tmp_path / LOG_FILE, "ab") as log:
+        log.write(create_node_frame(100, "Ghost"))  # a unit whose TxCommit never came
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(100) is None
+        kept = db.create_node(["Kept"]).id
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(100) is None
+        assert db.get_node(kept).labels == ["Kept"]
+        assert db.node_count == 3
+    assert corruption_warnings(caplog) == []
+
+
+# --- Damaged files --------------------------------------------------------------------------
+
+
+def flip_payload_byte(path, frame_index):
+    offset, payload = frames(path)[frame_index]
+    with open(path, "r+b") as log:
+        log.seek(offset + 4 + len(payload) // 2)
+        byte = log.read(1)
+        log.seek(-1, os.SEEK_CUR)
+        log.write(bytes([byte[0] ^ 0x5A]))
+
+
+def cut_mid_frame(path, frame_index):
+    offset, payload = frames(path)[frame_index]
+    os.truncate(path, offset + 4 + len(payload) // 2)
+
+
+def frame_of_unit(path, unit):
+    """Index of the first frame of the `unit`-th commit unit (TxCommit has tag 6)."""
+    commits = [i for i, (_, payload) in enumerate(frames(path)) if payload[0] == 6]
+    return commits[unit - 1] + 1
+
+
+@pytest.mark.parametrize(
+    "damage, warning_text",
+    [
+        (flip_payload_byte, "Storage error: Storage corruption: WAL checksum mismatch"),
+        (cut_mid_frame, "I/O error"),
+    ],
+    ids=["flipped byte", "cut mid-frame"],
+)
+def test_damaged_log_keeps_units_before_the_damage(tmp_path, caplog, damage, warning_text):
+    ids = build_people(tmp_path, count=5)
+    log_path = tmp_path / LOG_FILE
+    # Units: five node creations, then four edge creations; damage the third node's unit.
+    damage(log_path, frame_of_unit(log_path, 2))
+
+    caplog.set_level(logging.INFO, logger="korvane")
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert [db.get_node(i) is not None for i in ids] == [True, True, False, False, False]
+        assert db.edge_count == 0
+        survivor = db.create_node(["After"]).id
+    warnings = corruption_warnings(caplog)
+    assert len(warnings) == 1
+    assert warnings[0].startswith(f'WAL corruption detected in "{log_path}": {warning_text}')
+
+    # The damaged tail was cut back before appending: the next opening reads everything.
+    caplog.clear()
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(survivor).labels == ["After"]
+        assert db.node_count == 3
+    assert corruption_warnings(caplog) == []
+
+
+@pytest.mark.parametrize("stray", [b"\x00", b"\x00\x00", b"\x01\x02\x03"])
+def test_stray_trailing_bytes_change_nothing(tmp_path, caplog, stray):
+    ids = build_people(tmp_path, count=3)
+    with open(tmp_path / LOG_FILE, "ab") as log:
+        log.write(stray)
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert all(db.get_node(i) is not None for i in ids)
+        added = db.create_node(["After"]).id
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(added) is not None
+        assert db.node_count == 4
+    assert corruption_warnings(caplog) == []
+
+
+@pytest.mark.parametrize(
+    "garbage",
+    [
+        b"\xff\xff\xff\xff" + b"x" * 16,  # length far beyond the file
+        b"\xf0\xff\xff\x7f",  # a bare huge length
+        bytes(range(256)) * 4,
+        frame(bytes([13, 1])),  # an unknown record tag
+        frame(bytes([4, 1, 1, ord("k"), 99])),  # an unknown value tag
+        frame(bytes([0, 1, 1, 2, 0xC3, 0x28])),  # a label that is not UTF-8
+        frame(bytes([0, 254])),  # an invalid number prefix
+    ],
+    ids=["long length", "huge length", "noise", "tag 13", "value tag", "utf-8", "prefix"],
+)
+def test_garbage_log_gives_warning_and_opens(tmp_path, caplog, garbage):
+    ids = build_people(tmp_path, count=2)
+    with open(tmp_path / LOG_FILE, "ab") as log:
+        log.write(garbage)
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert all(db.get_node(i) is not None for i in ids)
+    assert len(corruption_warnings(caplog)) == 1
+
+
+def test_later_files_are_read_after_a_damaged_one(tmp_path, caplog):
+    build_people(tmp_path, count=2)
+    with open(tmp_path / "wal" / "wal_00000001.log", "wb") as log:
+        # CreateNode 50 then TxCommit 9: a unit confirmed in a later file.
+        log.write(create_node_frame(50, "Later") + frame(bytes([6, 9])))
+    flip_payload_byte(tmp_path / LOG_FILE, 0)
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(50).labels == ["Later"]
+        assert db.get_node(0) is None
+    assert len(corruption_warnings(caplog)) == 1
+
+
+@pytest.mark.parametrize(
+    "content, message",
+    [
+        (b"", "Serialization error"),
+        (b"\x00\x01", "Serialization error"),
+        (b"\xff\x00\x00\x00", "Serialization error"),
+        (None, "I/O error"),  # a directory in place of the file
+    ],
+    ids=["empty", "short", "bad prefix", "directory"],
+)
+def test_bad_checkpoint_metadata_refuses_to_open(tmp_path, content, message):
+    build_people(tmp_path, count=2)
+    meta = tmp_path / CHECKPOINT
+    meta.unlink()
+    if content is None:
+        meta.mkdir()
+    else:
+        meta.write_bytes(content)
+    with pytest.raises(RuntimeError, match=message):
+        korvane.KorvaneDB(str(tmp_path))
+
+
+def test_checkpoint_metadata_with_extra_bytes_opens(tmp_path):
+    ids = build_people(tmp_path, count=2)
+    (tmp_path / CHECKPOINT).write_bytes(bytes([0, 1, 0, 2, 7, 7, 7]))
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert all(db.get_node(i) is not None for i in ids)
+
+
+@pytest.mark.parametrize("opener", [korvane.KorvaneDB, korvane.KorvaneDB.open],
+                         ids=["constructor", "open"])
+def test_path_that_cannot_be_created_raises_io_error(tmp_path, opener):
+    blocker = tmp_path / "plain_file"
+    blocker.write_text("not a directory")
+    target = blocker / "db"
+    with pytest.raises(RuntimeError, match=r"^I/O error: .*plain_file"):
+        opener(str(target))
+
+
+def test_log_directory_that_is_a_file_raises_io_error(tmp_path):
+    (tmp_path / "wal").write_text("not a directory")
+    with pytest.raises(RuntimeError, match=r"^I/O error"):
+        korvane.KorvaneDB(str(tmp_path))
+
+
+# --- Closing --------------------------------------------------------------------------------
+
+CHANGES = [
+    lambda db, n, e: db.create_node(["N"]),
+    lambda db, n, e: db.create_node(["N"], {"a": 1}),
+    lambda db, n, e: db.create_edge(n, n, "T"),
+    lambda db, n, e: db.delete_node(n),
+    lambda db, n, e: db.delete_edge(e),
+    lambda db, n, e: db.set_node_property(n, "k", 1),
+    lambda db, n, e: db.set_edge_property(e, "k", 1),
+    lambda db, n, e: db.remove_node_property(n, "a"),
+    lambda db, n, e: db.remove_edge_property(e, "w"),
+]
+
+
+@pytest.mark.parametrize("in_directory", [False, True], ids=["memory", "directory"])
+def test_closed_database_refuses_changes(tmp_path, in_directory):
+    db = korvane.KorvaneDB(str(tmp_path) if in_directory else None)
+    node = db.create_node(["N"], {"a": 1}).id
+    edge = db.create_edge(node, node, "T", {"w": 2}).id
+    before = full_snapshot(db, 4)
+    db.close()
+    for change in CHANGES:
+        with pytest.raises(RuntimeError, match="^Database is closed$"):
+            change(db, node, edge)
+    db.close()  # closing twice is harmless
+    assert full_snapshot(db, 4) == before
+    assert (db.node_count, db.edge_count) == (1, 1)
+    if in_directory:
+        with korvane.KorvaneDB(str(tmp_path)) as reopened:
+            assert full_snapshot(reopened, 4) == before
+
+
+def test_context_manager_closes(tmp_path):
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        node = db.create_node(["N"]).id
+    with pytest.raises(RuntimeError, match="Database is closed"):
+        db.create_node(["N"])
+
+    with pytest.raises(KeyError):
+        with korvane.KorvaneDB(str(tmp_path)) as db:
+            db.set_node_property(node, "k", "v")
+            raise KeyError("inside")
+    with pytest.raises(RuntimeError, match="Database is closed"):
+        db.set_node_property(node, "k", "w")
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(node)["k"] == "v"
