@@ -83,5 +83,7 @@ void bind_values(nb::module_& m);
 void bind_entities(nb::module_& m);
 void bind_query_classes(nb::module_& m);
 void bind_database(nb::module_& m);
+void bind_networkx_adapter(nb::module_& m);
+void bind_ombrix_adapter(nb::module_& m);
 
 }  // namespace korvane::python

@@ -28,6 +28,8 @@ NB_MODULE(_korvane, m) {
     bind_entities(m);
     bind_query_classes(m);
     bind_values(m);
+    bind_networkx_adapter(m);
+    bind_ombrix_adapter(m);
     m.attr("__version__") = "0.0.1";
     forward_diagnostics_to_logging();
 }
