@@ -27,8 +27,15 @@
 //   DeleteNode  1 input: deletes the node bound to `variable`
 //
 // Variable ids (filled by the binder) index LogicalPlan::variables. A physical planner walks
-// the tree bottom-up, keeps one column per variable id, and resolves every VariableRef in
-// the expressions through that id.
+// the tree bottom-up (inputs first), keeps one column per variable id, and resolves every
+// VariableRef in the expressions through that id; Return's `column` gives the result names.
+// Join keys name ids present on both sides: the output keeps one column per key.
+// EXISTS subqueries: their plan is bound in the query's id space. An operator inside it that
+// introduces an id listed in the expression's `correlated` (say the NodeScan of an outer
+// variable) stands for the outer row's value, not for a new binding: the subquery holds for
+// an outer row when it yields a row whose correlated ids equal the outer ones.
+// Parameters stay as Parameter expressions until the caller substitutes values; SKIP and
+// LIMIT counts are literals unless they read a parameter.
 #pragma once
 
 #include <cstdint>
