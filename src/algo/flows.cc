@@ -17,13 +17,14 @@ bool find_augmenting_path(const ResidualNetwork& net, Index s, Index t,
     std::fill(parent_arc.begin(), parent_arc.end(), kNoArc);
     queue.clear();
     queue.push_back(s);
+    // Stopping when the sink is discovered rather than dequeued keeps the same parent chain.
     for (size_t head = 0; head < queue.size(); ++head) {
         Index u = queue[head];
-        if (u == t) return true;
         for (size_t a = net.offsets[u]; a < net.offsets[u + 1]; ++a) {
             Index v = net.head[a];
             if (v == s || parent_arc[v] != kNoArc || net.residual[a] <= kFlowTolerance) continue;
             parent_arc[v] = static_cast<uint32_t>(a);
+            if (v == t) return true;
             queue.push_back(v);
         }
     }
