@@ -1,0 +1,60 @@
+// AggregateOperator: groups its whole input on the values of the group expressions and
+// computes the aggregates per group; without group expressions, one row even for an empty
+// input. Output: the group values, then one column per aggregate. Groups come out in order
+// of first appearance.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "exec/aggregate_state.h"
+#include "exec/expression_evaluator.h"
+#include "exec/physical_operator.h"
+
+namespace korvane::exec {
+
+struct AggregateSpec {
+    AggregateFunction function = AggregateFunction::CountRows;
+    bool distinct = false;
+    std::optional<PhysicalExpr> argument;  // absent for CountRows
+};
+
+class AggregateOperator final : public PhysicalOperator {
+public:
+    AggregateOperator(const ExecContext& context, OperatorPtr input,
+                      std::vector<PhysicalExpr> group_by, std::vector<AggregateSpec> aggregates,
+                      std::vector<LogicalType> output_types)
+        : input_(std::move(input)), group_by_(std::move(group_by)),
+          aggregates_(std::move(aggregates)), output_types_(std::move(output_types)),
+          evaluator_(context) {}
+
+    Result<bool> next(DataChunk& chunk) override;
+    void reset() override;
+    std::string_view name() const override {
+        return group_by_.empty() ? "SimpleAggregate" : "HashAggregate";
+    }
+
+private:
+    struct Group {
+        std::vector<Value> keys;
+        std::vector<AggregateState> states;
+    };
+    Status consume();
+    Group fresh_group(std::vector<Value> keys) const;
+
+    OperatorPtr input_;
+    std::vector<PhysicalExpr> group_by_;
+    std::vector<AggregateSpec> aggregates_;
+    std::vector<LogicalType> output_types_;
+    ExpressionEvaluator evaluator_;
+
+    bool consumed_ = false;
+    std::vector<Group> groups_;
+    boost::unordered_flat_map<std::string, size_t> index_;
+    size_t emitted_ = 0;
+};
+
+}  // namespace korvane::exec

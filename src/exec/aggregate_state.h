@@ -1,0 +1,40 @@
+// AggregateState: the running state of one aggregate function (count, sum, avg, min, max,
+// collect), optionally over distinct values only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include "common/value.h"
+
+namespace korvane::exec {
+
+enum class AggregateFunction : uint8_t { CountRows, CountNonNull, Sum, Avg, Min, Max, Collect };
+
+class AggregateState {
+public:
+    AggregateState(AggregateFunction function, bool distinct)
+        : function_(function), distinct_(distinct) {}
+
+    // One row's input: CountRows ignores it; the others skip Null.
+    void update(const Value& value);
+    void count_row() { ++count_; }
+    Value finalize() const;
+
+private:
+    AggregateFunction function_;
+    bool distinct_;
+    int64_t count_ = 0;
+    int64_t int_sum_ = 0;
+    double float_sum_ = 0;
+    bool float_mode_ = false;  // a sum that met a float continues in floating point
+    bool has_value_ = false;
+    Value value_;  // min or max so far
+    ValueList collected_;
+    boost::unordered_flat_set<std::string> seen_;
+};
+
+}  // namespace korvane::exec

@@ -1,0 +1,25 @@
+#include "exec/argument_operator.h"
+
+#include "storage/read_view.h"
+
+namespace korvane::exec {
+
+Result<bool> ArgumentOperator::next(DataChunk& chunk) {
+    if (done_) return false;
+    done_ = true;
+    if (slot_ >= outer_row_->size()) return false;
+    const Value& value = (*outer_row_)[slot_];
+    if (!value.is_int() || filter_.mode == LabelFilter::Mode::Nothing) return false;
+    const NodeId id{static_cast<uint64_t>(value.int_unchecked())};
+    const ReadView& view = context_.view;
+    if (!view.has_node(id)) return false;
+    if (filter_.mode == LabelFilter::Mode::Label && !view.node_has_label(id, filter_.label)) {
+        return false;
+    }
+    chunk.reset({LogicalType::Kind::Node}, 1);
+    chunk.column(0).push_raw(id.value);
+    chunk.set_count(1);
+    return true;
+}
+
+}  // namespace korvane::exec

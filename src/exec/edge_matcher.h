@@ -1,0 +1,35 @@
+// EdgeMatcher: the edges an expand follows from one node: a direction and an optional list of
+// edge type ids (any of them matches). Types are resolved at planning time; a listed type no
+// edge ever carried is dropped, and a list left empty by that matches nothing.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "storage/read_view.h"
+
+namespace korvane::exec {
+
+struct EdgeMatcher {
+    Direction direction = Direction::Outgoing;
+    bool any_type = true;
+    std::vector<uint32_t> types;
+
+    // f(EdgeId, neighbour NodeId) for each matching edge, in adjacency order.
+    template <typename F>
+    void for_each(const ReadView& view, NodeId node, F&& f) const {
+        if (any_type) {
+            view.for_each_edge(node, direction, f);
+            return;
+        }
+        if (types.empty()) return;
+        view.for_each_edge(node, direction, [&](EdgeId edge, NodeId neighbour) {
+            const EdgeSlot* slot = view.edge(edge);
+            if (slot && std::find(types.begin(), types.end(), slot->type_id) != types.end()) {
+                f(edge, neighbour);
+            }
+        });
+    }
+};
+
+}  // namespace korvane::exec

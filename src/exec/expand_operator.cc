@@ -1,0 +1,86 @@
+#include "exec/expand_operator.h"
+
+namespace korvane::exec {
+
+Result<bool> ExpandOperator::advance_row() {
+    while (true) {
+        if (have_input_ && row_index_ + 1 < input_chunk_.row_count()) {
+            ++row_index_;
+        } else {
+            auto more = input_->next(input_chunk_);
+            if (!more) return more;
+            if (!*more) {
+                exhausted_ = true;
+                return false;
+            }
+            have_input_ = true;
+            row_index_ = 0;
+            if (input_chunk_.row_count() == 0) {
+                have_input_ = false;
+                continue;
+            }
+            if (source_column_ >= input_chunk_.column_count()) {
+                return fail(column_not_found("Column " + std::to_string(source_column_) +
+                                             " not found"));
+            }
+        }
+        const ValueVector& source = input_chunk_.column(source_column_);
+        const size_t row = input_chunk_.row(row_index_);
+        edges_.clear();
+        edge_index_ = 0;
+        // A null source (a node an optional match did not find) has no edges.
+        if (source.kind() != VectorKind::NodeId) {
+            return fail(execution_error("Expected node ID in source column"));
+        }
+        if (source.is_null(row)) continue;
+        matcher_.for_each(context_.view, NodeId{source.raw(row)},
+                          [this](EdgeId edge, NodeId neighbour) {
+                              edges_.emplace_back(edge, neighbour);
+                          });
+        if (!edges_.empty()) return true;
+    }
+}
+
+Result<bool> ExpandOperator::next(DataChunk& chunk) {
+    if (exhausted_) return false;
+    chunk.reset(output_types_);
+    const size_t input_columns = output_types_.size() - (emit_edge_ ? 2 : 1);
+    size_t produced = 0;
+    while (produced < kChunkCapacity) {
+        if (!have_input_ || edge_index_ >= edges_.size()) {
+            auto more = advance_row();
+            if (!more) return fail(more.error());
+            if (!*more) break;
+        }
+        const size_t row = input_chunk_.row(row_index_);
+        const size_t take = std::min(edges_.size() - edge_index_, kChunkCapacity - produced);
+        for (size_t c = 0; c < input_columns; ++c) {
+            const ValueVector& from = input_chunk_.column(c);
+            ValueVector& to = chunk.column(c);
+            for (size_t k = 0; k < take; ++k) to.push_from(from, row);
+        }
+        ValueVector* edge_column = emit_edge_ ? &chunk.column(input_columns) : nullptr;
+        ValueVector& node_column = chunk.column(output_types_.size() - 1);
+        for (size_t k = 0; k < take; ++k) {
+            const auto& [edge, neighbour] = edges_[edge_index_ + k];
+            if (edge_column) edge_column->push_raw(edge.value);
+            node_column.push_raw(neighbour.value);
+        }
+        edge_index_ += take;
+        produced += take;
+    }
+    chunk.set_count(produced);
+    return produced > 0;
+}
+
+void ExpandOperator::reset() {
+    input_->reset();
+    input_chunk_.clear();
+    have_input_ = false;
+    exhausted_ = false;
+    row_index_ = 0;
+    edges_.clear();
+    edge_index_ = 0;
+}
+
+}  // namespace korvane::exec

@@ -1,0 +1,240 @@
+#include "exec/expression_evaluator.h"
+
+#include "exec/scalar_functions.h"
+#include "storage/read_view.h"
+
+namespace korvane::exec {
+
+using plan::FunctionKind;
+
+Result<bool> ExistsProbe::probe() {
+    plan_->reset();
+    while (true) {
+        auto more = plan_->next(scratch_);
+        if (!more) return more;
+        if (!*more) return false;
+        if (scratch_.row_count() > 0) return true;
+    }
+}
+
+Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& chunk,
+                                     std::vector<Cell>& out) {
+    const size_t rows = chunk.row_count();
+    out.clear();
+    switch (expr.kind) {
+        case ExprKind::Constant: out.assign(rows, expr.constant); return {};
+        case ExprKind::Column: evaluate_column(expr, chunk, out); return {};
+        case ExprKind::OuterColumn: {
+            const auto& row = *expr.outer_row;
+            out.assign(rows, expr.column < row.size() ? Cell(row[expr.column]) : Cell());
+            return {};
+        }
+        case ExprKind::Property: return evaluate_property(expr, chunk, out);
+        case ExprKind::Binary: return evaluate_binary(expr, chunk, out);
+        case ExprKind::Unary: {
+            if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
+            for (auto& cell : out) cell = apply_unary(expr.unary, cell);
+            return {};
+        }
+        case ExprKind::Function: return evaluate_function(expr, chunk, out);
+        case ExprKind::List: return evaluate_list(expr, chunk, out);
+        case ExprKind::Exists: return evaluate_exists(expr, chunk, out);
+    }
+    return {};
+}
+
+Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChunk& chunk,
+                                   std::vector<uint16_t>& selected) {
+    std::vector<Cell> cells;
+    if (auto ok = evaluate(predicate, chunk, cells); !ok) return ok;
+    selected.clear();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& c = cells[i];
+        if (c && c->is_bool() && c->bool_unchecked()) {
+            selected.push_back(static_cast<uint16_t>(chunk.row(i)));
+        }
+    }
+    return {};
+}
+
+void ExpressionEvaluator::evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk,
+                                          std::vector<Cell>& out) {
+    const size_t rows = chunk.row_count();
+    if (expr.column >= chunk.column_count()) {
+        out.assign(rows, Cell());
+        return;
+    }
+    const ValueVector& column = chunk.column(expr.column);
+    out.reserve(rows);
+    for (size_t i = 0; i < rows; ++i) out.push_back(column.get_value(chunk.row(i)));
+}
+
+Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
+                                              std::vector<Cell>& out) {
+    const size_t rows = chunk.row_count();
+    const PhysicalExpr& base = expr.children[0];
+    if (!expr.key || base.entity == EntityKind::None) {
+        out.assign(rows, Cell());
+        return {};
+    }
+    const ReadView& view = context_.view;
+    auto read = [&](uint64_t id) -> Cell {
+        const Value* v = base.entity == EntityKind::Node ? view.node_property(NodeId{id}, *expr.key)
+                                                         : view.edge_property(EdgeId{id}, *expr.key);
+        return v ? Cell(*v) : Cell();
+    };
+    // Fast path: identifiers straight from the column's unboxed storage.
+    if (base.kind == ExprKind::Column && base.column < chunk.column_count() &&
+        chunk.column(base.column).is_entity()) {
+        const ValueVector& ids = chunk.column(base.column);
+        out.reserve(rows);
+        for (size_t i = 0; i < rows; ++i) {
+            size_t row = chunk.row(i);
+            out.push_back(ids.is_null(row) ? Cell() : read(ids.raw(row)));
+        }
+        return {};
+    }
+    if (auto ok = evaluate(base, chunk, out); !ok) return ok;
+    for (auto& cell : out) cell = cell && cell->is_int() ? read(cell->int_unchecked()) : Cell();
+    return {};
+}
+
+Cell ExpressionEvaluator::in_list(const Value& item, const Value& list) const {
+    if (!list.is_list()) return {};
+    for (const auto& element : list.list_unchecked()) {
+        if (values_equal(item, element)) return Value(true);
+    }
+    return Value(false);
+}
+
+Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const DataChunk& chunk,
+                                            std::vector<Cell>& out) {
+    if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
+    std::vector<Cell> right;
+    if (auto ok = evaluate(expr.children[1], chunk, right); !ok) return ok;
+    for (size_t i = 0; i < out.size(); ++i) {
+        Cell& left = out[i];
+        if (!left || !right[i]) {
+            left.reset();
+            continue;
+        }
+        switch (expr.binary) {
+            case BinaryKind::In: left = in_list(*left, *right[i]); break;
+            case BinaryKind::Regex:
+                if (left->is_string() && right[i]->is_string()) {
+                    auto found = regexes_.search(left->text_unchecked(), right[i]->text_unchecked());
+                    left = found ? Cell(Value(*found)) : Cell();
+                } else {
+                    left.reset();
+                }
+                break;
+            default: left = apply_binary(expr.binary, *left, *right[i]); break;
+        }
+    }
+    return {};
+}
+
+Cell ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& entity,
+                                          const Cell& label) const {
+    const EntityKind kind = expr.children[0].entity;
+    if (!entity || !entity->is_int() || kind == EntityKind::None) return {};
+    const auto id = static_cast<uint64_t>(entity->int_unchecked());
+    const ReadView& view = context_.view;
+    switch (expr.function) {
+        case FunctionKind::Id: return *entity;
+        case FunctionKind::Type: {
+            if (kind != EntityKind::Edge) return {};
+            const EdgeSlot* edge = view.edge(EdgeId{id});
+            if (!edge) return {};
+            return Value(view.store().edge_type_text(edge->type_id));
+        }
+        case FunctionKind::Labels: {
+            if (kind != EntityKind::Node || !view.has_node(NodeId{id})) return {};
+            std::vector<uint32_t> ids;
+            view.node_labels(NodeId{id}, ids);
+            ValueList labels;
+            for (uint32_t l : ids) labels.emplace_back(view.store().label_text(l));
+            return Value::list(std::move(labels));
+        }
+        case FunctionKind::HasLabel: {
+            if (kind != EntityKind::Node || !view.has_node(NodeId{id})) return {};
+            std::optional<uint32_t> label_id = expr.label;
+            if (!expr.label_resolved) {
+                if (!label || !label->is_string()) return {};
+                label_id = view.store().find_label(label->text_unchecked());
+            }
+            return Value(label_id && view.node_has_label(NodeId{id}, *label_id));
+        }
+        default: return {};
+    }
+}
+
+Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const DataChunk& chunk,
+                                              std::vector<Cell>& out) {
+    const size_t rows = chunk.row_count();
+    std::vector<std::vector<Cell>> args(expr.children.size());
+    for (size_t a = 0; a < args.size(); ++a) {
+        if (auto ok = evaluate(expr.children[a], chunk, args[a]); !ok) return ok;
+    }
+    out.assign(rows, Cell());
+    switch (expr.function) {
+        case FunctionKind::Id:
+        case FunctionKind::Type:
+        case FunctionKind::Labels:
+        case FunctionKind::HasLabel: {
+            size_t wanted = expr.function == FunctionKind::HasLabel ? 2 : 1;
+            if (args.size() != wanted) return {};
+            for (size_t i = 0; i < rows; ++i) {
+                out[i] = entity_function(expr, args[0][i], wanted == 2 ? args[1][i] : Cell());
+            }
+            return {};
+        }
+        default: break;
+    }
+    std::vector<Cell> row_args(args.size());
+    for (size_t i = 0; i < rows; ++i) {
+        for (size_t a = 0; a < args.size(); ++a) row_args[a] = std::move(args[a][i]);
+        out[i] = apply_scalar_function(expr.function, row_args);
+    }
+    return {};
+}
+
+Status ExpressionEvaluator::evaluate_list(const PhysicalExpr& expr, const DataChunk& chunk,
+                                          std::vector<Cell>& out) {
+    const size_t rows = chunk.row_count();
+    std::vector<std::vector<Cell>> items(expr.children.size());
+    for (size_t a = 0; a < items.size(); ++a) {
+        if (auto ok = evaluate(expr.children[a], chunk, items[a]); !ok) return ok;
+    }
+    out.assign(rows, Cell());
+    for (size_t i = 0; i < rows; ++i) {
+        ValueList list;
+        for (auto& item : items) {
+            if (item[i]) list.push_back(std::move(*item[i]));
+        }
+        out[i] = Value::list(std::move(list));
+    }
+    return {};
+}
+
+Status ExpressionEvaluator::evaluate_exists(const PhysicalExpr& expr, const DataChunk& chunk,
+                                            std::vector<Cell>& out) {
+    ExistsProbe& probe = *expr.exists;
+    const size_t rows = chunk.row_count();
+    std::vector<std::vector<Cell>> args(probe.arguments().size());
+    for (size_t a = 0; a < args.size(); ++a) {
+        if (auto ok = evaluate(probe.arguments()[a], chunk, args[a]); !ok) return ok;
+    }
+    out.assign(rows, Cell());
+    auto& outer = probe.outer_row();
+    outer.resize(args.size());
+    for (size_t i = 0; i < rows; ++i) {
+        for (size_t a = 0; a < args.size(); ++a) outer[a] = args[a][i].value_or(Value());
+        auto found = probe.probe();
+        if (!found) return fail(found.error());
+        out[i] = Value(*found);
+    }
+    return {};
+}
+
+}  // namespace korvane::exec

@@ -1,0 +1,67 @@
+// ExpressionEvaluator: evaluates a PhysicalExpr over the live rows of a chunk, one expression
+// node at a time over the whole batch (the interpretation cost is paid per chunk, not per
+// row). Result i belongs to the chunk's i-th live row; an empty cell is "no value" (the
+// expression could not be computed), which is not an error and differs from Null.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "exec/data_chunk.h"
+#include "exec/physical_expression.h"
+#include "exec/physical_operator.h"
+#include "exec/regex_cache.h"
+#include "exec/value_ops.h"
+
+namespace korvane::exec {
+
+// An EXISTS subquery: its own operator tree, which reads the enclosing row's values from
+// `outer_row`, filled from `arguments` before each probe.
+class ExistsProbe {
+public:
+    ExistsProbe(OperatorPtr plan, std::shared_ptr<std::vector<Value>> outer_row,
+                std::vector<PhysicalExpr> arguments)
+        : plan_(std::move(plan)), outer_row_(std::move(outer_row)),
+          arguments_(std::move(arguments)) {}
+
+    const std::vector<PhysicalExpr>& arguments() const { return arguments_; }
+    std::vector<Value>& outer_row() { return *outer_row_; }
+    // Whether the subquery yields a row for the values now in the outer row.
+    Result<bool> probe();
+
+private:
+    OperatorPtr plan_;
+    std::shared_ptr<std::vector<Value>> outer_row_;
+    std::vector<PhysicalExpr> arguments_;
+    DataChunk scratch_;
+};
+
+class ExpressionEvaluator {
+public:
+    explicit ExpressionEvaluator(const ExecContext& context) : context_(context) {}
+
+    // Fails only when an EXISTS subquery fails.
+    Status evaluate(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    // The physical positions of the live rows where `predicate` is true.
+    Status select(const PhysicalExpr& predicate, const DataChunk& chunk,
+                  std::vector<uint16_t>& selected);
+
+private:
+    void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    Status evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
+                             std::vector<Cell>& out);
+    Status evaluate_binary(const PhysicalExpr& expr, const DataChunk& chunk,
+                           std::vector<Cell>& out);
+    Status evaluate_function(const PhysicalExpr& expr, const DataChunk& chunk,
+                             std::vector<Cell>& out);
+    Status evaluate_list(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    Status evaluate_exists(const PhysicalExpr& expr, const DataChunk& chunk,
+                           std::vector<Cell>& out);
+    Cell entity_function(const PhysicalExpr& expr, const Cell& entity, const Cell& label) const;
+    Cell in_list(const Value& item, const Value& list) const;
+
+    const ExecContext& context_;
+    RegexCache regexes_;
+};
+
+}  // namespace korvane::exec

@@ -1,0 +1,69 @@
+// PhysicalExpression: an expression compiled for execution. Variables are column positions,
+// property names are store key ids and constant label names are label ids, all resolved by
+// the planner, so evaluation does no name look-up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/value.h"
+#include "plan/logical_expression.h"
+
+namespace korvane::exec {
+
+class ExistsProbe;
+
+enum class ExprKind : uint8_t {
+    Constant,     // `constant`
+    Column,       // the input chunk's column `column`
+    OuterColumn,  // slot `column` of `outer_row`: a value of the enclosing query's row
+    Property,     // property `key` of the entity children[0] yields
+    Binary,       // children[0] `binary` children[1]
+    Unary,        // `unary` children[0]
+    Function,     // `function` over children
+    List,         // children as list items
+    Exists,       // `exists` probed with the current row
+};
+
+enum class BinaryKind : uint8_t {
+    Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Add, Sub, Mul, Div, Mod, Pow,
+    StartsWith, EndsWith, Contains, In, Regex
+};
+enum class UnaryKind : uint8_t { Not, Neg, IsNull, IsNotNull };
+// What a column or outer slot holds: identifiers of nodes or edges, or plain values.
+enum class EntityKind : uint8_t { None, Node, Edge };
+
+struct PhysicalExpr {
+    ExprKind kind = ExprKind::Constant;
+    Value constant;
+    size_t column = 0;
+    EntityKind entity = EntityKind::None;
+    // Property: the key id, absent when no stored entity has ever had that key.
+    std::optional<uint32_t> key;
+    BinaryKind binary = BinaryKind::Eq;
+    UnaryKind unary = UnaryKind::Not;
+    plan::FunctionKind function = plan::FunctionKind::Unknown;
+    // haslabel with a constant label: its id, or absent when no node ever carried it.
+    std::optional<uint32_t> label;
+    bool label_resolved = false;
+    std::vector<PhysicalExpr> children;
+    std::shared_ptr<std::vector<Value>> outer_row;
+    std::shared_ptr<ExistsProbe> exists;
+
+    static PhysicalExpr make_constant(Value value) {
+        PhysicalExpr e;
+        e.constant = std::move(value);
+        return e;
+    }
+    static PhysicalExpr make_column(size_t column, EntityKind entity) {
+        PhysicalExpr e;
+        e.kind = ExprKind::Column;
+        e.column = column;
+        e.entity = entity;
+        return e;
+    }
+};
+
+}  // namespace korvane::exec

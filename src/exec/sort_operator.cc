@@ -1,0 +1,91 @@
+#include "exec/sort_operator.h"
+
+#include <algorithm>
+
+namespace korvane::exec {
+
+bool SortOperator::before(const Row& a, const Row& b) const {
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const Value& x = a.keys[k];
+        const Value& y = b.keys[k];
+        int order = 0;
+        if (x.is_null() || y.is_null()) {
+            order = x.is_null() == y.is_null() ? 0 : (x.is_null() ? 1 : -1);
+        } else {
+            order = compare_for_sort(x, y);
+        }
+        if (order != 0) return keys_[k].descending ? order > 0 : order < 0;
+    }
+    return a.sequence < b.sequence;
+}
+
+Status SortOperator::consume() {
+    DataChunk chunk;
+    std::vector<std::vector<Cell>> key_cells(keys_.size());
+    uint64_t sequence = 0;
+    auto heap_order = [this](const Row& a, const Row& b) { return before(a, b); };
+    Row candidate;
+    while (true) {
+        auto more = input_->next(chunk);
+        if (!more) return fail(more.error());
+        if (!*more) break;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            if (auto ok = evaluator_.evaluate(keys_[k].expression, chunk, key_cells[k]); !ok) {
+                return ok;
+            }
+        }
+        for (size_t i = 0; i < chunk.row_count(); ++i) {
+            candidate.keys.clear();
+            for (auto& cells : key_cells) candidate.keys.push_back(cells[i].value_or(Value()));
+            candidate.sequence = sequence++;
+            const bool bounded = budget_.has_value();
+            if (bounded && rows_.size() >= *budget_) {
+                // rows_ is a max-heap on output order: its front is the worst row kept.
+                if (*budget_ == 0 || !before(candidate, rows_.front())) continue;
+                std::pop_heap(rows_.begin(), rows_.end(), heap_order);
+                rows_.pop_back();
+            }
+            const size_t row = chunk.row(i);
+            candidate.values.clear();
+            for (size_t c = 0; c < chunk.column_count(); ++c) {
+                candidate.values.push_back(chunk.column(c).get_value(row).value_or(Value()));
+            }
+            rows_.push_back(candidate);
+            if (bounded) std::push_heap(rows_.begin(), rows_.end(), heap_order);
+        }
+    }
+    if (budget_) {
+        std::sort_heap(rows_.begin(), rows_.end(), heap_order);
+    } else {
+        std::stable_sort(rows_.begin(), rows_.end(), heap_order);
+    }
+    sorted_ = true;
+    return {};
+}
+
+Result<bool> SortOperator::next(DataChunk& chunk) {
+    if (!sorted_) {
+        if (auto ok = consume(); !ok) return fail(ok.error());
+    }
+    if (position_ >= rows_.size()) return false;
+    chunk.reset(output_types_);
+    const size_t end = std::min(rows_.size(), position_ + kChunkCapacity);
+    for (size_t r = position_; r < end; ++r) {
+        const auto& values = rows_[r].values;
+        for (size_t c = 0; c < chunk.column_count() && c < values.size(); ++c) {
+            chunk.column(c).push_value(values[c]);
+        }
+    }
+    chunk.set_count(end - position_);
+    position_ = end;
+    return true;
+}
+
+void SortOperator::reset() {
+    input_->reset();
+    sorted_ = false;
+    rows_.clear();
+    position_ = 0;
+}
+
+}  // namespace korvane::exec
