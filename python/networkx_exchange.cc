@@ -123,6 +123,22 @@ private:
     nb::object type_key_ = python_text("type");
 };
 
+// Pauses the cyclic garbage collector while a bulk conversion allocates millions of small
+// containers: none of them form cycles, and collections triggered by the allocation count alone
+// would rescan the growing graph over and over.
+class GcPause {
+public:
+    GcPause() : was_enabled_(PyGC_Disable() == 1) {}
+    ~GcPause() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    GcPause(const GcPause&) = delete;
+    GcPause& operator=(const GcPause&) = delete;
+
+private:
+    bool was_enabled_;
+};
+
 // ---- import ----
 
 // Commit units of this many records keep memory flat on large graphs.
@@ -320,6 +336,7 @@ nb::object with_data(nb::handle graph, const char* method) {
 nb::object export_to_networkx(const Database& db, bool directed) {
     nb::module_ networkx = nb::module_::import_("networkx");
     nb::object graph = networkx.attr(directed ? "DiGraph" : "Graph")();
+    GcPause pause;
     nb::list nodes, edges;
     db.read([&](const ReadView& view) {
         ExportLists lists(view);
