@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <queue>
 
+#include "algo/radix_sort.h"
 #include "algo/union_find.h"
 
 namespace korvane::algo {
@@ -55,10 +56,11 @@ MstResult kruskal(const GraphSource& source, PropertyName weight) {
     MstResult result;
     if (n == 0) return result;
     std::vector<Candidate> candidates = first_edge_per_pair(g, gather_weights(source, g, weight));
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.weight < b.weight; });
+    std::vector<double> keys(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) keys[i] = candidates[i].weight;
     UnionFind sets(n);
-    for (const Candidate& c : candidates) {
+    for (uint32_t position : stable_order_by_key(keys)) {
+        const Candidate& c = candidates[position];
         if (result.edges.size() + 1 >= n) break;
         if (!sets.unite(c.u, c.v)) continue;
         result.edges.push_back({g.node(c.u), g.node(c.v), g.edge(c.slot), c.weight});
