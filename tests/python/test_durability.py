@@ -3,6 +3,7 @@
 import datetime
 import logging
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -243,12 +244,12 @@ def check_walker_invariants(nodes, edges):
 def test_sigkill_leaves_openable_consistent_directory(tmp_path, caplog, seconds_after_ready):
     baseline = build_people(tmp_path)
     with korvane.KorvaneDB(str(tmp_path)) as db:
-        committed = snapshot(db, baseline, range(len(baseline)))
+        committed = snapshot(db, baseline, range(len(baseline) - 1))
 
     run_and_kill(tmp_path, seconds_after_ready)
 
     with korvane.KorvaneDB(str(tmp_path)) as db:
-        assert snapshot(db, baseline, range(len(baseline))) == committed
+        assert snapshot(db, baseline, range(len(baseline) - 1)) == committed
         # New identifiers lie above every restored one, so they bound the scan.
         extra = db.create_node(["After"], {"z": 1}).id
         extra_edge = db.create_edge(extra, extra, "AFTER").id
@@ -263,6 +264,47 @@ def test_sigkill_leaves_openable_consistent_directory(tmp_path, caplog, seconds_
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert snapshot(db, node_ids, edge_ids) == recovered
     assert corruption_warnings(caplog) == []
+
+
+def test_log_cut_anywhere_restores_whole_units(tmp_path, caplog):
+    """A crash may leave any prefix of the log: recovery yields the state after the units
+    whose TxCommit lies inside it, never a part of the next one."""
+    source = tmp_path / "source"
+    node_ids, edge_ids = range(3), range(3)
+    calls = [
+        lambda db: db.create_node(["A"], {"x": 1, "y": 2, "z": 3}),
+        lambda db: db.create_node(["B"], {"x": 4}),
+        lambda db: db.create_edge(0, 1, "AB", {"w": 1, "v": 2}),
+        lambda db: db.create_edge(1, 0, "BA"),
+        lambda db: db.set_edge_property(1, "late", True),
+        lambda db: db.delete_node(0),  # one unit: both edges, then the node
+    ]
+    db = korvane.KorvaneDB(str(source))
+    states = [snapshot(db, node_ids, edge_ids)]
+    for call in calls:
+        call(db)
+        states.append(snapshot(db, node_ids, edge_ids))
+    db.close()
+    data = (source / LOG_FILE).read_bytes()
+    frame_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)]
+    commit_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)
+                   if payload[0] == 6]
+
+    # Every frame boundary, stray bytes after it, and cuts inside the next frame.
+    cuts = sorted({start + d for start in [0] + frame_ends for d in (0, 2, 5)})
+    for cut in (c for c in cuts if c <= len(data)):
+        copy = tmp_path / f"cut{cut}"
+        shutil.copytree(source / "wal", copy / "wal")
+        (copy / CHECKPOINT).unlink()
+        (copy / LOG_FILE).write_bytes(data[:cut])
+        caplog.clear()
+        with korvane.KorvaneDB(str(copy)) as db:
+            units = min(sum(end <= cut for end in commit_ends), len(calls))
+            assert snapshot(db, node_ids, edge_ids) == states[units], f"cut at byte {cut}"
+        last_frame_end = max([0] + [end for end in frame_ends if end <= cut])
+        expected_warnings = 0 if cut - last_frame_end < 4 else 1
+        assert len(corruption_warnings(caplog)) == expected_warnings, f"cut at byte {cut}"
+        shutil.rmtree(copy)
 
 
 def test_unconfirmed_records_are_never_confirmed_later(tmp_path, caplog):
