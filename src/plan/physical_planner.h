@@ -1,0 +1,30 @@
+// PhysicalPlanner: turns a bound, optimised logical plan into a tree of execution operators.
+// Variables become column positions (one column per variable id), property names become key
+// ids and label and edge type names become dictionary ids, all here, once; a name absent
+// from the store's dictionaries matches nothing.
+//
+// Beyond one operator per logical operator it fuses two shapes: count() directly over an
+// expand counts edges instead of producing rows, and ORDER BY under LIMIT keeps a bounded
+// heap of SKIP + LIMIT rows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "common/logical_type.h"
+#include "exec/physical_operator.h"
+#include "plan/logical_operator.h"
+
+namespace korvane::plan {
+
+struct PhysicalPlan {
+    exec::OperatorPtr root;
+    std::vector<std::string> column_names;
+    std::vector<LogicalType> column_types;  // Node and Edge for identifier columns
+};
+
+// Parameters must have been substituted. `context` must outlive the returned operators.
+Result<PhysicalPlan> plan_physical(const LogicalPlan& plan, const exec::ExecContext& context);
+
+}  // namespace korvane::plan
