@@ -1,1 +1,1 @@
-korvane_add_test(exec_test exec_query_test.cc)
+korvane_add_test(exec_test exec_query_test.cc exec_operator_test.cc)
