@@ -3,6 +3,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include "algorithms_class.h"
 #include "bindings.h"
 
 namespace korvane::python {
@@ -96,6 +97,7 @@ constexpr const char* kRemoveEdgePropertyDoc =
 
 void bind_database(nb::module_& m) {
     bind_stats(m);
+    bind_algorithms(m);
     nb::class_<PyKorvaneDB>(m, "KorvaneDB", "Python wrapper for KorvaneDB.")
         .def("__init__",
              [](PyKorvaneDB* self, std::optional<std::string> path) {
@@ -166,7 +168,13 @@ void bind_database(nb::module_& m) {
         .def_prop_ro("node_count", [](const PyKorvaneDB& self) { return self.db->node_count(); })
         .def_prop_ro("edge_count", [](const PyKorvaneDB& self) { return self.db->edge_count(); })
         .def("stats", [](const PyKorvaneDB& self) { return self.db->stats(); },
-             "Get database statistics.");
+             "Get database statistics.")
+        .def_prop_ro("algorithms", [](const PyKorvaneDB& self) { return PyAlgorithms{self.db}; },
+                     "Get the algorithms interface.\n\n"
+                     "Returns an Algorithms object providing access to all graph algorithms.\n\n"
+                     "Example:\n"
+                     "    pr = db.algorithms.pagerank()\n"
+                     "    path = db.algorithms.dijkstra(1, 5)");
 }
 
 }  // namespace korvane::python

@@ -1,6 +1,7 @@
 """Korvane Python module."""
 
 from ._korvane import (
+    Algorithms,
     Edge,
     KorvaneDB,
     NetworkXAdapter,
@@ -12,6 +13,6 @@ from ._korvane import (
 )
 
 __all__ = [
-    "KorvaneDB", "Node", "Edge", "QueryResult", "Value", "NetworkXAdapter", "OmbrixAdapter",
-    "__version__",
+    "KorvaneDB", "Node", "Edge", "QueryResult",
+    "Value", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
 ]
