@@ -20,6 +20,7 @@ struct PyNetworkXAdapter {
 
 using Adapter = PyNetworkXAdapter;
 using Weight = std::optional<std::string>;
+using Graph = algo::GraphSource;
 
 uint64_t out_degree_in(const ReadView& view, NodeId node) {
     uint64_t count = 0;
@@ -37,7 +38,8 @@ uint64_t in_degree_in(const ReadView& view, NodeId node) {
 
 nb::list nodes(const Adapter& self) {
     std::vector<NodeId> ids;
-    self.db->read([&](const ReadView& view) { view.for_each_node([&](NodeId id) { ids.push_back(id); }); });
+    self.db->read(
+        [&](const ReadView& view) { view.for_each_node([&](NodeId id) { ids.push_back(id); }); });
     return node_list(ids);
 }
 
@@ -227,7 +229,7 @@ void bind_networkx_adapter(nb::module_& m) {
                     nb::sig("def from_networkx(g)"), nb::arg("g"), kFromNetworkxDoc)
         .def("pagerank",
              [](const Adapter& self, double alpha, uint64_t max_iter, double tol) {
-                 auto scores = read_graph_view(*self.db, [&](const ReadView&, const algo::GraphSource& g) {
+                 auto scores = read_graph_view(*self.db, [&](const ReadView&, const Graph& g) {
                      return algo::pagerank(g, alpha, max_iter, tol);
                  });
                  return node_value_dict(scores);
@@ -237,7 +239,7 @@ void bind_networkx_adapter(nb::module_& m) {
              "Compute PageRank (NetworkX-compatible).")
         .def("betweenness_centrality",
              [](const Adapter& self, bool normalized) {
-                 auto scores = read_graph_view(*self.db, [&](const ReadView&, const algo::GraphSource& g) {
+                 auto scores = read_graph_view(*self.db, [&](const ReadView&, const Graph& g) {
                      return algo::betweenness_centrality(g, normalized);
                  });
                  return node_value_dict(scores);
@@ -246,7 +248,7 @@ void bind_networkx_adapter(nb::module_& m) {
              nb::arg("normalized") = true, "Compute betweenness centrality (NetworkX-compatible).")
         .def("closeness_centrality",
              [](const Adapter& self, bool wf_improved) {
-                 auto scores = read_graph_view(*self.db, [&](const ReadView&, const algo::GraphSource& g) {
+                 auto scores = read_graph_view(*self.db, [&](const ReadView&, const Graph& g) {
                      return algo::closeness_centrality(g, wf_improved);
                  });
                  return node_value_dict(scores);

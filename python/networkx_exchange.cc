@@ -84,7 +84,8 @@ private:
             PyObject* text = labels_.get(label_ids_[i], [&](uint32_t l) {
                 return store_.label_text(l);
             });
-            PyList_SET_ITEM(labels.ptr(), static_cast<Py_ssize_t>(i), nb::borrow(text).release().ptr());
+            Py_INCREF(text);
+            PyList_SET_ITEM(labels.ptr(), static_cast<Py_ssize_t>(i), text);
         }
         set_item(attrs.ptr(), labels_key_.ptr(), labels.ptr());
         view_.for_each_node_property(id, [&](uint32_t key, const Value& value) {
