@@ -25,6 +25,7 @@ SCALE = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
 NODES = int(1_000_000 * SCALE)
 EDGES = int(1_000_000 * SCALE)
 REPLAY_RECORDS = int(1_000_000 * SCALE)
+INGEST_ROUNDS = 2  # alternating memory and directory runs; the best of each is compared
 REOPEN_ROUNDS = 3
 INGEST_GOAL = 1.3
 REOPEN_GOAL_SECONDS = 2.0
@@ -36,23 +37,26 @@ def edge_list(node_count, edge_count):
 
 
 def ingest(db, node_count, pairs):
-    """Seconds to create the nodes, then the edges, each call one commit unit."""
-    start = time.perf_counter()
+    """(wall, CPU) seconds to create the nodes, then the edges, each call one commit unit.
+    CPU time leaves out waiting for the disk, so the two together show where the log's cost is."""
+    wall, cpu = time.perf_counter(), time.process_time()
     for i in range(node_count):
         db.create_node(["Person"], {"age": i % 90, "name": "p"})
     for i, (a, b) in enumerate(pairs):
         db.create_edge(a, b, "KNOWS", {"w": i})
-    return time.perf_counter() - start
+    return time.perf_counter() - wall, time.process_time() - cpu
 
 
 def timed_ingest(path, pairs):
-    """(ingest seconds, close seconds) for a database at `path` (None: in memory)."""
+    """(wall, CPU, close) seconds for a database at `path` (None: in memory)."""
+    if path:
+        shutil.rmtree(path, ignore_errors=True)
     gc.collect()
     db = korvane.KorvaneDB(path)
-    seconds = ingest(db, NODES, pairs)
+    wall, cpu = ingest(db, NODES, pairs)
     start = time.perf_counter()
     db.close()
-    return seconds, time.perf_counter() - start
+    return wall, cpu, time.perf_counter() - start
 
 
 def count_log_records(wal_dir):
@@ -103,18 +107,25 @@ def main():
     root = tempfile.mkdtemp(prefix="korvane_wal_bench_", dir=os.environ.get("KORVANE_BENCH_DIR"))
     try:
         pairs = edge_list(NODES, EDGES)
-        memory, _ = timed_ingest(None, pairs)
         ingest_dir = os.path.join(root, "ingest")
-        directory, close_seconds = timed_ingest(ingest_dir, pairs)
+        memory_runs, directory_runs = [], []
+        for _ in range(INGEST_ROUNDS):
+            memory_runs.append(timed_ingest(None, pairs))
+            directory_runs.append(timed_ingest(ingest_dir, pairs))
         ingest_records = count_log_records(os.path.join(ingest_dir, "wal"))
         shutil.rmtree(ingest_dir)
-        ratio = directory / memory
+        memory, directory = min(memory_runs), min(directory_runs)
+        ratio = directory[0] / memory[0]
         units = NODES + EDGES
-        print(f"ingest {NODES} nodes (2 properties), {EDGES} edges (1 property), one unit per call")
-        print(f"  in memory     {memory:8.2f} s  {memory / units * 1e6:7.2f} us/call")
-        print(f"  on directory  {directory:8.2f} s  {directory / units * 1e6:7.2f} us/call"
-              f"  ({ingest_records} log records, close {close_seconds * 1e3:.1f} ms)")
-        print(f"  ratio         {ratio:8.2f}    goal <= {INGEST_GOAL}: {verdict(ratio <= INGEST_GOAL)}")
+        print(f"ingest {NODES} nodes (2 properties), {EDGES} edges (1 property), one unit per call,"
+              f" best of {INGEST_ROUNDS} alternating rounds")
+        for name, (wall, cpu, _), runs in (("in memory", memory, memory_runs),
+                                           ("on directory", directory, directory_runs)):
+            print(f"  {name:13} {wall:8.2f} s wall {wall / units * 1e6:7.2f} us/call"
+                  f"  {cpu:8.2f} s CPU  (rounds: {', '.join(f'{r[0]:.2f}' for r in runs)})")
+        print(f"  log           {ingest_records} records, close {directory[2] * 1e3:.1f} ms")
+        print(f"  ratio         {ratio:8.2f} wall {directory[1] / memory[1]:13.2f} CPU"
+              f"    goal <= {INGEST_GOAL} (wall): {verdict(ratio <= INGEST_GOAL)}")
 
         replay_dir = os.path.join(root, "replay")
         nodes, edges = build_replay_directory(replay_dir, REPLAY_RECORDS)
