@@ -27,6 +27,7 @@ EVERY_VALUE_KIND = {
     "int": -(2**63),
     "big": 2**62 + 7,
     "float": -2.5e-300,
+    "infinity": float("inf"),
     "text": "Grüße, 世界 🌍",
     "empty": "",
     "bytes": b"\x00\xff\x80binary",
