@@ -97,7 +97,13 @@ algo::Heuristic heuristic_from_py(const std::optional<nb::dict>& heuristic) {
     algo::Heuristic estimates;
     if (!heuristic) return estimates;
     for (auto [key, value] : *heuristic) {
-        estimates.emplace_back(NodeId(nb::cast<uint64_t>(key)), nb::cast<double>(value));
+        uint64_t node = 0;
+        double estimate = 0.0;
+        if (!nb::try_cast(key, node) || !nb::try_cast(value, estimate)) {
+            throw nb::type_error(
+                "argument 'heuristic': expected a dict mapping node ids (int) to floats");
+        }
+        estimates.emplace_back(NodeId(node), estimate);
     }
     return estimates;
 }

@@ -74,15 +74,38 @@ struct PyQueryResult {
     static PyQueryResult from(QueryResult result, const ReadView& view);
 };
 
+// A query text with named parameters; nothing consumes it yet.
+struct PyQueryBuilder {
+    std::string query;
+    std::vector<std::pair<std::string, Value>> params;
+    void set(const std::string& name, Value value) {
+        for (auto& [k, v] : params) {
+            if (k == name) {
+                v = std::move(value);
+                return;
+            }
+        }
+        params.emplace_back(name, std::move(value));
+    }
+};
+
 // What every object handed out by the database holds: a shared handle on the engine.
 struct PyKorvaneDB {
     std::shared_ptr<Database> db;
 };
 
+// Types obtained only from methods are not module attributes; the type stays alive.
+inline void hide_from_module(nb::module_& m, const char* name) {
+    m.attr(name).inc_ref();
+    nb::delattr(m, name);
+}
+
 void bind_values(nb::module_& m);
 void bind_entities(nb::module_& m);
 void bind_query_classes(nb::module_& m);
 void bind_database(nb::module_& m);
+void bind_query_methods(nb::module_& m);
+void bind_transaction(nb::module_& m);
 void bind_networkx_adapter(nb::module_& m);
 void bind_ombrix_adapter(nb::module_& m);
 

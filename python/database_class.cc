@@ -70,6 +70,7 @@ void bind_stats(nb::module_& m) {
                    ", labels=" + std::to_string(s.label_count) +
                    ", properties=" + std::to_string(s.property_count) + ")";
         });
+    hide_from_module(m, "DbStats");
 }
 
 constexpr const char* kSetNodePropertyDoc =

@@ -27,6 +27,8 @@ NB_MODULE(_korvane, m) {
     bind_database(m);
     bind_entities(m);
     bind_query_classes(m);
+    bind_query_methods(m);
+    bind_transaction(m);
     bind_values(m);
     bind_networkx_adapter(m);
     bind_ombrix_adapter(m);

@@ -8,20 +8,6 @@
 namespace korvane::python {
 namespace {
 
-struct PyQueryBuilder {
-    std::string query;
-    std::vector<std::pair<std::string, Value>> params;
-
-    void set(const std::string& name, Value value) {
-        for (auto& [k, v] : params) {
-            if (k == name) {
-                v = std::move(value);
-                return;
-            }
-        }
-        params.emplace_back(name, std::move(value));
-    }
-};
 
 nb::dict row_dict(const PyQueryResult& result, size_t index) {
     const auto& row = result.rows[index];
@@ -127,6 +113,7 @@ void bind_query_classes(nb::module_& m) {
                  if (auto v = from_py(value)) self.set(name, std::move(*v));
              },
              nb::arg("name"), nb::arg("value").none(), "Set a parameter.");
+    hide_from_module(m, "QueryBuilder");
 }
 
 }  // namespace korvane::python

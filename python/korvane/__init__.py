@@ -2,6 +2,8 @@
 
 from ._korvane import (
     Algorithms,
+    AsyncQueryResult,
+    AsyncQueryResultIter,
     Edge,
     KorvaneDB,
     NetworkXAdapter,
@@ -13,6 +15,6 @@ from ._korvane import (
 )
 
 __all__ = [
-    "KorvaneDB", "Node", "Edge", "QueryResult",
+    "KorvaneDB", "Node", "Edge", "QueryResult", "AsyncQueryResult", "AsyncQueryResultIter",
     "Value", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
 ]

@@ -26,6 +26,7 @@
 #include "common/error.h"
 #include "common/value.h"
 #include "engine/memory_budget.h"
+#include "engine/query_result.h"
 #include "engine/transaction_manager.h"
 #include "storage/lpg_store.h"
 #include "engine/write_set.h"
@@ -56,6 +57,8 @@ struct DbStats {
 
 // Properties as given by the caller, in the caller's order.
 using PropertyInput = std::vector<std::pair<std::string, Value>>;
+// Query parameters by name, in the caller's order.
+using QueryParams = std::vector<std::pair<std::string, Value>>;
 
 // Where committed units go to become durable; absent for a database in memory.
 class ChangeLog {
@@ -124,6 +127,20 @@ public:
     Status commit_writes(WriteSet& writes);
     // Drops a transaction's writes.
     Status rollback(WriteSet& writes);
+
+    // Queries. An autocommit statement runs on the newest snapshot under the shared lock and
+    // commits its writes as one unit afterwards; if anything fails, nothing changes.
+    Result<QueryResult> execute(std::string_view query, const QueryParams& params);
+    // Runs a query inside a transaction: its snapshot plus its own writes.
+    Result<QueryResult> execute_in(WriteSet& transaction, std::string_view query,
+                                   const QueryParams& params);
+    // Runs f(const ReadView&) on a transaction's view under the shared lock.
+    template <typename F>
+    decltype(auto) read_in(const WriteSet& transaction, F&& f) const {
+        std::shared_lock lock(mutex_);
+        ReadView view(store_, transaction.start_epoch(), &transaction);
+        return f(static_cast<const ReadView&>(view));
+    }
 
     const DatabaseConfig& config() const { return config_; }
     const MemoryBudget& memory_budget() const { return budget_; }
