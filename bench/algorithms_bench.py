@@ -110,6 +110,8 @@ def cases(big, small):
         "rustworkx": lambda: rx.digraph_dijkstra_shortest_path_lengths(big.rx, src, float),
     }
     n_small = small.n
+    # NetworkX's per-node closeness call copies a directed graph it is given (it reverses it),
+    # so its sample times only the breadth-first searches that closeness is made of.
     yield "betweenness_centrality", {
         "korvane": lambda: s.betweenness_centrality(),
         "networkx": lambda: nx_sampled(
@@ -121,7 +123,8 @@ def cases(big, small):
     yield "closeness_centrality", {
         "korvane": lambda: s.closeness_centrality(),
         "networkx": lambda: nx_sampled(
-            lambda: [nx.closeness_centrality(small.nx, u=u) for u in range(n_small // 50)],
+            lambda: [nx.single_source_shortest_path_length(small.nx, u)
+                     for u in range(n_small // 50)],
             n_small // 50, n_small),
         "igraph": lambda: small.ig.closeness(mode="out"),
         "rustworkx": lambda: rx.closeness_centrality(small.rx),

@@ -127,6 +127,8 @@ def test_repr_docstrings_and_keywords(db):
     lambda a: a.bfs(-1),
     lambda a: a.dijkstra(0, weight=5),
     lambda a: a.astar(0, 1, heuristic=[1, 2]),
+    lambda a: a.astar(0, 1, heuristic={"x": 1.0}),
+    lambda a: a.astar(0, 1, heuristic={0: "far"}),
     lambda a: a.pagerank(damping="high"),
     lambda a: a.kcore(k=1.5),
 ])
