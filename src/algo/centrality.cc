@@ -1,10 +1,30 @@
 #include "algo/centrality.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace korvane::algo {
 
 namespace {
+
+// Sources handed to a thread at a time, and the least work (edge visits) worth a second thread.
+constexpr size_t kSourceBlock = 64;
+constexpr size_t kWorkPerThread = 20'000'000;
+
+size_t thread_count_for(size_t work) {
+    size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<size_t>(work / kWorkPerThread, 1, hardware);
+}
+
+// Runs worker on `count` threads, the calling thread being one of them.
+template <typename Worker>
+void run_on_threads(Worker& worker, size_t count) {
+    std::vector<std::jthread> helpers;
+    for (size_t i = 1; i < count; ++i) helpers.emplace_back(worker);
+    worker();
+}
 
 template <typename T>
 NodeValues<T> in_node_order(const GraphSnapshot& g, const std::vector<T>& values) {
@@ -107,21 +127,28 @@ NodeValues<double> degree_centrality_normalized(const GraphSource& source) {
     return result;
 }
 
+// Each node's score depends on its own search only, so the searches are spread over a few
+// threads without changing any result.
 NodeValues<double> closeness_centrality(const GraphSource& source, bool wf_improved) {
     GraphSnapshot g = GraphSnapshot::build(source);
     const size_t n = g.node_count();
     std::vector<double> score(n, 0.0);
-    if (n > 1) {
+    if (n <= 1) return in_node_order(g, score);
+    std::atomic<size_t> next_block{0};
+    auto worker = [&] {
         std::vector<int32_t> depth(n, -1);
         std::vector<Index> queue;
-        for (Index s = 0; s < n; ++s) {
-            auto [reached, sum] = reach_and_distance_sum(g, s, depth, queue);
-            if (reached == 0 || sum == 0) continue;
-            double r = static_cast<double>(reached);
-            double closeness = r / static_cast<double>(sum);
-            score[s] = wf_improved ? (r / static_cast<double>(n - 1)) * closeness : closeness;
+        for (size_t block; (block = next_block.fetch_add(kSourceBlock)) < n;) {
+            for (size_t s = block; s < std::min(n, block + kSourceBlock); ++s) {
+                auto [reached, sum] = reach_and_distance_sum(g, static_cast<Index>(s), depth, queue);
+                if (reached == 0 || sum == 0) continue;
+                double r = static_cast<double>(reached);
+                double closeness = r / static_cast<double>(sum);
+                score[s] = wf_improved ? (r / static_cast<double>(n - 1)) * closeness : closeness;
+            }
         }
-    }
+    };
+    run_on_threads(worker, thread_count_for(n * (g.edge_count() + n)));
     return in_node_order(g, score);
 }
 
