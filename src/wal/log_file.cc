@@ -85,6 +85,8 @@ Status LogFile::write_through(std::string_view bytes) {
 
 Status LogFile::sync() { return sync_fd(fd_, path_); }
 
+int LogFile::duplicate_fd() const { return ::dup(fd_); }
+
 Status LogFile::truncate(uint64_t length) {
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) return fail(io_error(errno, path_));

@@ -43,6 +43,9 @@ public:
     Status write_through(std::string_view bytes);
     // Forces everything written to disk (fdatasync).
     Status sync();
+    // A second descriptor of the file, for a sync made without holding the writer's lock;
+    // -1 on failure. The caller closes it.
+    int duplicate_fd() const;
     // Cuts the file back to `length` bytes (at most the bytes written); drops nothing queued.
     Status truncate(uint64_t length);
 

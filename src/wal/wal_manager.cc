@@ -1,6 +1,8 @@
 // WalManager: appending commit units, batch sync, rotation, checkpoints.
 #include "wal/wal_manager.h"
 
+#include <unistd.h>
+
 #include "wal/checkpoint_metadata.h"
 #include "wal/file_io.h"
 #include "wal/wal_files.h"
@@ -88,6 +90,7 @@ Status WalManager::append_unit(std::span<const WalRecord> records, TxId tx, Sync
 
 Status WalManager::append_frames(std::string frames, uint64_t record_count, SyncMode mode) {
     if (!file_) return fail(writer_closed());
+    if (background_error_) return fail(*std::exchange(background_error_, std::nullopt));
     if (auto st = ensure_writable(); !st) return st;
     if (needs_abort_marker_) {
         auto abort = frames_of(TxAbort{kAutoCommitTx});
@@ -95,8 +98,9 @@ Status WalManager::append_frames(std::string frames, uint64_t record_count, Sync
         frames.insert(0, *abort);
         ++record_count;
     }
-    const bool force = mode == SyncMode::Force || batch_sync_due(record_count);
-    if (!force && file_->queued() + frames.size() <= kWriteBufferSize) {
+    const bool force = mode == SyncMode::Force;
+    const bool batch_due = !force && batch_sync_due(record_count);
+    if (!force && !batch_due && file_->queued() + frames.size() <= kWriteBufferSize) {
         file_->enqueue(frames);
         records_since_sync_ += record_count;
     } else {
@@ -104,7 +108,43 @@ Status WalManager::append_frames(std::string frames, uint64_t record_count, Sync
         if (!force) records_since_sync_ += record_count;
     }
     needs_abort_marker_ = false;
+    if (batch_due) request_background_sync();
     return {};
+}
+
+void WalManager::request_background_sync() {
+    note_synced();
+    sync_requested_ = true;
+    if (!syncer_.joinable()) syncer_ = std::thread([this] { background_sync_loop(); });
+    sync_wanted_.notify_one();
+}
+
+void WalManager::background_sync_loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        sync_wanted_.wait(lock, [this] { return stopping_ || sync_requested_; });
+        if (stopping_) return;
+        sync_requested_ = false;
+        if (!file_) continue;
+        const int fd = file_->duplicate_fd();
+        const std::filesystem::path path = file_->path();
+        lock.unlock();
+        Status synced = fd >= 0 ? sync_fd(fd, path)
+                                : fail(Error::io(std::error_code(errno, std::generic_category())));
+        if (fd >= 0) ::close(fd);
+        lock.lock();
+        // Reported by the next append: its caller learns that the log is not durable.
+        if (!synced && !background_error_) background_error_ = synced.error();
+    }
+}
+
+WalManager::~WalManager() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    sync_wanted_.notify_one();
+    if (syncer_.joinable()) syncer_.join();
 }
 
 Status WalManager::write_now(const std::string& frames, bool force) {

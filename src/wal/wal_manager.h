@@ -12,17 +12,24 @@
 //  4. Data records left unconfirmed by an earlier run (or by a failed write) are closed by a
 //     TxAbort before anything else is appended, so nothing written later can confirm them.
 //
+// Batch syncs run on a background thread: a batched unit is written to the file before
+// append_unit returns, and the thread forces it to disk (fdatasync on a duplicate descriptor,
+// outside `mutex_`) once the batch is due, so callers never wait for the disk unless they
+// ask for it (SyncMode::Force).
+//
 // Lifecycle: open (recovery has run) --append_unit/sync/checkpoint--> open --close--> closed.
 // A failed close leaves the manager open so that the caller may retry.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "common/error.h"
 #include "common/ids.h"
@@ -56,8 +63,8 @@ public:
                                                     const RecoveryReport& recovered,
                                                     WalOptions options = {});
 
-    // Flushes queued bytes without forcing them to disk.
-    ~WalManager() = default;
+    // Stops the sync thread and flushes queued bytes without forcing them to disk.
+    ~WalManager();
 
     // Appends `records` followed by TxCommit(tx) as one unit. On failure nothing of the unit is
     // confirmed in the log, and the caller must not keep the change. Records must be data
@@ -93,6 +100,8 @@ private:
     bool batch_sync_due(uint64_t record_count) const;
     void note_synced();
     void forget_failed_unit(uint64_t size_before);
+    void request_background_sync();
+    void background_sync_loop();
 
     const std::filesystem::path dir_;
     const WalOptions options_;
@@ -105,6 +114,11 @@ private:
     std::optional<EpochId> last_checkpoint_;
     bool needs_abort_marker_ = false;  // invariant 4
     bool file_abandoned_ = false;      // invariant 1: move to a new file before appending
+    bool sync_requested_ = false;
+    std::optional<Error> background_error_;  // a failed batch sync, reported by the next append
+    bool stopping_ = false;
+    std::condition_variable sync_wanted_;
+    std::thread syncer_;  // started on the first batch sync
 };
 
 // The result of opening a database directory's log.
