@@ -85,3 +85,51 @@ TEST(Database, ClosedDatabaseRefusesChangesButKeepsReading) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A transaction reads its snapshot plus its own writes; the first committer wins.
+TEST(DatabaseTransactions, OverlayIsolationAndFirstCommitterWins) {
+    auto db = memory_db();
+    std::vector<std::string> person{"Person"};
+    NodeId a = *db->create_node(person);
+    NodeId b = *db->create_node(person);
+    ASSERT_TRUE(db->create_edge(a, b, "KNOWS"));
+
+    WriteSet first = db->begin_transaction();
+    WriteSet second = db->begin_transaction();
+    NodeId c = first.create_node(db->store(), person, {{"x", Value(1)}});
+    EXPECT_EQ(db->read_in(first, [](const ReadView& v) { return v.node_count(); }), 3u);
+    db->read_in(first, [&](const ReadView& view) { EXPECT_TRUE(first.delete_node(view, a)); });
+    EXPECT_EQ(db->read_in(first, [](const ReadView& v) { return v.node_count(); }), 2u);
+    EXPECT_EQ(db->read_in(first, [](const ReadView& v) { return v.edge_count(); }), 0u);
+    EXPECT_EQ(db->node_count(), 2u);
+    EXPECT_FALSE(db->get_node(c));
+
+    db->read_in(second, [&](const ReadView& view) { EXPECT_TRUE(second.delete_node(view, a)); });
+    ASSERT_TRUE(db->commit_writes(first));
+    EXPECT_TRUE(db->get_node(c));
+    EXPECT_FALSE(db->get_node(a));
+    EXPECT_EQ(db->edge_count(), 0u);
+    auto conflict = db->commit_writes(second);
+    ASSERT_FALSE(conflict);
+    EXPECT_EQ(conflict.error().display(),
+              "Transaction error: Write conflict: Write-write conflict on entity Node(NodeId(0))");
+    EXPECT_FALSE(db->store().retains_history());
+}
+
+TEST(DatabaseTransactions, RollbackDropsEverything) {
+    auto db = memory_db();
+    NodeId a = *db->create_node({});
+    WriteSet tx = db->begin_transaction();
+    tx.create_node(db->store(), {}, {});
+    db->read_in(tx, [&](const ReadView& view) { tx.delete_node(view, a); });
+    ASSERT_TRUE(db->rollback(tx));
+    EXPECT_TRUE(db->get_node(a));
+    EXPECT_EQ(db->node_count(), 1u);
+    EXPECT_FALSE(db->rollback(tx));
+}
+
+}  // namespace
+}  // namespace korvane
