@@ -45,6 +45,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
 
 Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChunk& chunk,
                                    std::vector<uint16_t>& selected) {
+    if (select_property_comparison(predicate, chunk, selected)) return {};
     std::vector<Cell> cells;
     if (auto ok = evaluate(predicate, chunk, cells); !ok) return ok;
     selected.clear();
@@ -55,6 +56,88 @@ Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChun
         }
     }
     return {};
+}
+
+namespace {
+
+bool is_comparison(BinaryKind op) {
+    return op == BinaryKind::Eq || op == BinaryKind::Ne || op == BinaryKind::Lt ||
+           op == BinaryKind::Le || op == BinaryKind::Gt || op == BinaryKind::Ge;
+}
+
+// The comparison that holds for (b, a) when `op` holds for (a, b).
+BinaryKind mirrored(BinaryKind op) {
+    switch (op) {
+        case BinaryKind::Lt: return BinaryKind::Gt;
+        case BinaryKind::Le: return BinaryKind::Ge;
+        case BinaryKind::Gt: return BinaryKind::Lt;
+        case BinaryKind::Ge: return BinaryKind::Le;
+        default: return op;
+    }
+}
+
+// A property of the node identifiers in one column of the chunk.
+bool is_node_property(const PhysicalExpr& e, const DataChunk& chunk) {
+    if (e.kind != ExprKind::Property || !e.key) return false;
+    const PhysicalExpr& base = e.children[0];
+    return base.kind == ExprKind::Column && base.entity == EntityKind::Node &&
+           base.column < chunk.column_count() &&
+           chunk.column(base.column).kind() == VectorKind::NodeId;
+}
+
+// Keeps the live rows whose value in `column` satisfies `op` against `constant`: integers
+// compared directly, every other pairing by the general rule.
+template <typename IntTest>
+void select_compared(const PropertyColumn& column, const ValueVector& ids, const DataChunk& chunk,
+                     BinaryKind op, const Value& constant, IntTest int_test,
+                     std::vector<uint16_t>& selected) {
+    const bool int_constant = constant.is_int();
+    for (size_t i = 0; i < chunk.row_count(); ++i) {
+        const size_t row = chunk.row(i);
+        if (ids.is_null(row)) continue;
+        const Value* v = column.get(ids.raw(row));
+        if (!v) continue;
+        bool keep;
+        if (int_constant && v->is_int()) {
+            keep = int_test(v->int_unchecked());
+        } else {
+            Cell result = apply_binary(op, *v, constant);
+            keep = result && result->is_bool() && result->bool_unchecked();
+        }
+        if (keep) selected.push_back(static_cast<uint16_t>(row));
+    }
+}
+
+}  // namespace
+
+bool ExpressionEvaluator::select_property_comparison(const PhysicalExpr& predicate,
+                                                     const DataChunk& chunk,
+                                                     std::vector<uint16_t>& selected) const {
+    if (predicate.kind != ExprKind::Binary || !is_comparison(predicate.binary)) return false;
+    const PhysicalExpr* property = &predicate.children[0];
+    const PhysicalExpr* constant = &predicate.children[1];
+    BinaryKind op = predicate.binary;
+    if (constant->kind != ExprKind::Constant) {
+        std::swap(property, constant);
+        op = mirrored(op);
+    }
+    if (constant->kind != ExprKind::Constant || !is_node_property(*property, chunk)) return false;
+    const PropertyColumn* column = context_.view.committed_node_column(*property->key);
+    if (!column) return false;
+    const ValueVector& ids = chunk.column(property->children[0].column);
+    const Value& c = constant->constant;
+    const int64_t k = c.is_int() ? c.int_unchecked() : 0;
+    selected.clear();
+    auto run = [&](auto int_test) { select_compared(*column, ids, chunk, op, c, int_test, selected); };
+    switch (op) {
+        case BinaryKind::Eq: run([k](int64_t x) { return x == k; }); break;
+        case BinaryKind::Ne: run([k](int64_t x) { return x != k; }); break;
+        case BinaryKind::Lt: run([k](int64_t x) { return x < k; }); break;
+        case BinaryKind::Le: run([k](int64_t x) { return x <= k; }); break;
+        case BinaryKind::Gt: run([k](int64_t x) { return x > k; }); break;
+        default: run([k](int64_t x) { return x >= k; }); break;
+    }
+    return true;
 }
 
 void ExpressionEvaluator::evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -78,6 +161,18 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
         return {};
     }
     const ReadView& view = context_.view;
+    if (is_node_property(expr, chunk)) {
+        if (const PropertyColumn* column = view.committed_node_column(*expr.key)) {
+            const ValueVector& ids = chunk.column(base.column);
+            out.reserve(rows);
+            for (size_t i = 0; i < rows; ++i) {
+                const size_t row = chunk.row(i);
+                const Value* v = ids.is_null(row) ? nullptr : column->get(ids.raw(row));
+                out.push_back(v ? Cell(*v) : Cell());
+            }
+            return {};
+        }
+    }
     auto read = [&](uint64_t id) -> Cell {
         const Value* v = base.entity == EntityKind::Node ? view.node_property(NodeId{id}, *expr.key)
                                                          : view.edge_property(EdgeId{id}, *expr.key);

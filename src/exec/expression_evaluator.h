@@ -50,6 +50,10 @@ private:
     void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     Status evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
                              std::vector<Cell>& out);
+    // `property <op> constant` over a committed node column, read in place; false when the
+    // predicate has another shape or the view must read through versions.
+    bool select_property_comparison(const PhysicalExpr& predicate, const DataChunk& chunk,
+                                    std::vector<uint16_t>& selected) const;
     Status evaluate_binary(const PhysicalExpr& expr, const DataChunk& chunk,
                            std::vector<Cell>& out);
     Status evaluate_function(const PhysicalExpr& expr, const DataChunk& chunk,

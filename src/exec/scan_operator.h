@@ -8,6 +8,10 @@
 #include "common/ids.h"
 #include "exec/physical_operator.h"
 
+namespace korvane {
+class NodeBitmap;
+}
+
 namespace korvane::exec {
 
 // Which nodes a scan yields: all, those with one label id, or none (a label no node carries).
@@ -27,11 +31,21 @@ public:
     std::string_view name() const override { return "Scan"; }
 
 private:
+    // Decides, on the first call, how this run finds its nodes.
+    void load();
+    // Appends up to a chunk of members of bitmap_ from the cursor; returns how many.
+    size_t fill_from_bitmap(ValueVector& column);
+
     const ExecContext& context_;
     LabelFilter filter_;
-    // Taken once per run, so nodes created by the running statement are not seen.
-    std::vector<NodeId> ids_;
     bool loaded_ = false;
+    // When the label bitmap is exact at the first call, members are read from it chunk by
+    // chunk (the store does not change while the statement runs). Otherwise the identifiers
+    // are taken once per run, so nodes created by the running statement are not seen.
+    const NodeBitmap* bitmap_ = nullptr;
+    size_t next_word_ = 0;
+    uint64_t bits_ = 0;  // members of word next_word_ - 1 not yet emitted
+    std::vector<NodeId> ids_;
     size_t position_ = 0;
 };
 

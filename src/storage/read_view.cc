@@ -35,7 +35,7 @@ void ReadView::node_labels(NodeId id, std::vector<uint32_t>& out) const {
     out.insert(out.end(), ids.begin(), ids.end());
 }
 
-const Value* ReadView::node_property(NodeId id, uint32_t key) const {
+const Value* ReadView::versioned_node_property(NodeId id, uint32_t key) const {
     if (const WriteSet::CreatedNode* node = created(id)) {
         for (const auto& [k, v] : node->properties) {
             if (k == key) return &v;
@@ -61,6 +61,20 @@ const Value* ReadView::edge_property(EdgeId id, uint32_t key) const {
         }
     }
     return store_->edge_properties().get(id.value, key);
+}
+
+uint64_t ReadView::degree(NodeId id, Direction direction) const {
+    const NodeSlot* slot = store_->node_slot(id);
+    if (!slot) return 0;
+    if (adjacency_exact()) {
+        uint64_t count = 0;
+        if (direction != Direction::Incoming) count += slot->out.size();
+        if (direction != Direction::Outgoing) count += slot->in.size();
+        return count;
+    }
+    uint64_t count = 0;
+    for_each_edge(id, direction, [&count](EdgeId, NodeId) { ++count; });
+    return count;
 }
 
 uint64_t ReadView::node_count() const {

@@ -42,7 +42,10 @@ public:
     // Labels and properties of a visible entity.
     bool node_has_label(NodeId id, uint32_t label) const;
     void node_labels(NodeId id, std::vector<uint32_t>& out) const;
-    const Value* node_property(NodeId id, uint32_t key) const;
+    const Value* node_property(NodeId id, uint32_t key) const {
+        if (const PropertyColumn* column = committed_node_column(key)) return column->get(id.value);
+        return versioned_node_property(id, key);
+    }
     const Value* edge_property(EdgeId id, uint32_t key) const;
     // f(key id, value) for each property, ascending key id.
     template <typename F>
@@ -67,6 +70,28 @@ public:
     uint64_t node_count() const;
     uint64_t edge_count() const;
 
+    // Fast paths for the common reader: the newest snapshot and an overlay without changes.
+    // Each test is cheap but may change while a statement runs (it can create and delete
+    // nodes), so callers ask again per batch rather than once per query.
+    //
+    // The store's node column for `key` when every visible node's value is read straight from
+    // it (no node created in the overlay, every slot current); null otherwise, or when no node
+    // ever had the key.
+    const PropertyColumn* committed_node_column(uint32_t key) const {
+        if (!at_newest() || (overlay_ && overlay_->has_created_nodes())) return nullptr;
+        return store_->node_properties().column(key);
+    }
+    // True when the label bitmaps hold exactly the visible nodes of each label.
+    bool labels_exact() const {
+        return at_newest() && store_->indexes_exact() && !overlay_changes();
+    }
+    // True when adjacency lists hold exactly the visible edges, so a list's size is a degree.
+    bool adjacency_exact() const {
+        return at_newest() && store_->indexes_exact() && !(overlay_ && overlay_->has_deletions());
+    }
+    // Number of visible edges of `id` in `direction` (Both counts a self-loop twice).
+    uint64_t degree(NodeId id, Direction direction) const;
+
     // Detached snapshots.
     std::optional<Node> node(NodeId id) const;
     std::optional<Edge> edge_record(EdgeId id) const;
@@ -80,6 +105,7 @@ private:
     const WriteSet::CreatedNode* created(NodeId id) const {
         return overlay_ ? overlay_->created_node(id) : nullptr;
     }
+    const Value* versioned_node_property(NodeId id, uint32_t key) const;
     template <typename F>
     void for_each_edge_in(const EdgeList& list, bool outgoing, F&& f) const;
 
@@ -135,7 +161,7 @@ void ReadView::for_each_node(F&& f) const {
 template <typename F>
 void ReadView::for_each_node_with_label(uint32_t label, F&& f) const {
     if (const NodeBitmap* members = store_->label_members(label)) {
-        if (at_newest() && store_->indexes_exact() && !overlay_changes()) {
+        if (labels_exact()) {
             members->for_each([&](uint64_t id) { f(NodeId{id}); });
         } else {
             // Bitmaps are a superset while removals are deferred; nodes that lost the label

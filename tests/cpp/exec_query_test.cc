@@ -11,6 +11,15 @@ using Rows = std::vector<std::vector<Value>>;
 Value S(const char* s) { return Value(s); }
 Value I(int64_t i) { return Value(i); }
 
+std::string shown(const Rows& rows) {
+    std::string text;
+    for (const auto& row : rows) {
+        for (const auto& value : row) text += value.debug_text() + " ";
+        text += "| ";
+    }
+    return text;
+}
+
 Rows sorted(Rows rows) {
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         return a.front().debug_text() + a.back().debug_text() <
@@ -156,6 +165,54 @@ TEST_F(QueryTest, DeleteRemovesEveryNodeWithItsEdges) {
     EXPECT_EQ(result->rows, (Rows{{I(5)}}));
     for (uint64_t id = 0; id < 5; ++id) EXPECT_TRUE(writes.node_deleted(NodeId(id)));
     for (uint64_t e = 0; e < 5; ++e) EXPECT_TRUE(writes.edge_deleted(EdgeId(e)));
+}
+
+// Filters, counts, groups and top-k read committed columns and list sizes directly when they
+// can; these cases pin the general rules those shortcuts must keep.
+TEST_F(QueryTest, ShortcutsKeepTheGeneralRules) {
+    const NodeId odd = store.allocate_node_id();
+    store.insert_node(odd, std::vector<uint32_t>{*store.find_label("Person")}, 2);
+    store.set_node_property(odd, *store.find_property_key("age"), S("30"), 2);
+    store.set_node_property(odd, *store.find_property_key("name"), S("Eve"), 2);
+    store.publish_epoch(2);
+    const std::vector<std::pair<const char*, Rows>> cases = {
+        {"MATCH (n:Person) WHERE 30 < n.age RETURN n.name", {{S("Cid")}}},
+        {"MATCH (n:Person) WHERE n.age <> 30 RETURN n.name ORDER BY n.name",
+         {{S("Bob")}, {S("Cid")}, {S("Eve")}}},
+        {"MATCH (n:Person) WHERE n.age = '30' RETURN n.name", {{S("Eve")}}},
+        {"MATCH (n:Person) WHERE n.age < 30.5 RETURN n.name ORDER BY n.name", {{S("Ann")}, {S("Bob")}}},
+        {"MATCH (n:Person) WHERE n.age >= null RETURN count(n)", {{I(0)}}},
+        {"MATCH (a)-[:LIKES:KNOWS]->(b) RETURN count(b)", {{I(5)}}},
+        {"MATCH (a)-[:KNOWS:KNOWS]->(b) RETURN count(b)", {{I(4)}}},
+        {"MATCH (a)-[:KNOWS:NOPE]-(b) RETURN count(b)", {{I(8)}}},
+        {"MATCH (n:Person) RETURN n.age AS age, count(n) AS c ORDER BY c, age",
+         {{I(25), I(1)}, {I(30), I(1)}, {I(35), I(1)}, {S("30"), I(1)}, {Value(), I(1)}}},
+        {"MATCH (n:Person) RETURN n.name ORDER BY n.city DESC, n.age LIMIT 3",
+         {{S("Eve")}, {S("Bob")}, {S("Dee")}}},
+        {"MATCH (n) RETURN n.name ORDER BY n.age DESC LIMIT 2", {{S("Dee")}, {Value()}}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(shown(rows(text)), shown(expected)) << text;
+}
+
+// A statement inside a transaction sees its own deletions and creations, so the shortcuts
+// step aside for it.
+TEST_F(QueryTest, ShortcutsSeeTheStatementsOwnChanges) {
+    ReadView mine(store, 1, &writes);
+    auto run = [&](std::string_view text) {
+        auto result = run_query(text, {}, mine, store, writes);
+        EXPECT_TRUE(result.has_value()) << text;
+        return result ? result->rows : Rows{};
+    };
+    ASSERT_TRUE(writes.delete_node(mine, NodeId(0)));
+    run("INSERT (:Person {name: 'Eve', age: 40, city: 'Oslo'})");
+    EXPECT_EQ(run("MATCH (n:Person) RETURN count(n)"), (Rows{{I(4)}}));
+    EXPECT_EQ(run("MATCH (n:Person) WHERE n.age > 26 RETURN n.name ORDER BY n.name"),
+              (Rows{{S("Cid")}, {S("Eve")}}));
+    EXPECT_EQ(run("MATCH (a)-[:KNOWS]->(b) RETURN count(b)"), (Rows{{I(1)}}));
+    EXPECT_EQ(run("MATCH (n:Person) RETURN n.city, count(n) ORDER BY n.city"),
+              (Rows{{S("Oslo"), I(2)}, {S("Rome"), I(2)}}));
+    EXPECT_EQ(run("MATCH (n:Person) RETURN n.name ORDER BY n.age DESC LIMIT 2"),
+              (Rows{{S("Dee")}, {S("Eve")}}));
 }
 
 TEST_F(QueryTest, BadQueriesFailCleanly) {

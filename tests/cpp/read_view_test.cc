@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/write_set.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -96,6 +97,41 @@ TEST_F(SnapshotTest, DetachedSnapshotsOrderPropertiesByKey) {
     EXPECT_EQ(edge->edge_type.view(), "KNOWS");
     EXPECT_EQ(edge->src, a);
     EXPECT_EQ(edge->dst, b);
+}
+
+// Fast paths (direct column reads, list sizes as degrees, exact label bitmaps) apply only to
+// the newest snapshot with an unchanged overlay; every other reader goes through versions.
+TEST_F(SnapshotTest, FastPathsStepAsideForOldSnapshotsDeferredRemovalsAndOverlays) {
+    store.set_node_property(a, name, Value("new"), 2);
+    store.delete_edge(e, 2);
+    store.insert_edge(store.allocate_edge_id(), a, a, knows, 2);
+    store.publish_epoch(2);
+    ReadView old(store, 1), now(store, 2);
+    EXPECT_EQ(old.committed_node_column(name), nullptr);
+    EXPECT_EQ(*old.node_property(a, name), Value("old"));
+    ASSERT_NE(now.committed_node_column(name), nullptr);
+    EXPECT_EQ(*now.node_property(a, name), Value("new"));
+    // The deleted edge stays in the lists while history is kept, so lists are not degrees.
+    EXPECT_FALSE(now.adjacency_exact());
+    EXPECT_EQ(old.degree(a, Direction::Outgoing), 1u);
+    EXPECT_EQ(now.degree(a, Direction::Outgoing), 1u);
+    EXPECT_EQ(now.degree(a, Direction::Both), 2u);
+    EXPECT_EQ(old.degree(b, Direction::Incoming), 1u);
+    EXPECT_EQ(now.degree(b, Direction::Incoming), 0u);
+
+    store.set_retain_history(false);
+    WriteSet writes(TxId{5}, 2);
+    ReadView mine(store, 2, &writes);
+    EXPECT_TRUE(mine.adjacency_exact());
+    EXPECT_TRUE(mine.labels_exact());
+    EXPECT_EQ(mine.degree(a, Direction::Both), 2u);
+    ASSERT_TRUE(writes.delete_node(mine, a));
+    EXPECT_FALSE(mine.adjacency_exact());
+    EXPECT_FALSE(mine.labels_exact());
+    EXPECT_EQ(mine.degree(a, Direction::Both), 0u);
+    EXPECT_EQ(people(mine), (std::vector<uint64_t>{1}));
+    writes.create_node(store, std::vector<std::string>{"Person"}, {{"name", Value("c")}});
+    EXPECT_EQ(mine.committed_node_column(name), nullptr);
 }
 
 }  // namespace
