@@ -16,11 +16,16 @@ Result<bool> CountExpandOperator::next(DataChunk& chunk) {
         if (source.kind() != VectorKind::NodeId) {
             return fail(execution_error("Expected node ID in source column"));
         }
+        const ReadView& view = context_.view;
         for (size_t i = 0; i < input_chunk_.row_count(); ++i) {
             const size_t row = input_chunk_.row(i);
             if (source.is_null(row)) continue;
-            matcher_.for_each(context_.view, NodeId{source.raw(row)},
-                              [&count](EdgeId, NodeId) { ++count; });
+            const NodeId node{source.raw(row)};
+            if (matcher_.any_type) {
+                count += static_cast<int64_t>(view.degree(node, matcher_.direction));
+            } else {
+                matcher_.for_each(view, node, [&count](EdgeId, NodeId) { ++count; });
+            }
         }
     }
     done_ = true;

@@ -263,7 +263,15 @@ exec::EdgeMatcher Planner::edge_matcher(const ExpandOp& expand) const {
     matcher.direction = direction_of(expand.direction);
     matcher.any_type = expand.edge_types.empty();
     for (const auto& type : expand.edge_types) {
-        if (auto id = context_.store.find_edge_type(type)) matcher.types.push_back(*id);
+        auto id = context_.store.find_edge_type(type);
+        if (id && std::find(matcher.types.begin(), matcher.types.end(), *id) == matcher.types.end()) {
+            matcher.types.push_back(*id);
+        }
+    }
+    // Naming every type the store knows matches every edge: no commit can add an edge of a
+    // newer type while the query holds the shared lock.
+    if (!matcher.types.empty() && matcher.types.size() == context_.store.edge_type_count()) {
+        matcher.any_type = true;
     }
     return matcher;
 }
