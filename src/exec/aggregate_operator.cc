@@ -11,11 +11,84 @@ AggregateOperator::Group AggregateOperator::fresh_group(std::vector<Value> keys)
     return group;
 }
 
+namespace {
+
+// Count of the live rows of the chunk that are non-null in `column`.
+int64_t non_null_rows(const DataChunk& chunk, const ValueVector& column) {
+    int64_t count = 0;
+    for (size_t i = 0; i < chunk.row_count(); ++i) count += !column.is_null(chunk.row(i));
+    return count;
+}
+
+}  // namespace
+
+Status AggregateOperator::consume_ungrouped() {
+    groups_.push_back(fresh_group({}));
+    std::vector<AggregateState>& states = groups_.front().states;
+    DataChunk chunk;
+    std::vector<Cell> inputs;
+    const Value null;
+    while (true) {
+        auto more = input_->next(chunk);
+        if (!more) return fail(more.error());
+        if (!*more) break;
+        for (size_t a = 0; a < aggregates_.size(); ++a) {
+            const AggregateSpec& spec = aggregates_[a];
+            if (!spec.argument) {
+                states[a].count_rows(static_cast<int64_t>(chunk.row_count()));
+                continue;
+            }
+            const PhysicalExpr& argument = *spec.argument;
+            if (spec.function == AggregateFunction::CountNonNull && !spec.distinct &&
+                argument.kind == ExprKind::Column && argument.column < chunk.column_count()) {
+                states[a].count_rows(non_null_rows(chunk, chunk.column(argument.column)));
+                continue;
+            }
+            if (auto ok = evaluator_.evaluate(argument, chunk, inputs); !ok) return ok;
+            for (const Cell& cell : inputs) states[a].update(cell.value_or(null));
+        }
+    }
+    consumed_ = true;
+    return {};
+}
+
+size_t AggregateOperator::group_of_single(const Value& key) {
+    const size_t fresh = groups_.size();
+    if (key.is_string()) {
+        auto it = text_index_.find(key.text_unchecked());
+        if (it != text_index_.end()) return it->second;
+        groups_.push_back(fresh_group({key}));
+        text_index_.emplace(groups_.back().keys[0].text_unchecked(), fresh);
+        return fresh;
+    }
+    auto [it, inserted] = int_index_.try_emplace(key.int_unchecked(), fresh);
+    if (inserted) groups_.push_back(fresh_group({key}));
+    return it->second;
+}
+
+size_t AggregateOperator::group_of(const std::vector<std::vector<Cell>>& keys, size_t i,
+                                   std::string& scratch) {
+    static const Value null;
+    if (keys.size() == 1 && keys[0][i] && (keys[0][i]->is_string() || keys[0][i]->is_int())) {
+        return group_of_single(*keys[0][i]);
+    }
+    scratch.clear();
+    for (const auto& column : keys) append_key(scratch, group_key_value(column[i].value_or(null)));
+    auto [it, fresh] = index_.try_emplace(scratch, groups_.size());
+    if (fresh) {
+        std::vector<Value> values;
+        for (const auto& column : keys) values.push_back(group_key_value(column[i].value_or(null)));
+        groups_.push_back(fresh_group(std::move(values)));
+    }
+    return it->second;
+}
+
 Status AggregateOperator::consume() {
+    if (group_by_.empty()) return consume_ungrouped();
     DataChunk chunk;
     std::vector<std::vector<Cell>> keys(group_by_.size());
     std::vector<std::vector<Cell>> inputs(aggregates_.size());
-    std::string key;
+    std::string scratch;
     const Value null;
     while (true) {
         auto more = input_->next(chunk);
@@ -31,15 +104,7 @@ Status AggregateOperator::consume() {
             }
         }
         for (size_t i = 0; i < chunk.row_count(); ++i) {
-            key.clear();
-            for (const auto& column : keys) append_key(key, group_key_value(column[i].value_or(null)));
-            auto [it, fresh] = index_.try_emplace(key, groups_.size());
-            if (fresh) {
-                std::vector<Value> values;
-                for (const auto& column : keys) values.push_back(group_key_value(column[i].value_or(null)));
-                groups_.push_back(fresh_group(std::move(values)));
-            }
-            Group& group = groups_[it->second];
+            Group& group = groups_[group_of(keys, i, scratch)];
             for (size_t a = 0; a < aggregates_.size(); ++a) {
                 if (!aggregates_[a].argument) {
                     group.states[a].count_row();
@@ -49,7 +114,6 @@ Status AggregateOperator::consume() {
             }
         }
     }
-    if (groups_.empty() && group_by_.empty()) groups_.push_back(fresh_group({}));
     consumed_ = true;
     return {};
 }
@@ -77,6 +141,8 @@ void AggregateOperator::reset() {
     consumed_ = false;
     groups_.clear();
     index_.clear();
+    text_index_.clear();
+    int_index_.clear();
     emitted_ = 0;
 }
 

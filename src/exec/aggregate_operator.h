@@ -43,7 +43,13 @@ private:
         std::vector<AggregateState> states;
     };
     Status consume();
+    // Without group expressions: one group, counts taken per chunk where they can be.
+    Status consume_ungrouped();
     Group fresh_group(std::vector<Value> keys) const;
+    // The index in groups_ of row i's group, created on first sight.
+    size_t group_of(const std::vector<std::vector<Cell>>& keys, size_t i, std::string& scratch);
+    // A single text or integer key, looked up without encoding it.
+    size_t group_of_single(const Value& key);
 
     OperatorPtr input_;
     std::vector<PhysicalExpr> group_by_;
@@ -54,6 +60,10 @@ private:
     bool consumed_ = false;
     std::vector<Group> groups_;
     boost::unordered_flat_map<std::string, size_t> index_;
+    // With one group expression, text and integer keys are indexed here instead of in index_
+    // (each kind always in the same place). Text keys view the group's own key value.
+    boost::unordered_flat_map<std::string_view, size_t> text_index_;
+    boost::unordered_flat_map<int64_t, size_t> int_index_;
     size_t emitted_ = 0;
 };
 

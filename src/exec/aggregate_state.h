@@ -22,6 +22,8 @@ public:
     // One row's input: CountRows ignores it; the others skip Null.
     void update(const Value& value);
     void count_row() { ++count_; }
+    // `rows` rows at once, for CountRows and (non-distinct) CountNonNull over non-null input.
+    void count_rows(int64_t rows) { count_ += rows; }
     Value finalize() const;
 
 private:
