@@ -4,19 +4,33 @@
 
 namespace korvane::exec {
 
+int SortOperator::key_order(size_t k, const Value& x, const Value& y) const {
+    int order = 0;
+    if (x.is_null() || y.is_null()) {
+        order = x.is_null() == y.is_null() ? 0 : (x.is_null() ? 1 : -1);
+    } else {
+        order = compare_for_sort(x, y);
+    }
+    return keys_[k].descending ? -order : order;
+}
+
 bool SortOperator::before(const Row& a, const Row& b) const {
     for (size_t k = 0; k < keys_.size(); ++k) {
-        const Value& x = a.keys[k];
-        const Value& y = b.keys[k];
-        int order = 0;
-        if (x.is_null() || y.is_null()) {
-            order = x.is_null() == y.is_null() ? 0 : (x.is_null() ? 1 : -1);
-        } else {
-            order = compare_for_sort(x, y);
-        }
-        if (order != 0) return keys_[k].descending ? order > 0 : order < 0;
+        if (int order = key_order(k, a.keys[k], b.keys[k]); order != 0) return order < 0;
     }
     return a.sequence < b.sequence;
+}
+
+bool SortOperator::arriving_before(const std::vector<std::vector<Cell>>& key_cells, size_t i,
+                                   const Row& kept) const {
+    static const Value null;
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const Cell& cell = key_cells[k][i];
+        if (int order = key_order(k, cell ? *cell : null, kept.keys[k]); order != 0) {
+            return order < 0;
+        }
+    }
+    return false;
 }
 
 Status SortOperator::consume() {
@@ -34,17 +48,18 @@ Status SortOperator::consume() {
                 return ok;
             }
         }
+        const bool bounded = budget_.has_value();
         for (size_t i = 0; i < chunk.row_count(); ++i) {
-            candidate.keys.clear();
-            for (auto& cells : key_cells) candidate.keys.push_back(cells[i].value_or(Value()));
-            candidate.sequence = sequence++;
-            const bool bounded = budget_.has_value();
+            const uint64_t arrival = sequence++;
             if (bounded && rows_.size() >= *budget_) {
                 // rows_ is a max-heap on output order: its front is the worst row kept.
-                if (*budget_ == 0 || !before(candidate, rows_.front())) continue;
+                if (*budget_ == 0 || !arriving_before(key_cells, i, rows_.front())) continue;
                 std::pop_heap(rows_.begin(), rows_.end(), heap_order);
                 rows_.pop_back();
             }
+            candidate.keys.clear();
+            for (auto& cells : key_cells) candidate.keys.push_back(cells[i].value_or(Value()));
+            candidate.sequence = arrival;
             const size_t row = chunk.row(i);
             candidate.values.clear();
             for (size_t c = 0; c < chunk.column_count(); ++c) {
