@@ -1,7 +1,8 @@
 // Times the query benchmark's five queries inside the engine (no Python), on the same shape
 // of graph: Person nodes with age and city, random KNOWS edges. Prints each query's best time
-// over a few runs and its logical plan. argv[1] scales the graph (1.0: 100,000 nodes, 1,000,000
-// edges). Built on request (target query_micro_bench); never run by ctest.
+// over a few runs. argv[1] scales the graph (1.0: 100,000 nodes, 1,000,000 edges); argv[2], a
+// query number from 1, repeats that query 500 times instead (for a profiler); "plans" prints
+// each query's logical plan. Built on request (target query_micro_bench); never run by ctest.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +48,16 @@ std::shared_ptr<korvane::Database> build(uint64_t people, uint64_t knows) {
 
 int main(int argc, char** argv) {
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
-    const bool show_plans = argc > 2;
+    const std::string mode = argc > 2 ? argv[2] : "";
+    const bool show_plans = mode == "plans";
     auto db = build(uint64_t(100'000 * scale), uint64_t(1'000'000 * scale));
+    if (!mode.empty() && !show_plans) {
+        const char* query = kQueries[(std::atoi(mode.c_str()) - 1) % 5];
+        for (int i = 0; i < 500; ++i) {
+            if (!db->execute(query, {})) return 1;
+        }
+        return 0;
+    }
     for (const char* query : kQueries) {
         double best = 1e99;
         size_t rows = 0;

@@ -20,6 +20,16 @@ int64_t non_null_rows(const DataChunk& chunk, const ValueVector& column) {
     return count;
 }
 
+// The input column a count of non-null values reads directly, if it is one.
+const ValueVector* counted_column(const AggregateSpec& spec, const DataChunk& chunk) {
+    if (spec.function != AggregateFunction::CountNonNull || spec.distinct || !spec.argument) {
+        return nullptr;
+    }
+    const PhysicalExpr& argument = *spec.argument;
+    if (argument.kind != ExprKind::Column || argument.column >= chunk.column_count()) return nullptr;
+    return &chunk.column(argument.column);
+}
+
 }  // namespace
 
 Status AggregateOperator::consume_ungrouped() {
@@ -38,13 +48,11 @@ Status AggregateOperator::consume_ungrouped() {
                 states[a].count_rows(static_cast<int64_t>(chunk.row_count()));
                 continue;
             }
-            const PhysicalExpr& argument = *spec.argument;
-            if (spec.function == AggregateFunction::CountNonNull && !spec.distinct &&
-                argument.kind == ExprKind::Column && argument.column < chunk.column_count()) {
-                states[a].count_rows(non_null_rows(chunk, chunk.column(argument.column)));
+            if (const ValueVector* column = counted_column(spec, chunk)) {
+                states[a].count_rows(non_null_rows(chunk, *column));
                 continue;
             }
-            if (auto ok = evaluator_.evaluate(argument, chunk, inputs); !ok) return ok;
+            if (auto ok = evaluator_.evaluate(*spec.argument, chunk, inputs); !ok) return ok;
             for (const Cell& cell : inputs) states[a].update(cell.value_or(null));
         }
     }
@@ -66,18 +74,17 @@ size_t AggregateOperator::group_of_single(const Value& key) {
     return it->second;
 }
 
-size_t AggregateOperator::group_of(const std::vector<std::vector<Cell>>& keys, size_t i,
+size_t AggregateOperator::group_of(const std::vector<std::vector<const Value*>>& keys, size_t i,
                                    std::string& scratch) {
     static const Value null;
-    if (keys.size() == 1 && keys[0][i] && (keys[0][i]->is_string() || keys[0][i]->is_int())) {
-        return group_of_single(*keys[0][i]);
-    }
+    auto key = [&](size_t k) -> const Value& { return keys[k][i] ? *keys[k][i] : null; };
+    if (keys.size() == 1 && (key(0).is_string() || key(0).is_int())) return group_of_single(key(0));
     scratch.clear();
-    for (const auto& column : keys) append_key(scratch, group_key_value(column[i].value_or(null)));
+    for (size_t k = 0; k < keys.size(); ++k) append_key(scratch, group_key_value(key(k)));
     auto [it, fresh] = index_.try_emplace(scratch, groups_.size());
     if (fresh) {
         std::vector<Value> values;
-        for (const auto& column : keys) values.push_back(group_key_value(column[i].value_or(null)));
+        for (size_t k = 0; k < keys.size(); ++k) values.push_back(group_key_value(key(k)));
         groups_.push_back(fresh_group(std::move(values)));
     }
     return it->second;
@@ -86,8 +93,10 @@ size_t AggregateOperator::group_of(const std::vector<std::vector<Cell>>& keys, s
 Status AggregateOperator::consume() {
     if (group_by_.empty()) return consume_ungrouped();
     DataChunk chunk;
-    std::vector<std::vector<Cell>> keys(group_by_.size());
+    std::vector<std::vector<Cell>> key_cells(group_by_.size());
+    std::vector<std::vector<const Value*>> keys(group_by_.size());
     std::vector<std::vector<Cell>> inputs(aggregates_.size());
+    std::vector<const ValueVector*> counted(aggregates_.size());
     std::string scratch;
     const Value null;
     while (true) {
@@ -95,10 +104,12 @@ Status AggregateOperator::consume() {
         if (!more) return fail(more.error());
         if (!*more) break;
         for (size_t k = 0; k < group_by_.size(); ++k) {
-            if (auto ok = evaluator_.evaluate(group_by_[k], chunk, keys[k]); !ok) return ok;
+            auto ok = evaluator_.evaluate_refs(group_by_[k], chunk, key_cells[k], keys[k]);
+            if (!ok) return ok;
         }
         for (size_t a = 0; a < aggregates_.size(); ++a) {
-            if (!aggregates_[a].argument) continue;
+            counted[a] = counted_column(aggregates_[a], chunk);
+            if (!aggregates_[a].argument || counted[a]) continue;
             if (auto ok = evaluator_.evaluate(*aggregates_[a].argument, chunk, inputs[a]); !ok) {
                 return ok;
             }
@@ -108,6 +119,8 @@ Status AggregateOperator::consume() {
             for (size_t a = 0; a < aggregates_.size(); ++a) {
                 if (!aggregates_[a].argument) {
                     group.states[a].count_row();
+                } else if (counted[a]) {
+                    group.states[a].count_rows(!counted[a]->is_null(chunk.row(i)));
                 } else {
                     group.states[a].update(inputs[a][i].value_or(null));
                 }

@@ -47,7 +47,8 @@ private:
     Status consume_ungrouped();
     Group fresh_group(std::vector<Value> keys) const;
     // The index in groups_ of row i's group, created on first sight.
-    size_t group_of(const std::vector<std::vector<Cell>>& keys, size_t i, std::string& scratch);
+    size_t group_of(const std::vector<std::vector<const Value*>>& keys, size_t i,
+                    std::string& scratch);
     // A single text or integer key, looked up without encoding it.
     size_t group_of_single(const Value& key);
 

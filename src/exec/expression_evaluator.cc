@@ -92,6 +92,9 @@ void select_compared(const PropertyColumn& column, const ValueVector& ids, const
                      BinaryKind op, const Value& constant, IntTest int_test,
                      std::vector<uint16_t>& selected) {
     const bool int_constant = constant.is_int();
+    // Every row is written and kept by advancing the end: no branch on the outcome.
+    selected.resize(chunk.row_count());
+    size_t kept = 0;
     for (size_t i = 0; i < chunk.row_count(); ++i) {
         const size_t row = chunk.row(i);
         if (ids.is_null(row)) continue;
@@ -104,8 +107,10 @@ void select_compared(const PropertyColumn& column, const ValueVector& ids, const
             Cell result = apply_binary(op, *v, constant);
             keep = result && result->is_bool() && result->bool_unchecked();
         }
-        if (keep) selected.push_back(static_cast<uint16_t>(row));
+        selected[kept] = static_cast<uint16_t>(row);
+        kept += keep;
     }
+    selected.resize(kept);
 }
 
 }  // namespace
@@ -138,6 +143,27 @@ bool ExpressionEvaluator::select_property_comparison(const PhysicalExpr& predica
         default: run([k](int64_t x) { return x >= k; }); break;
     }
     return true;
+}
+
+Status ExpressionEvaluator::evaluate_refs(const PhysicalExpr& expr, const DataChunk& chunk,
+                                          std::vector<Cell>& cells,
+                                          std::vector<const Value*>& out) {
+    out.clear();
+    const PropertyColumn* column = nullptr;
+    if (is_node_property(expr, chunk)) column = context_.view.committed_node_column(*expr.key);
+    if (column) {
+        const ValueVector& ids = chunk.column(expr.children[0].column);
+        out.reserve(chunk.row_count());
+        for (size_t i = 0; i < chunk.row_count(); ++i) {
+            const size_t row = chunk.row(i);
+            out.push_back(ids.is_null(row) ? nullptr : column->get(ids.raw(row)));
+        }
+        return {};
+    }
+    if (auto ok = evaluate(expr, chunk, cells); !ok) return ok;
+    out.reserve(cells.size());
+    for (const Cell& cell : cells) out.push_back(cell ? &*cell : nullptr);
+    return {};
 }
 
 void ExpressionEvaluator::evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk,

@@ -42,6 +42,11 @@ public:
 
     // Fails only when an EXISTS subquery fails.
     Status evaluate(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    // Like evaluate, but as pointers that stay valid while `cells` is untouched and the store
+    // unchanged: a node property is read in place from its committed column; any other
+    // expression is evaluated into `cells`. Null pointers are "no value".
+    Status evaluate_refs(const PhysicalExpr& expr, const DataChunk& chunk,
+                         std::vector<Cell>& cells, std::vector<const Value*>& out);
     // The physical positions of the live rows where `predicate` is true.
     Status select(const PhysicalExpr& predicate, const DataChunk& chunk,
                   std::vector<uint16_t>& selected);

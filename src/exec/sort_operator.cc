@@ -21,12 +21,12 @@ bool SortOperator::before(const Row& a, const Row& b) const {
     return a.sequence < b.sequence;
 }
 
-bool SortOperator::arriving_before(const std::vector<std::vector<Cell>>& key_cells, size_t i,
+bool SortOperator::arriving_before(const std::vector<std::vector<const Value*>>& keys, size_t i,
                                    const Row& kept) const {
     static const Value null;
     for (size_t k = 0; k < keys_.size(); ++k) {
-        const Cell& cell = key_cells[k][i];
-        if (int order = key_order(k, cell ? *cell : null, kept.keys[k]); order != 0) {
+        const Value* key = keys[k][i];
+        if (int order = key_order(k, key ? *key : null, kept.keys[k]); order != 0) {
             return order < 0;
         }
     }
@@ -36,6 +36,7 @@ bool SortOperator::arriving_before(const std::vector<std::vector<Cell>>& key_cel
 Status SortOperator::consume() {
     DataChunk chunk;
     std::vector<std::vector<Cell>> key_cells(keys_.size());
+    std::vector<std::vector<const Value*>> key_refs(keys_.size());
     uint64_t sequence = 0;
     auto heap_order = [this](const Row& a, const Row& b) { return before(a, b); };
     Row candidate;
@@ -44,21 +45,21 @@ Status SortOperator::consume() {
         if (!more) return fail(more.error());
         if (!*more) break;
         for (size_t k = 0; k < keys_.size(); ++k) {
-            if (auto ok = evaluator_.evaluate(keys_[k].expression, chunk, key_cells[k]); !ok) {
-                return ok;
-            }
+            auto ok = evaluator_.evaluate_refs(keys_[k].expression, chunk, key_cells[k],
+                                               key_refs[k]);
+            if (!ok) return ok;
         }
         const bool bounded = budget_.has_value();
         for (size_t i = 0; i < chunk.row_count(); ++i) {
             const uint64_t arrival = sequence++;
             if (bounded && rows_.size() >= *budget_) {
                 // rows_ is a max-heap on output order: its front is the worst row kept.
-                if (*budget_ == 0 || !arriving_before(key_cells, i, rows_.front())) continue;
+                if (*budget_ == 0 || !arriving_before(key_refs, i, rows_.front())) continue;
                 std::pop_heap(rows_.begin(), rows_.end(), heap_order);
                 rows_.pop_back();
             }
             candidate.keys.clear();
-            for (auto& cells : key_cells) candidate.keys.push_back(cells[i].value_or(Value()));
+            for (const auto& refs : key_refs) candidate.keys.push_back(refs[i] ? *refs[i] : Value());
             candidate.sequence = arrival;
             const size_t row = chunk.row(i);
             candidate.values.clear();

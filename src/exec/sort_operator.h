@@ -38,9 +38,9 @@ private:
     bool before(const Row& a, const Row& b) const;
     // The order of key k between two values: negative when x comes first, 0 on a tie.
     int key_order(size_t k, const Value& x, const Value& y) const;
-    // Whether the input row whose keys are at `i` in `key_cells` comes before the kept row;
+    // Whether the input row whose keys are at `i` in `keys` comes before the kept row;
     // it arrived after every kept row, so a tie keeps the kept row first.
-    bool arriving_before(const std::vector<std::vector<Cell>>& key_cells, size_t i,
+    bool arriving_before(const std::vector<std::vector<const Value*>>& keys, size_t i,
                          const Row& kept) const;
     Status consume();
 
