@@ -4,9 +4,11 @@
 
 namespace korvane::exec {
 
-int SortOperator::key_order(size_t k, const Value& x, const Value& y) const {
+inline int SortOperator::key_order(size_t k, const Value& x, const Value& y) const {
     int order = 0;
-    if (x.is_null() || y.is_null()) {
+    if (x.is_int() && y.is_int()) {
+        order = (x.int_unchecked() > y.int_unchecked()) - (x.int_unchecked() < y.int_unchecked());
+    } else if (x.is_null() || y.is_null()) {
         order = x.is_null() == y.is_null() ? 0 : (x.is_null() ? 1 : -1);
     } else {
         order = compare_for_sort(x, y);
@@ -21,12 +23,11 @@ bool SortOperator::before(const Row& a, const Row& b) const {
     return a.sequence < b.sequence;
 }
 
-bool SortOperator::arriving_before(const std::vector<std::vector<const Value*>>& keys, size_t i,
+inline bool SortOperator::arriving_before(const std::vector<std::vector<const Value*>>& keys, size_t i,
                                    const Row& kept) const {
-    static const Value null;
     for (size_t k = 0; k < keys_.size(); ++k) {
         const Value* key = keys[k][i];
-        if (int order = key_order(k, key ? *key : null, kept.keys[k]); order != 0) {
+        if (int order = key_order(k, key ? *key : null_, kept.keys[k]); order != 0) {
             return order < 0;
         }
     }

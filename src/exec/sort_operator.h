@@ -50,6 +50,7 @@ private:
     std::optional<uint64_t> budget_;
     ExpressionEvaluator evaluator_;
 
+    const Value null_;  // the key of a row whose key has no value
     bool sorted_ = false;
     std::vector<Row> rows_;
     size_t position_ = 0;
