@@ -1,6 +1,7 @@
 // EdgeMatcher: the edges an expand follows from one node: a direction and an optional list of
 // edge type ids (any of them matches). Types are resolved at planning time; a listed type no
-// edge ever carried is dropped, and a list left empty by that matches nothing.
+// edge ever carried is dropped, and a list left empty by that matches nothing; a list naming
+// every type the store knows is planned as any type.
 #pragma once
 
 #include <algorithm>
