@@ -108,7 +108,8 @@ void bind_database(nb::module_& m) {
         .def_static("open", [](std::string path) { return open_database(std::move(path)); },
                     nb::arg("path"), "Open an existing database.")
         .def("close", [](PyKorvaneDB& self) { unwrap(self.db->close()); }, "Close the database.")
-        .def("__enter__", [](nb::handle self) { return nb::borrow(self); })
+        .def("__enter__", [](nb::handle self) { return nb::borrow(self); },
+             nb::sig("def __enter__(self) -> KorvaneDB"))
         .def("__exit__",
              [](PyKorvaneDB& self, nb::handle, nb::handle, nb::handle) {
                  unwrap(self.db->close());
@@ -125,7 +126,10 @@ void bind_database(nb::module_& m) {
                  if (!node) throw std::runtime_error("Failed to create node");
                  return std::move(*node);
              },
-             nb::arg("labels"), nb::arg("properties").none() = nb::none(), "Create a node.")
+             nb::arg("labels"), nb::arg("properties").none() = nb::none(),
+             nb::sig("def create_node(self, labels: collections.abc.Sequence[str], "
+                     "properties: dict[str, typing.Any] | None = None) -> Node"),
+             "Create a node.")
         .def("create_edge",
              [](PyKorvaneDB& self, uint64_t source_id, uint64_t target_id,
                 const std::string& edge_type, nb::handle properties) {
@@ -137,7 +141,10 @@ void bind_database(nb::module_& m) {
                  return std::move(*edge);
              },
              nb::arg("source_id"), nb::arg("target_id"), nb::arg("edge_type"),
-             nb::arg("properties").none() = nb::none(), "Create an edge between two nodes.")
+             nb::arg("properties").none() = nb::none(),
+             nb::sig("def create_edge(self, source_id: int, target_id: int, edge_type: str, "
+                     "properties: dict[str, typing.Any] | None = None) -> Edge"),
+             "Create an edge between two nodes.")
         .def("get_node", &get_node, nb::arg("id"), "Get a node by ID.")
         .def("get_edge", &get_edge, nb::arg("id"), "Get an edge by ID.")
         .def("delete_node",

@@ -116,7 +116,10 @@ void bind_query_methods(nb::module_& m) {
                         return execute_autocommit(*self.db, query, params_from_py(params));
                     },
                     nb::is_method(), nb::name("execute"), nb::scope(cls), nb::arg("query"),
-                    nb::arg("params").none() = nb::none(), "Execute a GQL query."));
+                    nb::arg("params").none() = nb::none(),
+                    nb::sig("def execute(self, query: str, params: dict[str, typing.Any] | None = None) "
+                            "-> QueryResult"),
+                    "Execute a GQL query."));
     nb::setattr(cls, "query",
                 nb::cpp_function(
                     [](PyKorvaneDB&, const std::string& query) { return PyQueryBuilder{query, {}}; },
@@ -134,7 +137,10 @@ void bind_query_methods(nb::module_& m) {
                         return loop.attr("run_in_executor")(nb::none(), work);
                     },
                     nb::is_method(), nb::name("execute_async"), nb::scope(cls), nb::arg("query"),
-                    nb::arg("params").none() = nb::none(), kExecuteAsyncDoc));
+                    nb::arg("params").none() = nb::none(),
+                    nb::sig("def execute_async(self, query: str, params: dict[str, typing.Any] | None = None) "
+                            "-> collections.abc.Awaitable[AsyncQueryResult]"),
+                    kExecuteAsyncDoc));
 }
 
 }  // namespace korvane::python
