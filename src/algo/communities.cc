@@ -79,31 +79,38 @@ WeightedAdjacency undirected_weights(const GraphSnapshot& g) {
     return adj;
 }
 
-// Sum of weights per neighbouring community, with the touched list for cheap clearing.
+// Sum of weights per neighbouring community, kept as a compact list of (community, weight) in
+// order of first appearance; position_ finds a community's entry, so each add touches one
+// scattered word.
 class CommunityWeights {
 public:
-    explicit CommunityWeights(size_t n) : weight_(n, 0.0), present_(n, 0) {}
+    struct Entry {
+        Index community;
+        double weight;
+    };
+    explicit CommunityWeights(size_t n) : position_(n, kNoIndex) {}
     void add(Index community, double w) {
-        if (!present_[community]) {
-            present_[community] = 1;
-            touched_.push_back(community);
+        Index& at = position_[community];
+        if (at == kNoIndex) {
+            at = static_cast<Index>(entries_.size());
+            entries_.push_back({community, w});
+        } else {
+            entries_[at].weight += w;
         }
-        weight_[community] += w;
     }
-    double get(Index community) const { return present_[community] ? weight_[community] : 0.0; }
-    const std::vector<Index>& touched() const { return touched_; }
+    double get(Index community) const {
+        Index at = position_[community];
+        return at == kNoIndex ? 0.0 : entries_[at].weight;
+    }
+    const std::vector<Entry>& entries() const { return entries_; }
     void clear() {
-        for (Index c : touched_) {
-            weight_[c] = 0.0;
-            present_[c] = 0;
-        }
-        touched_.clear();
+        for (const Entry& e : entries_) position_[e.community] = kNoIndex;
+        entries_.clear();
     }
 
 private:
-    std::vector<double> weight_;
-    std::vector<char> present_;
-    std::vector<Index> touched_;
+    std::vector<Index> position_;
+    std::vector<Entry> entries_;
 };
 
 double modularity(const WeightedAdjacency& adj, const std::vector<Index>& community,
@@ -165,6 +172,7 @@ LouvainResult louvain(const GraphSource& source, double resolution) {
         for (size_t e = adj.offsets[i]; e < adj.offsets[i + 1]; ++e) degree[i] += adj.weights[e];
     }
     std::vector<double> sigma_tot = degree;
+    const double two_m = 2.0 * m;
     CommunityWeights weights(n);
     bool moved = true;
     while (moved) {
@@ -176,12 +184,13 @@ LouvainResult louvain(const GraphSource& source, double resolution) {
             }
             const double w_own = weights.get(own);
             const double ki = degree[i];
+            const double scaled_ki = resolution * ki;
+            const double own_total = sigma_tot[own];
             Index best = own;
             double best_gain = 0.0;
-            for (Index c : weights.touched()) {
+            for (const auto& [c, w] : weights.entries()) {
                 if (c == own) continue;
-                double gain = (weights.get(c) - w_own) -
-                              resolution * ki * (ki + sigma_tot[c] - sigma_tot[own]) / (2.0 * m);
+                double gain = (w - w_own) - scaled_ki * (ki + sigma_tot[c] - own_total) / two_m;
                 if (gain > best_gain) {
                     best = c;
                     best_gain = gain;
