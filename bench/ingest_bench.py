@@ -69,11 +69,13 @@ def networkx_ingest(pairs):
 def main():
     pairs = edge_list()
     gc.collect()
-    db, k_nodes, k_edges, node_bytes, edge_bytes = korvane_ingest(pairs)
-    del db
-    gc.collect()
+    # Bare first, on a heap that has not yet been grown and freed, so the growth it shows is
+    # the store's own.
     bare, _, _, bare_node_bytes, bare_edge_bytes = korvane_ingest(pairs, with_properties=False)
     del bare
+    gc.collect()
+    db, k_nodes, k_edges, node_bytes, edge_bytes = korvane_ingest(pairs)
+    del db
     gc.collect()
     g, n_nodes, n_edges = networkx_ingest(pairs)
     del g
@@ -82,8 +84,9 @@ def main():
     for name, k, n, count in (("add node", k_nodes, n_nodes, NODES),
                               ("add edge", k_edges, n_edges, EDGES)):
         print(f"{name:14}{k / count * 1e6:10.2f}us{n / count * 1e6:10.2f}us{k / n:8.2f}")
-    print(f"memory per node: {bare_node_bytes:.0f} B bare, {node_bytes:.0f} B with 2 properties")
-    print(f"memory per edge: {bare_edge_bytes:.0f} B bare, {edge_bytes:.0f} B with 1 property")
+    print(f"memory per node: {bare_node_bytes:.0f} B bare; with 2 properties {node_bytes:.0f} B")
+    print(f"memory per edge: {bare_edge_bytes:.0f} B bare; with 1 property {edge_bytes:.0f} B")
+    print("(with properties: measured after the bare run, on a heap that reuses its memory)")
 
 
 if __name__ == "__main__":
