@@ -33,5 +33,8 @@ NB_MODULE(_korvane, m) {
     bind_networkx_adapter(m);
     bind_ombrix_adapter(m);
     m.attr("__version__") = "0.0.1";
+    // Types obtained only from methods are kept alive on purpose after leaving the module,
+    // which nanobind's exit-time leak report would list on every run.
+    nb::set_leak_warnings(false);
     forward_diagnostics_to_logging();
 }

@@ -131,3 +131,34 @@ class TestValueClass:
 def test_module_surface():
     assert korvane.__version__ == "0.0.1"
     assert korvane.__doc__ == "Korvane Python module."
+
+
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+SCALARS = (st.none() | st.booleans() | st.integers(-(2**63), 2**63 - 1)
+           | st.floats(allow_nan=False) | st.text() | st.binary())
+VALUES = st.recursive(SCALARS, lambda inner: st.lists(inner, max_size=4)
+                      | st.dictionaries(st.text(max_size=5), inner, max_size=4), max_leaves=12)
+
+
+@settings(max_examples=150, deadline=None)
+@given(VALUES)
+def test_any_python_value_round_trips(value):
+    db = korvane.KorvaneDB()
+    node = db.create_node([], {"v": value})
+    assert db.get_node(node.id)["v"] == value
+
+
+@settings(max_examples=150, deadline=None)
+@given(st.recursive(st.none() | st.integers() | st.text() | st.sets(st.integers(), max_size=2)
+                    | st.builds(object), lambda inner: st.lists(inner, max_size=3)
+                    | st.dictionaries(st.integers() | st.text(max_size=3), inner, max_size=3),
+                    max_leaves=8))
+def test_any_python_object_converts_or_raises_value_error(value):
+    db = korvane.KorvaneDB()
+    node = db.create_node([])
+    try:
+        db.set_node_property(node.id, "v", value)
+    except ValueError:
+        assert "v" not in db.get_node(node.id)
