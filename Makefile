@@ -43,9 +43,13 @@ test: test-cpp test-python
 demo: build
 	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) examples/quickstart.py
 
+# Engine micro benchmarks first, then the Python benchmarks against the peers.
 bench: build
 	@$(PYTHON) -c "import kuzu, igraph, rustworkx" 2>/dev/null || \
 	    $(PYTHON) -m pip install -q $(BENCH_PACKAGES)
+	@ninja -C $(BUILD_DIR) gql_frontend_bench wal_replay_bench > /dev/null
+	@echo "== GQL front end" && $(BUILD_DIR)/tests/cpp/gql_frontend_bench
+	@echo "== log write and recovery" && $(BUILD_DIR)/tests/cpp/wal_replay_bench
 	@for b in bench/*_bench.py; do \
 	    echo "== $$b"; PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) $$b || exit 1; \
 	done

@@ -8,6 +8,6 @@ korvane_add_test(algo_test
 )
 
 # Micro benchmark of the algorithm library (not a test): build/tests/cpp/algo_bench.
-add_executable(algo_bench ${CMAKE_CURRENT_LIST_DIR}/../../bench/algo/algo_bench.cc)
+add_executable(algo_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../../bench/algo/algo_bench.cc)
 target_include_directories(algo_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(algo_bench PRIVATE korvane_engine)

@@ -2,5 +2,5 @@
 korvane_add_test(wal_test wal_codec_test.cc wal_recovery_test.cc wal_manager_test.cc)
 
 # Not a test: times writing and recovering a large log. Run by hand or by `make bench`.
-add_executable(wal_replay_bench ${PROJECT_SOURCE_DIR}/bench/wal/replay_bench.cc)
+add_executable(wal_replay_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/bench/wal/replay_bench.cc)
 target_link_libraries(wal_replay_bench PRIVATE korvane_engine)
