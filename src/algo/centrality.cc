@@ -104,7 +104,8 @@ void accumulate_from(const GraphSnapshot& g, Index s, BrandesState& st,
 }  // namespace
 
 DegreeCentralityResult degree_centrality(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<uint64_t> in(n, 0), out(n, 0), total(n, 0);
     for (Index u = 0; u < n; ++u) {
@@ -130,7 +131,8 @@ NodeValues<double> degree_centrality_normalized(const GraphSource& source) {
 // Each node's score depends on its own search only, so the searches are spread over a few
 // threads without changing any result.
 NodeValues<double> closeness_centrality(const GraphSource& source, bool wf_improved) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<double> score(n, 0.0);
     if (n <= 1) return in_node_order(g, score);
@@ -153,7 +155,8 @@ NodeValues<double> closeness_centrality(const GraphSource& source, bool wf_impro
 }
 
 NodeValues<double> betweenness_centrality(const GraphSource& source, bool normalized) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<double> score(n, 0.0);
     if (n < 3) return in_node_order(g, score);
@@ -170,7 +173,8 @@ NodeValues<double> betweenness_centrality(const GraphSource& source, bool normal
 // ascending source order, the same additions in the same order as pushing from each source.
 NodeValues<double> pagerank(const GraphSource& source, double damping, uint64_t max_iterations,
                             double tolerance) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     if (n == 0) return {};
     const double count = static_cast<double>(n);

@@ -132,7 +132,8 @@ double modularity(const WeightedAdjacency& adj, const std::vector<Index>& commun
 }  // namespace
 
 NodeValues<uint64_t> label_propagation(const GraphSource& source, uint64_t max_iterations) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     if (n == 0) return {};
     std::vector<Index> label(n);
@@ -156,7 +157,8 @@ NodeValues<uint64_t> label_propagation(const GraphSource& source, uint64_t max_i
 }
 
 LouvainResult louvain(const GraphSource& source, double resolution) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<Index> community(n);
     for (Index i = 0; i < n; ++i) community[i] = i;

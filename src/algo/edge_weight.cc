@@ -42,9 +42,9 @@ std::vector<double> gather_edge_numbers(const GraphSource& source, const GraphSn
     std::vector<uint32_t> order = slots_by_edge_id(graph.edges());
     std::vector<EdgeId> sorted_edges(order.size());
     for (size_t i = 0; i < order.size(); ++i) sorted_edges[i] = graph.edge(order[i]);
-    std::vector<Value> values(order.size());
-    source.edge_property(*property, sorted_edges, values);
-    for (size_t i = 0; i < order.size(); ++i) numbers[order[i]] = numeric_or(values[i], fallback);
+    std::vector<double> sorted_numbers(order.size());
+    source.edge_numbers(*property, sorted_edges, fallback, sorted_numbers);
+    for (size_t i = 0; i < order.size(); ++i) numbers[order[i]] = sorted_numbers[i];
     return numbers;
 }
 

@@ -92,7 +92,8 @@ void for_each_flow(const ResidualNetwork& net, Emit emit) {
 
 std::optional<MaxFlowResult> max_flow(const GraphSource& source, NodeId from, NodeId to,
                                       PropertyName capacity) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(from);
     Index t = g.index_of(to);
     if (s == kNoIndex || t == kNoIndex) return std::nullopt;
@@ -113,7 +114,8 @@ std::optional<MaxFlowResult> max_flow(const GraphSource& source, NodeId from, No
 std::optional<MinCostFlowResult> min_cost_max_flow(const GraphSource& source, NodeId from,
                                                    NodeId to, PropertyName capacity,
                                                    PropertyName cost) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(from);
     Index t = g.index_of(to);
     if (s == kNoIndex || t == kNoIndex) return std::nullopt;

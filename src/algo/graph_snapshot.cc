@@ -49,6 +49,16 @@ GraphSnapshot GraphSnapshot::build(const GraphSource& source, bool with_reverse)
     return g;
 }
 
+std::shared_ptr<const GraphSnapshot> GraphSnapshot::of(const GraphSource& source,
+                                                       bool with_reverse) {
+    if (auto cached = source.cached_snapshot(with_reverse)) return cached;
+    // A snapshot that will be cached gets its reverse too, so that it serves every algorithm.
+    auto built = std::make_shared<const GraphSnapshot>(
+        build(source, with_reverse || source.caches_snapshots()));
+    source.remember_snapshot(built);
+    return built;
+}
+
 // Counting sort of the forward slots by target; walking sources in ascending order keeps each
 // in-list ordered by source index, then by the source's adjacency order.
 void GraphSnapshot::build_reverse() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -48,6 +49,10 @@ class GraphSnapshot {
 public:
     // Edges whose neighbour is outside the node set are left out (no edge dangles in the store).
     static GraphSnapshot build(const GraphSource& source, bool with_reverse = false);
+    // The source's cached snapshot when it has one that fits, else a new one (offered to the
+    // source for later calls).
+    static std::shared_ptr<const GraphSnapshot> of(const GraphSource& source,
+                                                   bool with_reverse = false);
 
     size_t node_count() const { return index_.size(); }
     size_t edge_count() const { return targets_.size(); }

@@ -2,6 +2,7 @@
 // committed graph of the store; tests implement it in memory.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "common/value.h"
 
 namespace korvane::algo {
+
+class GraphSnapshot;
 
 // What the algorithms read: the committed graph, held stable for the duration of a call.
 class GraphSource {
@@ -22,11 +25,25 @@ public:
     // Out / in adjacency of one node in adjacency order: (neighbour, edge) pairs appended to out.
     virtual void out_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const = 0;
     virtual void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const = 0;
-    // Values of one edge property for many edges; Null where absent. out.size() == edges.size().
-    virtual void edge_property(std::string_view key, std::span<const EdgeId> edges,
-                               std::span<Value> out) const = 0;
+    // One edge property as numbers for many edges: an integer converts to float, a float is
+    // used unchanged, anything else (absent included) gives `fallback`.
+    // out.size() == edges.size().
+    virtual void edge_numbers(std::string_view key, std::span<const EdgeId> edges,
+                              double fallback, std::span<double> out) const = 0;
     // Node property, for algorithms that need one (Null where absent).
     virtual Value node_property(NodeId id, std::string_view key) const = 0;
+
+    // A snapshot the source already holds for its current state, or null. Lets repeated calls
+    // on an unchanged graph skip the build; a source that returns one also keeps the ones that
+    // GraphSnapshot::of builds through remember_snapshot.
+    virtual std::shared_ptr<const GraphSnapshot> cached_snapshot(bool with_reverse) const {
+        (void)with_reverse;
+        return nullptr;
+    }
+    virtual void remember_snapshot(std::shared_ptr<const GraphSnapshot> snapshot) const {
+        (void)snapshot;
+    }
+    virtual bool caches_snapshots() const { return false; }
 };
 
 }  // namespace korvane::algo

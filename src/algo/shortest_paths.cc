@@ -130,7 +130,8 @@ std::optional<double> FloydWarshallResult::distance(NodeId source, NodeId target
 }
 
 DijkstraResult dijkstra(const GraphSource& source, NodeId start, PropertyName weight) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(start);
     if (s == kNoIndex) return {};
     Labels labels = run_dijkstra(g, gather_weights(source, g, weight), s, kNoIndex);
@@ -145,7 +146,8 @@ DijkstraResult dijkstra(const GraphSource& source, NodeId start, PropertyName we
 
 std::optional<WeightedPath> dijkstra_path(const GraphSource& source, NodeId start, NodeId target,
                                           PropertyName weight) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(start);
     Index t = g.index_of(target);
     if (s == kNoIndex || t == kNoIndex) return std::nullopt;
@@ -158,7 +160,8 @@ std::optional<WeightedPath> dijkstra_path(const GraphSource& source, NodeId star
 
 std::optional<WeightedPath> astar(const GraphSource& source, NodeId start, NodeId target,
                                   const Heuristic* heuristic, PropertyName weight) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(start);
     Index t = g.index_of(target);
     if (s == kNoIndex || t == kNoIndex) return std::nullopt;
@@ -196,7 +199,8 @@ std::optional<WeightedPath> astar(const GraphSource& source, NodeId start, NodeI
 }
 
 BellmanFordResult bellman_ford(const GraphSource& source, NodeId start, PropertyName weight) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     BellmanFordResult result;
     result.source = start;
     Index s = g.index_of(start);
@@ -240,7 +244,8 @@ BellmanFordResult bellman_ford(const GraphSource& source, NodeId start, Property
 }
 
 FloydWarshallResult floyd_warshall(const GraphSource& source, PropertyName weight) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<double> weights = gather_weights(source, g, weight);
     std::vector<double> dist(n * n, kInfinity);

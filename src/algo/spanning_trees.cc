@@ -51,7 +51,8 @@ struct PrimEntry {
 }  // namespace
 
 MstResult kruskal(const GraphSource& source, PropertyName weight) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     MstResult result;
     if (n == 0) return result;
@@ -70,7 +71,8 @@ MstResult kruskal(const GraphSource& source, PropertyName weight) {
 }
 
 MstResult prim(const GraphSource& source, PropertyName weight, std::optional<NodeId> start) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     MstResult result;
     if (n == 0) return result;

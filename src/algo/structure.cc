@@ -95,7 +95,8 @@ std::vector<NodeId> KCoreResult::k_core(uint64_t k) const {
 }
 
 std::vector<NodeId> articulation_points(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     SimpleGraph simple = underlying_simple_graph(g);
     const size_t n = g.node_count();
     LowLinkSearch search(n);
@@ -112,7 +113,8 @@ std::vector<NodeId> articulation_points(const GraphSource& source) {
 }
 
 std::vector<std::pair<NodeId, NodeId>> bridges(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     SimpleGraph simple = underlying_simple_graph(g);
     LowLinkSearch search(g.node_count());
     std::vector<std::pair<NodeId, NodeId>> found;
@@ -127,7 +129,8 @@ std::vector<std::pair<NodeId, NodeId>> bridges(const GraphSource& source) {
 // Bucket peeling (Batagelj-Zaversnik): nodes sorted by degree, each removal lowers the degree
 // of its not-yet-removed neighbours that lie above the current level by one bucket.
 KCoreResult kcore_decomposition(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
     SimpleGraph simple = underlying_simple_graph(g);
     const size_t n = g.node_count();
     KCoreResult result;

@@ -37,7 +37,8 @@ void dfs_from(const GraphSnapshot& g, Index root, std::vector<uint32_t>& mark, u
 }  // namespace
 
 std::vector<NodeId> bfs(const GraphSource& source, NodeId start) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(start);
     if (s == kNoIndex) return {};
     std::vector<char> visited(g.node_count(), 0);
@@ -56,7 +57,8 @@ std::vector<NodeId> bfs(const GraphSource& source, NodeId start) {
 }
 
 std::vector<std::vector<NodeId>> bfs_layers(const GraphSource& source, NodeId start) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(start);
     if (s == kNoIndex) return {};
     std::vector<char> visited(g.node_count(), 0);
@@ -82,7 +84,8 @@ std::vector<std::vector<NodeId>> bfs_layers(const GraphSource& source, NodeId st
 }
 
 std::vector<NodeId> dfs(const GraphSource& source, NodeId start) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     Index s = g.index_of(start);
     if (s == kNoIndex) return {};
     std::vector<uint32_t> mark(g.node_count(), 0);
@@ -93,7 +96,8 @@ std::vector<NodeId> dfs(const GraphSource& source, NodeId start) {
 }
 
 std::vector<NodeId> dfs_all(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     // mark[x] holds the number of the latest search that discovered x (0: never discovered),
     // so a fresh stamp gives each search empty marks of its own.
     std::vector<uint32_t> mark(g.node_count(), 0);
@@ -108,7 +112,8 @@ std::vector<NodeId> dfs_all(const GraphSource& source) {
 }
 
 NodeValues<uint64_t> connected_components(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     UnionFind sets(n);
     // Every in-edge of a node is an out-edge of another, so out-edges alone give the partition.
@@ -135,7 +140,8 @@ uint64_t connected_component_count(const GraphSource& source) {
 }
 
 NodeValues<uint64_t> strongly_connected_components(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<uint32_t> order(n, kUnset);  // discovery index
     std::vector<uint32_t> low(n, kUnset);
@@ -190,7 +196,8 @@ NodeValues<uint64_t> strongly_connected_components(const GraphSource& source) {
 }
 
 std::optional<std::vector<NodeId>> topological_sort(const GraphSource& source) {
-    GraphSnapshot g = GraphSnapshot::build(source);
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<uint32_t> in_degree(n, 0);
     for (size_t s = 0; s < g.edge_count(); ++s) ++in_degree[g.target(s)];

@@ -15,7 +15,8 @@ Database::Database(DatabaseConfig config)
       budget_(MemoryBudget::from(config_.memory_limit,
                                  config_.spill_path ? config_.spill_path
                                  : config_.path     ? std::optional(*config_.path / "spill")
-                                                    : std::nullopt)) {}
+                                                    : std::nullopt)),
+      graph_cache_(std::make_unique<GraphSnapshotCache>()) {}
 
 Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
     std::shared_ptr<Database> db(new Database(std::move(config)));
@@ -275,7 +276,7 @@ DbStats Database::stats() const {
 }
 
 void Database::read_graph(const std::function<void(const algo::GraphSource&)>& fn) const {
-    read([&](const ReadView& view) { fn(StoreGraphSource(view)); });
+    read([&](const ReadView& view) { fn(StoreGraphSource(view, graph_cache_.get())); });
 }
 
 }  // namespace korvane

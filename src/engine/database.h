@@ -27,6 +27,7 @@
 #include "common/value.h"
 #include "engine/memory_budget.h"
 #include "engine/query_result.h"
+#include "engine/store_graph_source.h"
 #include "engine/transaction_manager.h"
 #include "storage/lpg_store.h"
 #include "engine/write_set.h"
@@ -164,6 +165,8 @@ private:
     LpgStore store_;
     std::unique_ptr<ChangeLog> log_;
     std::atomic<bool> open_{true};
+    // The algorithms' compact graph of the newest commit, reused until the next one.
+    std::unique_ptr<GraphSnapshotCache> graph_cache_;
     std::mutex close_mutex_;
 };
 

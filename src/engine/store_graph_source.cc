@@ -1,5 +1,7 @@
 #include "engine/store_graph_source.h"
 
+#include "algo/edge_weight.h"
+
 namespace korvane {
 
 std::vector<NodeId> StoreGraphSource::node_ids() const {
@@ -19,12 +21,12 @@ void StoreGraphSource::in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>
                         [&](EdgeId e, NodeId neighbour) { out.emplace_back(neighbour, e); });
 }
 
-void StoreGraphSource::edge_property(std::string_view key, std::span<const EdgeId> edges,
-                                     std::span<Value> out) const {
+void StoreGraphSource::edge_numbers(std::string_view key, std::span<const EdgeId> edges,
+                                    double fallback, std::span<double> out) const {
     auto key_id = view_.store().find_property_key(key);
     for (size_t i = 0; i < edges.size(); ++i) {
         const Value* v = key_id ? view_.edge_property(edges[i], *key_id) : nullptr;
-        out[i] = v ? *v : Value();
+        out[i] = v ? algo::numeric_or(*v, fallback) : fallback;
     }
 }
 
@@ -32,6 +34,31 @@ Value StoreGraphSource::node_property(NodeId id, std::string_view key) const {
     auto key_id = view_.store().find_property_key(key);
     const Value* v = key_id ? view_.node_property(id, *key_id) : nullptr;
     return v ? *v : Value();
+}
+
+std::shared_ptr<const algo::GraphSnapshot> StoreGraphSource::cached_snapshot(
+    bool with_reverse) const {
+    return cache_ ? cache_->get(view_.snapshot(), with_reverse) : nullptr;
+}
+
+void StoreGraphSource::remember_snapshot(
+    std::shared_ptr<const algo::GraphSnapshot> snapshot) const {
+    if (cache_) cache_->put(view_.snapshot(), std::move(snapshot));
+}
+
+std::shared_ptr<const algo::GraphSnapshot> GraphSnapshotCache::get(uint64_t epoch,
+                                                                   bool with_reverse) const {
+    std::lock_guard lock(mutex_);
+    if (!snapshot_ || epoch_ != epoch || (with_reverse && !snapshot_->has_reverse())) {
+        return nullptr;
+    }
+    return snapshot_;
+}
+
+void GraphSnapshotCache::put(uint64_t epoch, std::shared_ptr<const algo::GraphSnapshot> snapshot) {
+    std::lock_guard lock(mutex_);
+    epoch_ = epoch;
+    snapshot_ = std::move(snapshot);
 }
 
 }  // namespace korvane

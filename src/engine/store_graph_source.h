@@ -1,25 +1,49 @@
-// StoreGraphSource: the algorithms' read interface over one snapshot of the store.
+// StoreGraphSource: the algorithms' read interface over one snapshot of the store, with the
+// compact graph they build kept for the next call while the store does not change.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
+#include "algo/graph_snapshot.h"
 #include "algo/graph_source.h"
 #include "storage/read_view.h"
 
 namespace korvane {
 
+// The last compact graph built, for the commit epoch it was built at.
+class GraphSnapshotCache {
+public:
+    std::shared_ptr<const algo::GraphSnapshot> get(uint64_t epoch, bool with_reverse) const;
+    void put(uint64_t epoch, std::shared_ptr<const algo::GraphSnapshot> snapshot);
+
+private:
+    mutable std::mutex mutex_;
+    uint64_t epoch_ = 0;
+    std::shared_ptr<const algo::GraphSnapshot> snapshot_;
+};
+
 class StoreGraphSource final : public algo::GraphSource {
 public:
-    explicit StoreGraphSource(const ReadView& view) : view_(view) {}
+    // `cache` may be null; it is used only for views of committed state without an overlay.
+    StoreGraphSource(const ReadView& view, GraphSnapshotCache* cache = nullptr)
+        : view_(view), cache_(view.overlay() ? nullptr : cache) {}
 
     std::vector<NodeId> node_ids() const override;
     bool contains_node(NodeId id) const override { return view_.has_node(id); }
     void out_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
     void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
-    void edge_property(std::string_view key, std::span<const EdgeId> edges,
-                       std::span<Value> out) const override;
+    void edge_numbers(std::string_view key, std::span<const EdgeId> edges, double fallback,
+                      std::span<double> out) const override;
     Value node_property(NodeId id, std::string_view key) const override;
+
+    std::shared_ptr<const algo::GraphSnapshot> cached_snapshot(bool with_reverse) const override;
+    void remember_snapshot(std::shared_ptr<const algo::GraphSnapshot> snapshot) const override;
+    bool caches_snapshots() const override { return cache_ != nullptr; }
 
 private:
     const ReadView& view_;
+    GraphSnapshotCache* cache_;
 };
 
 }  // namespace korvane

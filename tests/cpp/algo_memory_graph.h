@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/edge_weight.h"
 #include "algo/graph_source.h"
 
 namespace korvane::algo::testing {
@@ -49,10 +50,10 @@ public:
     void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override {
         if (id.value < in_.size()) append(out, in_[id.value]);
     }
-    void edge_property(std::string_view key, std::span<const EdgeId> edges,
-                       std::span<Value> out) const override {
+    void edge_numbers(std::string_view key, std::span<const EdgeId> edges, double fallback,
+                      std::span<double> out) const override {
         for (size_t i = 0; i < edges.size(); ++i) {
-            out[i] = key == kWeight ? weights_[edges[i].value] : Value();
+            out[i] = key == kWeight ? numeric_or(weights_[edges[i].value], fallback) : fallback;
         }
     }
     Value node_property(NodeId, std::string_view) const override { return Value(); }

@@ -272,3 +272,17 @@ def test_louvain_modularity_matches_networkx():
     g.add_edges_from((u, v) for u, v, _ in edges)
     assert result["num_communities"] == len(groups)
     assert result["modularity"] == pytest.approx(nx.community.modularity(g, groups.values()))
+
+
+def test_repeated_calls_follow_every_commit():
+    db = korvane.KorvaneDB()
+    a, b, c = (db.create_node([]).id for _ in range(3))
+    db.create_edge(a, b, "T")
+    assert db.algorithms.bfs(a) == [a, b]
+    db.create_edge(b, c, "T")
+    assert db.algorithms.bfs(a) == [a, b, c]
+    tx = db.begin_transaction()
+    tx.execute("DELETE n")
+    assert db.algorithms.bfs(a) == [a, b, c]
+    tx.commit()
+    assert db.algorithms.bfs(a) == []
