@@ -516,3 +516,54 @@ def test_context_manager_closes(tmp_path):
         db.set_node_property(node, "k", "w")
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert db.get_node(node)["k"] == "v"
+
+
+CHILD_TRANSACTIONS = textwrap.dedent(
+    """
+    import sys
+    import korvane
+
+    db = korvane.KorvaneDB(sys.argv[1])
+    i = 0
+    while True:
+        i += 1
+        tx = db.begin_transaction()
+        tx.execute("INSERT (:Batch {n: $i, part: 1}), (:Batch {n: $i, part: 2})", {"i": i})
+        tx.commit()
+        # Committed and forced to disk: the parent may count on it from here on.
+        print(i, flush=True)
+    """
+)
+
+
+def test_committed_transactions_survive_sigkill(tmp_path):
+    child = subprocess.Popen([sys.executable, "-c", CHILD_TRANSACTIONS, str(tmp_path)],
+                             stdout=subprocess.PIPE, env=dict(os.environ))
+    try:
+        confirmed = 0
+        while confirmed < 200:
+            confirmed = int(child.stdout.readline())
+        child.send_signal(signal.SIGKILL)
+    finally:
+        child.wait()
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        rows = db.execute("MATCH (b:Batch) RETURN b.n, count(b) AS parts").to_list()
+    parts = {row["b.n"]: row["parts"] for row in rows}
+    assert all(parts.get(i) == 2 for i in range(1, confirmed + 1))
+    assert set(parts.values()) == {2}  # never half a transaction
+
+
+def test_query_changes_are_logged(tmp_path):
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        db.execute("INSERT (:Q {x: 1}), (:Q {x: 2}), (:Gone)")
+        with db.begin_transaction() as tx:
+            tx.execute("INSERT (:Q {x: 3})")
+        rolled_back = db.begin_transaction()
+        rolled_back.execute("INSERT (:Q {x: 4})")
+        rolled_back.rollback()
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        xs = sorted(r["n.x"] for r in db.execute("MATCH (n:Q) RETURN n.x").to_list())
+        assert xs == [1, 2, 3]
+        db.execute("DELETE n")
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.node_count == 0
