@@ -2,7 +2,9 @@
 
 The large graph has 100,000 nodes and 1,000,000 directed edges with a "weight" property;
 betweenness and closeness run on a 5,000-node, 50,000-edge graph. Korvane's times include
-building its snapshot of the stored graph. Each time is the best of a few runs; NetworkX runs
+building its snapshot of the stored graph ("cold": the first call after a commit); "warm" is
+a repeated call on the unchanged graph, which reuses the snapshot. Each time is the best of a
+few runs; NetworkX runs
 that would take minutes are timed on a sample of sources and scaled (marked "~").
 
 Run: PYTHONPATH=build/package python bench/algorithms_bench.py [--scale 0.1]
@@ -26,9 +28,11 @@ except ImportError:  # pragma: no cover
     rx = None
 
 
-def best_time(fn, repeat):
+def best_time(fn, repeat, before=None):
     best = float("inf")
     for _ in range(repeat):
+        if before:
+            before()
         start = time.perf_counter()
         fn()
         best = min(best, time.perf_counter() - start)
@@ -52,6 +56,7 @@ class Graphs:
         for u, v, w in edges:
             self.db.create_edge(u, v, "E", {"weight": w})
         self.algorithms = self.db.algorithms
+        self.commits = 0
         self.nx = nx.MultiDiGraph()
         self.nx.add_nodes_from(range(n))
         self.nx.add_weighted_edges_from(edges)
@@ -67,6 +72,12 @@ class Graphs:
             self.rx.add_nodes_from(range(n))
             self.rx.add_edges_from(edges)
             self.rx_undirected = self.rx.to_undirected(multigraph=False)
+
+    def commit_something(self):
+        """A commit that leaves the graph's shape alone but makes the next algorithm call
+        rebuild its snapshot from the store."""
+        self.commits += 1
+        self.db.set_node_property(0, "bench", self.commits)
 
 
 def nx_sampled(fn_sample, sample, total):
@@ -153,6 +164,9 @@ def cases(big, small):
     }
 
 
+SMALL_GRAPH_CASES = {"betweenness_centrality", "closeness_centrality"}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scale", type=float, default=1.0, help="fraction of the graph sizes")
@@ -165,13 +179,16 @@ def main():
     print(f"graphs: {n:,} nodes / {m:,} edges and {small.n:,} / {len(small.edges):,}; "
           f"loaded in {time.perf_counter() - start:.1f}s")
     peers = ["networkx", "igraph", "rustworkx"]
-    header = f"{'algorithm':<30}{'korvane':>10}" + "".join(f"{p:>12}{'ratio':>8}" for p in peers)
+    header = (f"{'algorithm':<30}{'cold':>10}{'warm':>10}"
+              + "".join(f"{p:>12}{'ratio':>8}" for p in peers))
     print(header)
     print("-" * len(header))
     worst = {}
     for name, runs in cases(big, small):
-        korvane_time = best_time(runs["korvane"], args.repeat)
-        line = f"{name:<30}{korvane_time * 1000:>8.1f}ms"
+        graphs = small if name in SMALL_GRAPH_CASES else big
+        korvane_time = best_time(runs["korvane"], args.repeat, before=graphs.commit_something)
+        warm_time = best_time(runs["korvane"], args.repeat)
+        line = f"{name:<30}{korvane_time * 1000:>8.1f}ms{warm_time * 1000:>8.1f}ms"
         for peer in peers:
             fn = runs.get(peer)
             if fn is None or (peer == "igraph" and not ig) or (peer == "rustworkx" and not rx):
@@ -191,7 +208,8 @@ def main():
             worst[peer] = min(worst.get(peer, ratio), ratio)
             line += f"{mark + format(elapsed * 1000, '.1f') + 'ms':>12}{ratio:>7.1f}x"
         print(line, flush=True)
-    print("ratio = peer time / korvane time (above 1: korvane is faster); ~ = scaled from a sample")
+    print("ratio = peer time / cold korvane time (above 1: korvane is faster); "
+          "~ = scaled from a sample")
     for peer, ratio in worst.items():
         print(f"lowest ratio against {peer}: {ratio:.1f}x")
     return 0

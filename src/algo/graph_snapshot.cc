@@ -30,23 +30,57 @@ Index NodeIndex::find(NodeId id) const {
 GraphSnapshot GraphSnapshot::build(const GraphSource& source, bool with_reverse) {
     GraphSnapshot g;
     g.index_ = NodeIndex(source.node_ids());
-    const size_t n = g.index_.size();
-    g.out_offsets_.resize(n + 1);
-    g.out_offsets_[0] = 0;
+    if (!g.build_forward_by_edge_id(source)) g.build_forward_by_node(source);
+    if (with_reverse) g.build_reverse();
+    return g;
+}
+
+void GraphSnapshot::build_forward_by_node(const GraphSource& source) {
+    const size_t n = index_.size();
+    out_offsets_.resize(n + 1);
+    out_offsets_[0] = 0;
     std::vector<std::pair<NodeId, EdgeId>> buffer;
     for (Index u = 0; u < n; ++u) {
         buffer.clear();
-        source.out_edges(g.index_.node(u), buffer);
+        source.out_edges(index_.node(u), buffer);
         for (const auto& [neighbour, edge] : buffer) {
-            Index v = g.index_.find(neighbour);
+            Index v = index_.find(neighbour);
             if (v == kNoIndex) continue;
-            g.targets_.push_back(v);
-            g.edges_.push_back(edge);
+            targets_.push_back(v);
+            edges_.push_back(edge);
         }
-        g.out_offsets_[u + 1] = g.targets_.size();
+        out_offsets_[u + 1] = targets_.size();
     }
-    if (with_reverse) g.build_reverse();
-    return g;
+}
+
+// One pass over the edges in id order, then a counting sort by source: each node's slice keeps
+// id order, which the source guarantees is its adjacency order.
+bool GraphSnapshot::build_forward_by_edge_id(const GraphSource& source) {
+    std::vector<Index> sources;
+    std::vector<Index> targets;
+    std::vector<EdgeId> edges;
+    const bool ordered = source.edges_in_id_order([&](NodeId from, NodeId to, EdgeId edge) {
+        Index u = index_.find(from);
+        Index v = index_.find(to);
+        if (u == kNoIndex || v == kNoIndex) return;
+        sources.push_back(u);
+        targets.push_back(v);
+        edges.push_back(edge);
+    });
+    if (!ordered) return false;
+    const size_t n = index_.size();
+    out_offsets_.assign(n + 1, 0);
+    for (Index u : sources) ++out_offsets_[u + 1];
+    for (size_t i = 0; i < n; ++i) out_offsets_[i + 1] += out_offsets_[i];
+    targets_.resize(targets.size());
+    edges_.resize(edges.size());
+    std::vector<size_t> next(out_offsets_.begin(), out_offsets_.end() - 1);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        size_t slot = next[sources[i]]++;
+        targets_[slot] = targets[i];
+        edges_[slot] = edges[i];
+    }
+    return true;
 }
 
 std::shared_ptr<const GraphSnapshot> GraphSnapshot::of(const GraphSource& source,

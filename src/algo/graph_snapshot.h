@@ -85,6 +85,8 @@ public:
     std::vector<Index> slot_sources() const;
 
 private:
+    void build_forward_by_node(const GraphSource& source);
+    bool build_forward_by_edge_id(const GraphSource& source);
     void build_reverse();
 
     NodeIndex index_;

@@ -2,6 +2,7 @@
 // committed graph of the store; tests implement it in memory.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -25,6 +26,15 @@ public:
     // Out / in adjacency of one node in adjacency order: (neighbour, edge) pairs appended to out.
     virtual void out_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const = 0;
     virtual void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const = 0;
+    // Calls visit(source, target, edge) for every edge in ascending edge id, and returns true,
+    // when that order is also every node's adjacency order; returns false without visiting
+    // otherwise. Lets a snapshot be built in one sequential pass over the edges.
+    virtual bool edges_in_id_order(
+        const std::function<void(NodeId, NodeId, EdgeId)>& visit) const {
+        (void)visit;
+        return false;
+    }
+
     // One edge property as numbers for many edges: an integer converts to float, a float is
     // used unchanged, anything else (absent included) gives `fallback`.
     // out.size() == edges.size().

@@ -21,6 +21,16 @@ void StoreGraphSource::in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>
                         [&](EdgeId e, NodeId neighbour) { out.emplace_back(neighbour, e); });
 }
 
+bool StoreGraphSource::edges_in_id_order(
+    const std::function<void(NodeId, NodeId, EdgeId)>& visit) const {
+    if (!view_.store().adjacency_in_id_order() || view_.overlay()) return false;
+    view_.for_each_edge_id([&](EdgeId id) {
+        const EdgeSlot* slot = view_.edge(id);
+        visit(slot->src, slot->dst, id);
+    });
+    return true;
+}
+
 void StoreGraphSource::edge_numbers(std::string_view key, std::span<const EdgeId> edges,
                                     double fallback, std::span<double> out) const {
     auto key_id = view_.store().find_property_key(key);

@@ -33,6 +33,8 @@ public:
     bool contains_node(NodeId id) const override { return view_.has_node(id); }
     void out_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
     void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
+    bool edges_in_id_order(
+        const std::function<void(NodeId, NodeId, EdgeId)>& visit) const override;
     void edge_numbers(std::string_view key, std::span<const EdgeId> edges, double fallback,
                       std::span<double> out) const override;
     Value node_property(NodeId id, std::string_view key) const override;

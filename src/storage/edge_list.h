@@ -34,6 +34,8 @@ public:
 
     std::span<const EdgeId> ids() const { return {data_, size_}; }
     uint32_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    EdgeId back() const { return data_[size_ - 1]; }
 
     void push_back(EdgeId id) {
         if (size_ == capacity_) grow();

@@ -70,8 +70,13 @@ void LpgStore::insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, 
     slot.src = src;
     slot.dst = dst;
     slot.type_id = type_id;
-    nodes_[src.value].out.push_back(id);
-    nodes_[dst.value].in.push_back(id);
+    EdgeList& out = nodes_[src.value].out;
+    EdgeList& in = nodes_[dst.value].in;
+    if ((!out.empty() && out.back() > id) || (!in.empty() && in.back() > id)) {
+        adjacency_in_id_order_ = false;
+    }
+    out.push_back(id);
+    in.push_back(id);
     ++live_edges_;
 }
 

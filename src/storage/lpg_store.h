@@ -100,6 +100,9 @@ public:
     const NodeBitmap* label_members(uint32_t label) const {
         return label < label_index_.size() ? &label_index_[label] : nullptr;
     }
+    // True while every adjacency list holds its edges in ascending id order (edges are
+    // installed in id order unless a writer commits ids it took earlier than another's).
+    bool adjacency_in_id_order() const { return adjacency_in_id_order_; }
     // True when label bitmaps and adjacency lists hold exactly the newest committed state.
     bool indexes_exact() const { return pending_edges_.empty() && pending_labels_.empty(); }
 
@@ -151,6 +154,7 @@ private:
     uint64_t live_nodes_ = 0;
     uint64_t live_edges_ = 0;
     bool retain_history_ = false;
+    bool adjacency_in_id_order_ = true;
 };
 
 }  // namespace korvane
