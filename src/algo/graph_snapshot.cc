@@ -59,6 +59,9 @@ bool GraphSnapshot::build_forward_by_edge_id(const GraphSource& source) {
     std::vector<Index> sources;
     std::vector<Index> targets;
     std::vector<EdgeId> edges;
+    sources.reserve(source.edge_count_hint());
+    targets.reserve(source.edge_count_hint());
+    edges.reserve(source.edge_count_hint());
     const bool ordered = source.edges_in_id_order([&](NodeId from, NodeId to, EdgeId edge) {
         Index u = index_.find(from);
         Index v = index_.find(to);
@@ -86,9 +89,7 @@ bool GraphSnapshot::build_forward_by_edge_id(const GraphSource& source) {
 std::shared_ptr<const GraphSnapshot> GraphSnapshot::of(const GraphSource& source,
                                                        bool with_reverse) {
     if (auto cached = source.cached_snapshot(with_reverse)) return cached;
-    // A snapshot that will be cached gets its reverse too, so that it serves every algorithm.
-    auto built = std::make_shared<const GraphSnapshot>(
-        build(source, with_reverse || source.caches_snapshots()));
+    auto built = std::make_shared<const GraphSnapshot>(build(source, with_reverse));
     source.remember_snapshot(built);
     return built;
 }

@@ -54,6 +54,8 @@ public:
         (void)snapshot;
     }
     virtual bool caches_snapshots() const { return false; }
+    // Roughly how many edges there are, to size buffers; 0 when unknown.
+    virtual size_t edge_count_hint() const { return 0; }
 };
 
 }  // namespace korvane::algo

@@ -23,11 +23,14 @@ void StoreGraphSource::in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>
 
 bool StoreGraphSource::edges_in_id_order(
     const std::function<void(NodeId, NodeId, EdgeId)>& visit) const {
-    if (!view_.store().adjacency_in_id_order() || view_.overlay()) return false;
-    view_.for_each_edge_id([&](EdgeId id) {
-        const EdgeSlot* slot = view_.edge(id);
-        visit(slot->src, slot->dst, id);
-    });
+    const LpgStore& store = view_.store();
+    if (!store.adjacency_in_id_order() || view_.overlay()) return false;
+    const uint64_t end = store.edge_slot_count();
+    const uint64_t snapshot = view_.snapshot();
+    for (uint64_t i = 0; i < end; ++i) {
+        const EdgeSlot* slot = store.edge_slot(EdgeId{i});
+        if (slot->life.visible_at(snapshot)) visit(slot->src, slot->dst, EdgeId{i});
+    }
     return true;
 }
 

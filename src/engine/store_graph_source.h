@@ -42,6 +42,7 @@ public:
     std::shared_ptr<const algo::GraphSnapshot> cached_snapshot(bool with_reverse) const override;
     void remember_snapshot(std::shared_ptr<const algo::GraphSnapshot> snapshot) const override;
     bool caches_snapshots() const override { return cache_ != nullptr; }
+    size_t edge_count_hint() const override { return view_.store().edge_count(); }
 
 private:
     const ReadView& view_;
