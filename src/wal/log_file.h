@@ -14,7 +14,7 @@
 namespace korvane::wal {
 
 // Bytes gathered in memory before they are written to the file.
-inline constexpr size_t kWriteBufferSize = 8192;
+inline constexpr size_t kWriteBufferSize = 64 * 1024;
 
 class LogFile {
 public:

@@ -45,6 +45,7 @@ Result<std::unique_ptr<WalManager>> WalManager::open(const std::filesystem::path
     if (!file) return fail(file.error());
     std::unique_ptr<WalManager> manager(new WalManager(wal_dir, options, std::move(*file)));
     if (auto st = manager->repair_tail(recovered); !st) return fail(st.error());
+    manager->syncer_ = std::thread([raw = manager.get()] { raw->background_sync_loop(); });
     return manager;
 }
 
@@ -115,23 +116,37 @@ Status WalManager::append_frames(std::string frames, uint64_t record_count, Sync
 void WalManager::request_background_sync() {
     note_synced();
     sync_requested_ = true;
-    if (!syncer_.joinable()) syncer_ = std::thread([this] { background_sync_loop(); });
     sync_wanted_.notify_one();
 }
 
+bool WalManager::unsynced() const {
+    return file_ && (records_since_sync_ > 0 || file_->queued() > 0);
+}
+
+// Forces batches to disk: when an append finds a batch due, and when bytes have waited a whole
+// interval without one. Syncs are spaced by a short pause, so a fast writer gets group commits
+// rather than a disk flush every few microseconds.
 void WalManager::background_sync_loop() {
     std::unique_lock lock(mutex_);
-    while (true) {
-        sync_wanted_.wait(lock, [this] { return stopping_ || sync_requested_; });
+    while (!stopping_) {
+        const bool requested = sync_wanted_.wait_for(
+            lock, options_.sync_interval, [this] { return stopping_ || sync_requested_; });
         if (stopping_) return;
+        if (!requested && !unsynced()) continue;
         sync_requested_ = false;
         if (!file_) continue;
-        const int fd = file_->duplicate_fd();
+        Status synced = file_->flush();
+        note_synced();
+        const int fd = synced ? file_->duplicate_fd() : -1;
         const std::filesystem::path path = file_->path();
         lock.unlock();
-        Status synced = fd >= 0 ? sync_fd(fd, path)
-                                : fail(Error::io(std::error_code(errno, std::generic_category())));
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            synced = sync_fd(fd, path);
+            ::close(fd);
+        } else if (synced) {
+            synced = fail(Error::io(std::error_code(errno, std::generic_category())));
+        }
+        std::this_thread::sleep_for(kMinimumSyncSpacing);
         lock.lock();
         // Reported by the next append: its caller learns that the log is not durable.
         if (!synced && !background_error_) background_error_ = synced.error();

@@ -12,10 +12,10 @@
 //  4. Data records left unconfirmed by an earlier run (or by a failed write) are closed by a
 //     TxAbort before anything else is appended, so nothing written later can confirm them.
 //
-// Batch syncs run on a background thread: a batched unit is written to the file before
-// append_unit returns, and the thread forces it to disk (fdatasync on a duplicate descriptor,
-// outside `mutex_`) once the batch is due, so callers never wait for the disk unless they
-// ask for it (SyncMode::Force).
+// Batch syncs run on a background thread: a batched unit is queued or written before
+// append_unit returns, and the thread writes and forces it to disk (fdatasync on a duplicate
+// descriptor, outside `mutex_`) once the batch is due or the interval has passed, so callers
+// never wait for the disk unless they ask for it (SyncMode::Force).
 //
 // Lifecycle: open (recovery has run) --append_unit/sync/checkpoint--> open --close--> closed.
 // A failed close leaves the manager open so that the caller may retry.
@@ -42,6 +42,8 @@ namespace korvane::wal {
 inline constexpr std::chrono::milliseconds kSyncInterval{100};
 inline constexpr uint64_t kSyncMaxRecords = 1000;
 inline constexpr uint64_t kMaxLogSize = 64ull << 20;  // 64 MiB
+// Pause after each background sync: the appends of a fast writer meanwhile share the next one.
+inline constexpr std::chrono::milliseconds kMinimumSyncSpacing{5};
 
 struct WalOptions {
     std::chrono::milliseconds sync_interval = kSyncInterval;
@@ -101,6 +103,7 @@ private:
     void note_synced();
     void forget_failed_unit(uint64_t size_before);
     void request_background_sync();
+    bool unsynced() const;
     void background_sync_loop();
 
     const std::filesystem::path dir_;
@@ -118,7 +121,7 @@ private:
     std::optional<Error> background_error_;  // a failed batch sync, reported by the next append
     bool stopping_ = false;
     std::condition_variable sync_wanted_;
-    std::thread syncer_;  // started on the first batch sync
+    std::thread syncer_;
 };
 
 // The result of opening a database directory's log.
