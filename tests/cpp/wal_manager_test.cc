@@ -2,6 +2,8 @@
 // write failures.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -90,6 +92,16 @@ TEST_F(WalManagerTest, BatchedUnitsWaitInMemoryUntilForcedOrSynced) {
     append(*wal, {node(2)});
     ASSERT_TRUE(wal->sync());
     EXPECT_EQ(recover_all(wal_dir()).records.size(), 6u);
+}
+
+TEST_F(WalManagerTest, AnIdleWritersBatchReachesTheFileAfterTheInterval) {
+    auto wal = open(WalOptions{std::chrono::milliseconds(20), 1'000'000, kMaxLogSize});
+    append(*wal, {node(0)});
+    // No further append: the background thread writes and syncs the batch on its own.
+    for (int i = 0; i < 200 && std::filesystem::file_size(log(0)) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(recover_all(wal_dir()).records.size(), 2u);
 }
 
 TEST_F(WalManagerTest, TheRecordCountLimitWritesTheBatch) {
