@@ -205,12 +205,9 @@ Result<ReturnClause> Parser::parse_return_clause() {
     if (at(TokenKind::Order)) {
         advance();
         if (auto ok = expect(TokenKind::By); !ok) return fail(ok.error());
-        do {
-            if (!clause.order_by.empty()) advance();
-            auto item = parse_order_item();
-            if (!item) return fail(item.error());
-            clause.order_by.push_back(std::move(*item));
-        } while (at(TokenKind::Comma));
+        auto order_by = parse_comma_separated(&Parser::parse_order_item);
+        if (!order_by) return fail(order_by.error());
+        clause.order_by = std::move(*order_by);
     }
     for (auto [keyword, target] : {std::pair{TokenKind::Skip, &clause.skip},
                                    std::pair{TokenKind::Limit, &clause.limit}}) {
@@ -223,15 +220,20 @@ Result<ReturnClause> Parser::parse_return_clause() {
     return clause;
 }
 
-Result<std::vector<ReturnItem>> Parser::parse_return_items() {
-    std::vector<ReturnItem> items;
+template <typename T>
+Result<std::vector<T>> Parser::parse_comma_separated(Result<T> (Parser::*parse_item)()) {
+    std::vector<T> items;
     do {
         if (!items.empty()) advance();
-        auto item = parse_return_item();
+        auto item = (this->*parse_item)();
         if (!item) return fail(item.error());
         items.push_back(std::move(*item));
     } while (at(TokenKind::Comma));
     return items;
+}
+
+Result<std::vector<ReturnItem>> Parser::parse_return_items() {
+    return parse_comma_separated(&Parser::parse_return_item);
 }
 
 Result<ReturnItem> Parser::parse_return_item() {
@@ -328,14 +330,7 @@ Result<std::vector<PropertyDefinition>> Parser::parse_property_definitions() {
 // ---- Patterns ---------------------------------------------------------------------------
 
 Result<std::vector<Pattern>> Parser::parse_pattern_list() {
-    std::vector<Pattern> patterns;
-    do {
-        if (!patterns.empty()) advance();
-        auto pattern = parse_pattern();
-        if (!pattern) return fail(pattern.error());
-        patterns.push_back(std::move(*pattern));
-    } while (at(TokenKind::Comma));
-    return patterns;
+    return parse_comma_separated(&Parser::parse_pattern);
 }
 
 Result<Pattern> Parser::parse_pattern() {

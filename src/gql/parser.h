@@ -39,6 +39,9 @@ private:
     Result<WithClause> parse_with_clause();
     Result<ReturnClause> parse_return_clause();
     Result<std::vector<ReturnItem>> parse_return_items();
+    // item ("," item)*, each item read by `parse_item`.
+    template <typename T>
+    Result<std::vector<T>> parse_comma_separated(Result<T> (Parser::*parse_item)());
     Result<ReturnItem> parse_return_item();
     Result<OrderByItem> parse_order_item();
     Result<InsertStatement> parse_insert();
