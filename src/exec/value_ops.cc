@@ -149,16 +149,10 @@ Cell apply_unary(UnaryKind op, const Cell& operand) {
 }
 
 int compare_for_sort(const Value& a, const Value& b) {
+    // Sorting also orders booleans; every other pair compares as a predicate would, and
+    // values of unrelated kinds tie.
     if (a.is_bool() && b.is_bool()) return three_way(a.bool_unchecked(), b.bool_unchecked());
-    if (a.is_int() && b.is_int()) return three_way(a.int_unchecked(), b.int_unchecked());
-    if (a.is_number() && b.is_number()) {
-        double x = *number(a);
-        double y = *number(b);
-        if (std::isnan(x) || std::isnan(y)) return 0;
-        return three_way(x, y);
-    }
-    if (a.is_string() && b.is_string()) return three_way(a.text_unchecked(), b.text_unchecked());
-    return 0;
+    return compare_for_predicate(a, b).value_or(0);
 }
 
 bool orders_before(const Value& a, const Value& b) {
