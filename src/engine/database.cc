@@ -135,7 +135,7 @@ Status Database::commit_unit(std::vector<wal::WalRecord>& records, TxId tx, bool
 namespace {
 
 template <typename Id, typename SetRecord>
-void append_properties(std::vector<wal::WalRecord>& records, Id id,
+void append_properties(ChangeRecords& records, Id id,
                        const PropertyInput* properties) {
     if (!properties) return;
     for (const auto& [key, value] : *properties) {
@@ -155,100 +155,107 @@ bool edge_exists(const LpgStore& store, EdgeId id) {
 
 }  // namespace
 
-Result<NodeId> Database::create_node(std::span<const std::string> labels,
-                                     const PropertyInput* properties) {
+Result<bool> Database::direct_change(const std::function<Result<ChangeRecords>()>& plan) {
     if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
     std::unique_lock lock(mutex_);
-    NodeId id = store_.allocate_node_id();
-    std::vector<wal::WalRecord> records;
-    wal::CreateNode create{id, {}};
-    create.labels.reserve(labels.size());
-    for (const auto& label : labels) create.labels.emplace_back(label);
-    records.push_back(std::move(create));
-    append_properties<NodeId, wal::SetNodeProperty>(records, id, properties);
-    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    auto records = plan();
+    if (!records) return std::unexpected(records.error());
+    if (records->empty()) return false;
+    if (auto ok = install(*records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    return true;
+}
+
+Result<NodeId> Database::create_node(std::span<const std::string> labels,
+                                     const PropertyInput* properties) {
+    NodeId id;
+    auto done = direct_change([&]() -> Result<ChangeRecords> {
+        id = store_.allocate_node_id();
+        wal::CreateNode create{id, {}};
+        create.labels.reserve(labels.size());
+        for (const auto& label : labels) create.labels.emplace_back(label);
+        ChangeRecords records{std::move(create)};
+        append_properties<NodeId, wal::SetNodeProperty>(records, id, properties);
+        return records;
+    });
+    if (!done) return std::unexpected(done.error());
     return id;
 }
 
 Result<EdgeId> Database::create_edge(NodeId src, NodeId dst, std::string_view edge_type,
                                      const PropertyInput* properties) {
-    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
-    std::unique_lock lock(mutex_);
-    for (NodeId end : {src, dst}) {
-        if (!node_exists(store_, end)) return fail(Error::node_not_found(end));
-    }
-    EdgeId id = store_.allocate_edge_id();
-    std::vector<wal::WalRecord> records;
-    records.push_back(wal::CreateEdge{id, src, dst, SharedText(edge_type)});
-    append_properties<EdgeId, wal::SetEdgeProperty>(records, id, properties);
-    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
+    EdgeId id;
+    auto done = direct_change([&]() -> Result<ChangeRecords> {
+        for (NodeId end : {src, dst}) {
+            if (!node_exists(store_, end)) return fail(Error::node_not_found(end));
+        }
+        id = store_.allocate_edge_id();
+        ChangeRecords records{wal::CreateEdge{id, src, dst, SharedText(edge_type)}};
+        append_properties<EdgeId, wal::SetEdgeProperty>(records, id, properties);
+        return records;
+    });
+    if (!done) return std::unexpected(done.error());
     return id;
 }
 
 Result<bool> Database::delete_node(NodeId id) {
-    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
-    std::unique_lock lock(mutex_);
-    if (!node_exists(store_, id)) return false;
-    // Each incident edge is deleted, and logged, before the node; a self-loop once.
-    std::vector<wal::WalRecord> records;
-    ReadView view(store_);
-    view.for_each_edge(id, Direction::Outgoing,
-                       [&](EdgeId edge, NodeId) { records.push_back(wal::DeleteEdge{edge}); });
-    view.for_each_edge(id, Direction::Incoming, [&](EdgeId edge, NodeId source) {
-        if (source != id) records.push_back(wal::DeleteEdge{edge});
+    return direct_change([&]() -> Result<ChangeRecords> {
+        if (!node_exists(store_, id)) return ChangeRecords{};
+        // Each incident edge is deleted, and logged, before the node; a self-loop once.
+        ChangeRecords records;
+        ReadView view(store_);
+        view.for_each_edge(id, Direction::Outgoing,
+                           [&](EdgeId edge, NodeId) { records.push_back(wal::DeleteEdge{edge}); });
+        view.for_each_edge(id, Direction::Incoming, [&](EdgeId edge, NodeId source) {
+            if (source != id) records.push_back(wal::DeleteEdge{edge});
+        });
+        records.push_back(wal::DeleteNode{id});
+        return records;
     });
-    records.push_back(wal::DeleteNode{id});
-    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
-    return true;
 }
 
 Result<bool> Database::delete_edge(EdgeId id) {
-    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
-    std::unique_lock lock(mutex_);
-    if (!edge_exists(store_, id)) return false;
-    std::vector<wal::WalRecord> records{wal::DeleteEdge{id}};
-    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
-    return true;
+    return direct_change([&]() -> Result<ChangeRecords> {
+        if (!edge_exists(store_, id)) return ChangeRecords{};
+        return ChangeRecords{wal::DeleteEdge{id}};
+    });
 }
 
 Status Database::set_node_property(NodeId id, std::string_view key, Value value) {
-    if (auto ok = check_open(); !ok) return ok;
-    std::unique_lock lock(mutex_);
-    if (!node_exists(store_, id)) return fail(Error::node_not_found(id));
-    std::vector<wal::WalRecord> records{wal::SetNodeProperty{id, PropertyKey(key), std::move(value)}};
-    return install(records, kAutoCommitTx, false);
+    auto done = direct_change([&]() -> Result<ChangeRecords> {
+        if (!node_exists(store_, id)) return fail(Error::node_not_found(id));
+        return ChangeRecords{wal::SetNodeProperty{id, PropertyKey(key), std::move(value)}};
+    });
+    if (!done) return std::unexpected(done.error());
+    return {};
 }
 
 Status Database::set_edge_property(EdgeId id, std::string_view key, Value value) {
-    if (auto ok = check_open(); !ok) return ok;
-    std::unique_lock lock(mutex_);
-    if (!edge_exists(store_, id)) return fail(Error::edge_not_found(id));
-    std::vector<wal::WalRecord> records{wal::SetEdgeProperty{id, PropertyKey(key), std::move(value)}};
-    return install(records, kAutoCommitTx, false);
+    auto done = direct_change([&]() -> Result<ChangeRecords> {
+        if (!edge_exists(store_, id)) return fail(Error::edge_not_found(id));
+        return ChangeRecords{wal::SetEdgeProperty{id, PropertyKey(key), std::move(value)}};
+    });
+    if (!done) return std::unexpected(done.error());
+    return {};
 }
 
 Result<bool> Database::remove_node_property(NodeId id, std::string_view key) {
-    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
-    std::unique_lock lock(mutex_);
-    auto key_id = store_.find_property_key(key);
-    if (!node_exists(store_, id) || !key_id || !store_.node_properties().get(id.value, *key_id)) {
-        return false;
-    }
-    std::vector<wal::WalRecord> records{wal::RemoveNodeProperty{id, PropertyKey(key)}};
-    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
-    return true;
+    return direct_change([&]() -> Result<ChangeRecords> {
+        auto key_id = store_.find_property_key(key);
+        if (!node_exists(store_, id) || !key_id || !store_.node_properties().get(id.value, *key_id)) {
+            return ChangeRecords{};
+        }
+        return ChangeRecords{wal::RemoveNodeProperty{id, PropertyKey(key)}};
+    });
 }
 
 Result<bool> Database::remove_edge_property(EdgeId id, std::string_view key) {
-    if (auto ok = check_open(); !ok) return std::unexpected(ok.error());
-    std::unique_lock lock(mutex_);
-    auto key_id = store_.find_property_key(key);
-    if (!edge_exists(store_, id) || !key_id || !store_.edge_properties().get(id.value, *key_id)) {
-        return false;
-    }
-    std::vector<wal::WalRecord> records{wal::RemoveEdgeProperty{id, PropertyKey(key)}};
-    if (auto ok = install(records, kAutoCommitTx, false); !ok) return std::unexpected(ok.error());
-    return true;
+    return direct_change([&]() -> Result<ChangeRecords> {
+        auto key_id = store_.find_property_key(key);
+        if (!edge_exists(store_, id) || !key_id || !store_.edge_properties().get(id.value, *key_id)) {
+            return ChangeRecords{};
+        }
+        return ChangeRecords{wal::RemoveEdgeProperty{id, PropertyKey(key)}};
+    });
 }
 
 std::optional<Node> Database::get_node(NodeId id) const {

@@ -58,6 +58,8 @@ struct DbStats {
 
 // Properties as given by the caller, in the caller's order.
 using PropertyInput = std::vector<std::pair<std::string, Value>>;
+// The log records of one change, in order.
+using ChangeRecords = std::vector<wal::WalRecord>;
 // Query parameters by name, in the caller's order.
 using QueryParams = std::vector<std::pair<std::string, Value>>;
 
@@ -155,6 +157,10 @@ private:
     explicit Database(DatabaseConfig config);
     Status check_open() const;
     Status install(std::vector<wal::WalRecord>& records, TxId tx, bool sync);
+    // One direct mutation as one commit unit: under the exclusive lock, `plan` reads the store
+    // and returns the records of the change (none when there is nothing to change, giving
+    // false); they are logged, then installed.
+    Result<bool> direct_change(const std::function<Result<ChangeRecords>()>& plan);
     Status open_directory();
     void update_history_retention();
 
