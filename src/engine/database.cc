@@ -79,7 +79,7 @@ Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool syn
     uint64_t epoch = transaction ? tx_manager_.commit(tx)->value : tx_manager_.advance_epoch().value;
     for (const auto& record : records) apply_record(store_, record, epoch);
     store_.publish_epoch(epoch);
-    if (transaction) update_history_retention();
+    if (store_.retains_history()) update_history_retention();
     return {};
 }
 
@@ -116,9 +116,12 @@ Status Database::commit_writes(WriteSet& writes) {
 }
 
 Status Database::rollback(WriteSet& writes) {
-    std::unique_lock lock(mutex_);
     auto aborted = tx_manager_.abort(writes.tx());
-    update_history_retention();
+    // Turning retention off needs the exclusive lock. A rollback run by a finalizer may come
+    // while this very thread holds the shared lock, so it never waits: when the lock is busy,
+    // the next commit turns retention off instead.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) update_history_retention();
     return aborted;
 }
 

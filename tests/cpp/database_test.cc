@@ -119,6 +119,16 @@ TEST(DatabaseTransactions, OverlayIsolationAndFirstCommitterWins) {
     EXPECT_FALSE(db->store().retains_history());
 }
 
+// A finalizer may roll back while its thread reads: the rollback must not wait for the lock.
+TEST(DatabaseTransactions, RollbackUnderAReadDoesNotWaitForTheLock) {
+    auto db = memory_db();
+    WriteSet tx = db->begin_transaction();
+    db->read([&](const ReadView&) { EXPECT_TRUE(db->rollback(tx)); });
+    EXPECT_TRUE(db->store().retains_history());
+    ASSERT_TRUE(db->create_node({}));
+    EXPECT_FALSE(db->store().retains_history());
+}
+
 TEST(DatabaseTransactions, RollbackDropsEverything) {
     auto db = memory_db();
     NodeId a = *db->create_node({});
