@@ -31,6 +31,9 @@ Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
 
 // Replays the confirmed units of the log into the empty store, then opens the writer.
 Status Database::open_directory() {
+    auto lock = DirectoryLock::acquire(*config_.path);
+    if (!lock) return std::unexpected(lock.error());
+    directory_lock_.emplace(std::move(*lock));
     auto visit = [this](const wal::WalRecord& record) -> Status {
         apply_record(store_, record, 0);
         return {};
@@ -50,12 +53,13 @@ Database::~Database() {
 Status Database::close() {
     std::lock_guard guard(close_mutex_);
     if (!open_.load()) return {};
+    // Under the exclusive lock, so that no commit unit is between its check and its install.
+    std::unique_lock lock(mutex_);
     if (log_) {
-        std::unique_lock lock(mutex_);
-        if (auto closed = log_->close(tx_manager_.last_tx(), tx_manager_.current_epoch());
-            !closed) {
-            return closed;
-        }
+        auto closed = log_->close(tx_manager_.last_tx(), tx_manager_.current_epoch());
+        if (!closed) return closed;
+        log_.reset();
+        directory_lock_.reset();
     }
     open_.store(false);
     return {};
@@ -68,6 +72,7 @@ Status Database::check_open() const {
 
 // Requires the exclusive lock. The log comes first: a unit it refuses changes nothing.
 Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool sync) {
+    if (auto ok = check_open(); !ok) return ok;
     bool transaction = tx != kAutoCommitTx;
     if (transaction && !tx_manager_.start_epoch(tx)) {
         return std::unexpected(tx_manager_.commit(tx).error());  // the manager's own message

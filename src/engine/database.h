@@ -25,6 +25,7 @@
 
 #include "common/error.h"
 #include "common/value.h"
+#include "engine/directory_lock.h"
 #include "engine/memory_budget.h"
 #include "engine/query_result.h"
 #include "engine/store_graph_source.h"
@@ -169,6 +170,7 @@ private:
     TransactionManager tx_manager_;
     mutable std::shared_mutex mutex_;
     LpgStore store_;
+    std::optional<DirectoryLock> directory_lock_;  // held while a directory is open
     std::unique_ptr<ChangeLog> log_;
     std::atomic<bool> open_{true};
     // The algorithms' compact graph of the newest commit, reused until the next one.

@@ -567,3 +567,13 @@ def test_query_changes_are_logged(tmp_path):
         db.execute("DELETE n")
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert db.node_count == 0
+
+
+def test_a_directory_is_open_in_one_database_at_a_time(tmp_path):
+    first = korvane.KorvaneDB(str(tmp_path))
+    first.create_node(["A"])
+    with pytest.raises(RuntimeError, match="^I/O error: Database directory is already open"):
+        korvane.KorvaneDB.open(str(tmp_path))
+    first.close()
+    with korvane.KorvaneDB.open(str(tmp_path)) as second:
+        assert second.node_count == 1
