@@ -587,37 +587,30 @@ Result<Expression> Parser::parse_identifier_expression() {
     if (!at(TokenKind::LParen)) return Expression{Variable{std::move(name)}};
     if (auto ok = enter_nesting(); !ok) return fail(ok.error());
     advance();
-    FunctionCall call{std::move(name), {}};
-    if (!at(TokenKind::RParen)) {
-        while (true) {
-            auto arg = parse_expression();
-            if (!arg) return arg;
-            call.args.push_back(std::move(*arg));
-            if (!at(TokenKind::Comma)) break;
-            advance();
-        }
-    }
-    if (auto ok = expect(TokenKind::RParen); !ok) return fail(ok.error());
+    auto args = parse_expressions_until(TokenKind::RParen);
+    if (!args) return fail(args.error());
     --nesting_;
-    return Expression{std::move(call)};
+    return Expression{FunctionCall{std::move(name), std::move(*args)}};
 }
 
 Result<Expression> Parser::parse_list_expression() {
     if (auto ok = enter_nesting(); !ok) return fail(ok.error());
     advance();
-    ListExpression list;
-    if (!at(TokenKind::RBracket)) {
-        while (true) {
-            auto item = parse_expression();
-            if (!item) return item;
-            list.items.push_back(std::move(*item));
-            if (!at(TokenKind::Comma)) break;
-            advance();
-        }
-    }
-    if (auto ok = expect(TokenKind::RBracket); !ok) return fail(ok.error());
+    auto items = parse_expressions_until(TokenKind::RBracket);
+    if (!items) return fail(items.error());
     --nesting_;
-    return Expression{std::move(list)};
+    return Expression{ListExpression{std::move(*items)}};
+}
+
+Result<std::vector<Expression>> Parser::parse_expressions_until(TokenKind close) {
+    std::vector<Expression> expressions;
+    if (!at(close)) {
+        auto listed = parse_comma_separated(&Parser::parse_expression);
+        if (!listed) return fail(listed.error());
+        expressions = std::move(*listed);
+    }
+    if (auto ok = expect(close); !ok) return fail(ok.error());
+    return expressions;
 }
 
 Result<Expression> Parser::parse_exists_expression() {

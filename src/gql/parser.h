@@ -64,6 +64,8 @@ private:
     Result<Expression> parse_primary_expression();
     Result<Expression> parse_identifier_expression();
     Result<Expression> parse_list_expression();
+    // expression ("," expression)* up to `close`, or nothing before it; consumes `close`.
+    Result<std::vector<Expression>> parse_expressions_until(TokenKind close);
     Result<Expression> parse_exists_expression();
     Result<Expression> parse_literal();
 
