@@ -9,6 +9,8 @@ PIP_PACKAGES := nanobind scikit-build-core pytest hypothesis networkx
 BENCH_PACKAGES := kuzu python-igraph rustworkx
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGE_PATH := $(BUILD_DIR)/package
+# ccache, when installed, makes rebuilds in several checkouts cheap.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: setup setup-system setup-python build test test-cpp test-python demo bench clean
 
@@ -28,7 +30,7 @@ setup-python:
 	    $(PYTHON) -m pip install -q $(PIP_PACKAGES)
 
 build: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_PYTHON=ON \
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_PYTHON=ON $(LAUNCHER) \
 	    -DPython_EXECUTABLE=$$(command -v $(PYTHON)) > /dev/null
 	@ninja -C $(BUILD_DIR) -j $(JOBS)
 
