@@ -141,8 +141,11 @@ class _Prepared:
     """One table read, its columns checked and made storable."""
 
     def __init__(self, what: str, table: Any, columns: dict[str, str | None],
-                 properties: PropertyColumns, pa: Any):
+                 properties: PropertyColumns, pa: Any, labels: Sequence[str] = (),
+                 edge_type: str | None = None):
         self.what = what
+        self.labels = list(labels)
+        self.edge_type = edge_type
         names = table.column_names
         wanted = [c for c in columns.values() if c is not None]
         props = _property_columns(properties, table, set(wanted))
@@ -164,11 +167,13 @@ class _Prepared:
             row += batch.num_rows
 
 
-def _column(batch: Any, name: str | None) -> tuple[str, Any, Any] | None:
-    if name is None:
-        return None
+def _column(batch: Any, name: str) -> tuple[str, Any, Any]:
     schema, array = batch.column(name).__arrow_c_array__()
     return name, schema, array
+
+
+def _optional_column(batch: Any, name: str | None) -> tuple[str, Any, Any] | None:
+    return None if name is None else _column(batch, name)
 
 
 def _props(batch: Any, prepared: _Prepared) -> list[tuple[str, tuple[str, Any, Any]]]:
@@ -187,7 +192,7 @@ def _progress_bar(total: int, enabled: bool) -> Any:
     if not enabled or not sys.stderr.isatty():
         return None
     try:
-        from tqdm import tqdm
+        from tqdm import tqdm  # type: ignore[import-untyped]
     except ImportError:
         return None
     return tqdm(total=total, unit="rows", desc="korvane import")
@@ -220,29 +225,29 @@ def import_graph(self: Any, nodes: Any = None, edges: Any = None, *, progress: b
     for i, table in enumerate(_tables(nodes, NodeTable)):
         columns = {"id": table.id, "labels": table.label_column}
         prepared.append(_Prepared(f"Node table {i}", _as_table(table.data, pa), columns,
-                                  table.properties, pa))
-        prepared[-1].labels = list(table.labels)
+                                  table.properties, pa, labels=table.labels))
     edge_tables = _tables(edges, EdgeTable)
     for i, table in enumerate(edge_tables):
         if (table.type is None) == (table.type_column is None):
             raise ValueError(f"Edge table {i}: give exactly one of type and type_column")
         columns = {"source": table.source, "target": table.target, "type": table.type_column}
         prepared.append(_Prepared(f"Edge table {i}", _as_table(table.data, pa), columns,
-                                  table.properties, pa))
-        prepared[-1].edge_type = table.type
+                                  table.properties, pa, edge_type=table.type))
     stage = _korvane._BulkImport(self)
     bar = _progress_bar(sum(p.rows for p in prepared), progress)
     try:
         for item in prepared:
             for row, batch in item.batches(batch_size):
-                if "source" in item.columns:
-                    stage.add_edges(_column(batch, item.columns["source"]),
-                                    _column(batch, item.columns["target"]), item.edge_type,
-                                    _column(batch, item.columns["type"]), _props(batch, item), row)
+                columns = item.columns
+                if "source" in columns:
+                    stage.add_edges(_column(batch, str(columns["source"])),
+                                    _column(batch, str(columns["target"])), item.edge_type,
+                                    _optional_column(batch, columns["type"]),
+                                    _props(batch, item), row)
                 else:
-                    stage.add_nodes(_column(batch, item.columns["id"]), item.labels,
-                                    _column(batch, item.columns["labels"]), _props(batch, item),
-                                    row)
+                    stage.add_nodes(_optional_column(batch, columns["id"]), item.labels,
+                                    _optional_column(batch, columns["labels"]),
+                                    _props(batch, item), row)
                 if bar is not None:
                     bar.update(batch.num_rows)
         done = stage.commit()
@@ -255,4 +260,4 @@ def import_graph(self: Any, nodes: Any = None, edges: Any = None, *, progress: b
 
 def install() -> None:
     import_graph.__qualname__ = "KorvaneDB.import_graph"
-    _korvane.KorvaneDB.import_graph = import_graph
+    setattr(_korvane.KorvaneDB, "import_graph", import_graph)
