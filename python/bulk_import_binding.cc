@@ -2,6 +2,8 @@
 // checked and converted into the engine's BulkGraph with the interpreter lock released; the
 // commit is then one engine call. Bad input raises ValueError naming the row and the column
 // before anything is committed.
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,14 @@ ArrowColumnReader reader_of(const ColumnArg& column, int64_t row_base) {
     return reader;
 }
 
+// Room for `extra` more elements, growing geometrically so that batch after batch stays linear.
+template <typename T>
+void make_room(std::vector<T>& items, size_t extra) {
+    if (items.capacity() - items.size() < extra) {
+        items.reserve(std::max(items.capacity() * 2, items.size() + extra));
+    }
+}
+
 class BulkImportStage {
 public:
     explicit BulkImportStage(std::shared_ptr<Database> db) : db_(std::move(db)) {}
@@ -59,6 +69,7 @@ private:
     uint32_t label_set_index(std::string_view text);
     uint32_t type_index(std::string_view type);
     void register_id(const ArrowColumnReader& ids, int64_t row, uint64_t node_row);
+    void finish_ids();
     uint64_t resolve_endpoint(const ArrowColumnReader& ends, int64_t row);
     void check_existing_endpoints(const ArrowColumnReader& source, const ArrowColumnReader& target);
 
@@ -66,6 +77,10 @@ private:
     BulkGraph graph_;
     boost::unordered_flat_map<std::string, uint32_t> keys_, label_sets_, types_;
     boost::unordered_flat_map<int64_t, uint64_t> int_ids_;
+    // Integer ids in a narrow range are looked up in an array instead: [id - dense_base_].
+    std::vector<uint64_t> dense_ids_;
+    int64_t dense_base_ = 0;
+    bool ids_final_ = false;
     boost::unordered_flat_map<std::string, uint64_t> text_ids_;
     bool committed_ = false;
 };
@@ -133,6 +148,25 @@ void BulkImportStage::register_id(const ArrowColumnReader& ids, int64_t row, uin
     if (!added) throw ImportInputError(ids.where(row) + "duplicate id");
 }
 
+constexpr uint64_t kNoRow = ~uint64_t{0};
+
+// Called once every node is staged: dense integer ids get an array index.
+void BulkImportStage::finish_ids() {
+    if (ids_final_) return;
+    ids_final_ = true;
+    if (int_ids_.empty()) return;
+    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
+    for (const auto& [id, row] : int_ids_) {
+        low = std::min(low, id);
+        high = std::max(high, id);
+    }
+    uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1;
+    if (span > 4 * int_ids_.size() + 1024) return;
+    dense_base_ = low;
+    dense_ids_.assign(span, kNoRow);
+    for (const auto& [id, row] : int_ids_) dense_ids_[static_cast<uint64_t>(id - low)] = row;
+}
+
 uint64_t BulkImportStage::resolve_endpoint(const ArrowColumnReader& ends, int64_t row) {
     if (ends.is_null(row)) throw ImportInputError(ends.where(row) + "the node id is null");
     if (!graph_.endpoints_are_new_nodes()) {
@@ -146,8 +180,13 @@ uint64_t BulkImportStage::resolve_endpoint(const ArrowColumnReader& ends, int64_
         return static_cast<uint64_t>(id);
     }
     if (ends.is_integer()) {
-        auto it = int_ids_.find(ends.integer(row));
-        if (it != int_ids_.end()) return it->second;
+        int64_t id = ends.integer(row);
+        if (!dense_ids_.empty()) {
+            uint64_t offset = static_cast<uint64_t>(id) - static_cast<uint64_t>(dense_base_);
+            if (offset < dense_ids_.size() && dense_ids_[offset] != kNoRow) return dense_ids_[offset];
+        } else if (auto it = int_ids_.find(id); it != int_ids_.end()) {
+            return it->second;
+        }
         throw ImportInputError(ends.where(row) + std::to_string(ends.integer(row)) +
                                " is not the id of a node in the import");
     }
@@ -163,7 +202,7 @@ uint64_t BulkImportStage::resolve_endpoint(const ArrowColumnReader& ends, int64_
 void BulkImportStage::add_nodes(std::optional<ColumnArg> id, const std::vector<std::string>& labels,
                                 std::optional<ColumnArg> label_column,
                                 const std::vector<PropertyArg>& properties, int64_t row_base) {
-    if (graph_.edges.count > 0) throw ImportInputError("Nodes must be staged before edges");
+    if (ids_final_) throw ImportInputError("Nodes must be staged before edges");
     std::optional<ArrowColumnReader> ids, label_texts;
     if (id) ids.emplace(reader_of(*id, row_base));
     if (label_column) label_texts.emplace(reader_of(*label_column, row_base));
@@ -177,6 +216,8 @@ void BulkImportStage::add_nodes(std::optional<ColumnArg> id, const std::vector<s
                  : props.readers.empty() ? 0 : props.readers[0].length();
     without_gil([&] {
         BulkNodes& nodes = graph_.nodes;
+        make_room(nodes.label_set, static_cast<size_t>(rows));
+        make_room(nodes.cells, static_cast<size_t>(rows) * props.readers.size());
         uint32_t fixed_set = label_set_index(fixed_labels);
         for (int64_t row = 0; row < rows; ++row) {
             uint64_t node_row = nodes.count++;
@@ -225,7 +266,13 @@ void BulkImportStage::add_edges(const ColumnArg& source, const ColumnArg& target
     }
     Properties props = properties_of(properties, row_base);
     without_gil([&] {
+        finish_ids();
         BulkEdges& edges = graph_.edges;
+        auto rows = static_cast<size_t>(sources.length());
+        make_room(edges.source, rows);
+        make_room(edges.target, rows);
+        make_room(edges.type, rows);
+        make_room(edges.cells, rows * props.readers.size());
         std::optional<uint32_t> fixed_type;
         if (type) fixed_type = type_index(*type);
         for (int64_t row = 0; row < sources.length(); ++row) {

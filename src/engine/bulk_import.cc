@@ -83,6 +83,27 @@ void reserve_adjacency(LpgStore& store, const BulkGraph& graph, uint64_t base) {
     }
 }
 
+// Edges join random nodes, so installing them waits on memory: the slots of the endpoints a
+// few rows ahead are fetched early, and the ends of their adjacency lists a little later.
+constexpr uint64_t kSlotPrefetchDistance = 16;
+constexpr uint64_t kListPrefetchDistance = 8;
+
+void prefetch_endpoints(const LpgStore& store, const BulkEdges& edges, uint64_t base,
+                        uint64_t row) {
+    if (row + kSlotPrefetchDistance < edges.count) {
+        uint64_t ahead = row + kSlotPrefetchDistance;
+        __builtin_prefetch(store.node_slot(NodeId{base + edges.source[ahead]}));
+        __builtin_prefetch(store.node_slot(NodeId{base + edges.target[ahead]}));
+    }
+    if (row + kListPrefetchDistance < edges.count) {
+        uint64_t ahead = row + kListPrefetchDistance;
+        const NodeSlot* source = store.node_slot(NodeId{base + edges.source[ahead]});
+        const NodeSlot* target = store.node_slot(NodeId{base + edges.target[ahead]});
+        if (source) __builtin_prefetch(source->out.ids().data() + source->out.size(), 1);
+        if (target) __builtin_prefetch(target->in.ids().data() + target->in.size(), 1);
+    }
+}
+
 // Installs the graph at `epoch`, its dictionary entries resolved once; returns the label ids.
 std::vector<uint32_t> install(LpgStore& store, BulkGraph& graph, const BulkImportResult& ids,
                               uint64_t epoch) {
@@ -114,16 +135,21 @@ std::vector<uint32_t> install(LpgStore& store, BulkGraph& graph, const BulkImpor
     BulkEdges& edges = graph.edges;
     uint64_t base = graph.endpoints_are_new_nodes() ? ids.first_node_id : 0;
     reserve_adjacency(store, graph, base);
-    cell = 0;
     for (uint64_t row = 0; row < edges.count; ++row) {
+        prefetch_endpoints(store, edges, base, row);
         EdgeId id{ids.first_edge_id + row};
         store.insert_edge(id, NodeId{base + edges.source[row]}, NodeId{base + edges.target[row]},
                           types[edges.type[row]], epoch);
+    }
+    cell = 0;
+    for (uint64_t row = 0; row < edges.count; ++row) {
+        EdgeId id{ids.first_edge_id + row};
         for (; cell < edges.cells.size() && edges.cells[cell].row == row; ++cell) {
             store.set_edge_property(id, keys[edges.cells[cell].key],
                                     std::move(edges.cells[cell].value), epoch);
         }
     }
+
     return used_labels;
 }
 
