@@ -118,7 +118,8 @@ void fill(ArrayData& data, ArrowArray& array, const std::vector<std::vector<Valu
                 break;
             }
             case ColumnType::Float64: {
-                double x = v.is_int() ? static_cast<double>(v.int_unchecked()) : v.float_unchecked();
+                double x = v.is_int() ? static_cast<double>(v.int_unchecked())
+                                      : v.float_unchecked();
                 std::memcpy(&data.values[i * 8], &x, 8);
                 break;
             }
@@ -129,7 +130,8 @@ void fill(ArrayData& data, ArrowArray& array, const std::vector<std::vector<Valu
             }
             case ColumnType::String:
             case ColumnType::Bytes: {
-                std::string_view raw = type == ColumnType::String ? v.text_unchecked() : *v.as_bytes();
+                std::string_view raw =
+                    type == ColumnType::String ? v.text_unchecked() : *v.as_bytes();
                 data.values.insert(data.values.end(), raw.begin(), raw.end());
                 data.offsets[i + 1] = static_cast<int64_t>(data.values.size());
                 break;

@@ -29,8 +29,10 @@ using PropertyArg = std::tuple<std::string, ColumnArg>;
 
 ArrowColumnReader reader_of(const ColumnArg& column, int64_t row_base) {
     const auto& [name, schema_capsule, array_capsule] = column;
-    auto* schema = static_cast<ArrowSchema*>(PyCapsule_GetPointer(schema_capsule.ptr(), "arrow_schema"));
-    auto* array = static_cast<ArrowArray*>(PyCapsule_GetPointer(array_capsule.ptr(), "arrow_array"));
+    auto* schema =
+        static_cast<ArrowSchema*>(PyCapsule_GetPointer(schema_capsule.ptr(), "arrow_schema"));
+    auto* array =
+        static_cast<ArrowArray*>(PyCapsule_GetPointer(array_capsule.ptr(), "arrow_array"));
     if (!schema || !array) throw nb::python_error();
     ArrowColumnReader reader(*schema, *array, name);
     reader.set_row_base(row_base);
@@ -50,7 +52,8 @@ public:
     explicit BulkImportStage(std::shared_ptr<Database> db) : db_(std::move(db)) {}
 
     void add_nodes(std::optional<ColumnArg> id, const std::vector<std::string>& labels,
-                   std::optional<ColumnArg> label_column, const std::vector<PropertyArg>& properties,
+                   std::optional<ColumnArg> label_column,
+                   const std::vector<PropertyArg>& properties,
                    int64_t row_base);
     void add_edges(const ColumnArg& source, const ColumnArg& target,
                    std::optional<std::string> type, std::optional<ColumnArg> type_column,
@@ -110,7 +113,8 @@ uint32_t BulkImportStage::label_set_index(std::string_view text) {
 }
 
 uint32_t BulkImportStage::type_index(std::string_view type) {
-    auto [it, added] = types_.try_emplace(std::string(type), static_cast<uint32_t>(graph_.edges.types.size()));
+    auto index = static_cast<uint32_t>(graph_.edges.types.size());
+    auto [it, added] = types_.try_emplace(std::string(type), index);
     if (added) graph_.edges.types.emplace_back(type);
     return it->second;
 }
@@ -129,7 +133,8 @@ void BulkImportStage::add_cells(const Properties& props, int64_t row, uint64_t t
                                 std::vector<BulkCell>& cells) {
     for (size_t p = 0; p < props.readers.size(); ++p) {
         Value value = props.readers[p].value(row);
-        if (!value.is_null()) cells.push_back(BulkCell{target_row, props.keys[p], std::move(value)});
+        if (value.is_null()) continue;
+        cells.push_back(BulkCell{target_row, props.keys[p], std::move(value)});
     }
 }
 
@@ -137,10 +142,14 @@ void BulkImportStage::register_id(const ArrowColumnReader& ids, int64_t row, uin
     if (ids.is_null(row)) throw ImportInputError(ids.where(row) + "the id is null");
     bool added = false;
     if (ids.is_integer()) {
-        if (!text_ids_.empty()) throw ImportInputError(ids.where(row) + "ids mix integers and strings");
+        if (!text_ids_.empty()) {
+            throw ImportInputError(ids.where(row) + "ids mix integers and strings");
+        }
         added = int_ids_.try_emplace(ids.integer(row), node_row).second;
     } else if (ids.is_text()) {
-        if (!int_ids_.empty()) throw ImportInputError(ids.where(row) + "ids mix integers and strings");
+        if (!int_ids_.empty()) {
+            throw ImportInputError(ids.where(row) + "ids mix integers and strings");
+        }
         added = text_ids_.try_emplace(std::string(ids.text(row)), node_row).second;
     } else {
         throw ImportInputError("Column '" + ids.column() + "': ids must be integers or strings");
@@ -176,14 +185,18 @@ uint64_t BulkImportStage::resolve_endpoint(const ArrowColumnReader& ends, int64_
                                    "their integer ids");
         }
         int64_t id = ends.integer(row);
-        if (id < 0) throw ImportInputError(ends.where(row) + "node " + std::to_string(id) + " does not exist");
+        if (id < 0) {
+            throw ImportInputError(ends.where(row) + "node " + std::to_string(id) +
+                                   " does not exist");
+        }
         return static_cast<uint64_t>(id);
     }
     if (ends.is_integer()) {
         int64_t id = ends.integer(row);
         if (!dense_ids_.empty()) {
             uint64_t offset = static_cast<uint64_t>(id) - static_cast<uint64_t>(dense_base_);
-            if (offset < dense_ids_.size() && dense_ids_[offset] != kNoRow) return dense_ids_[offset];
+            bool known = offset < dense_ids_.size() && dense_ids_[offset] != kNoRow;
+            if (known) return dense_ids_[offset];
         } else if (auto it = int_ids_.find(id); it != int_ids_.end()) {
             return it->second;
         }
@@ -252,7 +265,8 @@ void BulkImportStage::check_existing_endpoints(const ArrowColumnReader& source,
 }
 
 void BulkImportStage::add_edges(const ColumnArg& source, const ColumnArg& target,
-                                std::optional<std::string> type, std::optional<ColumnArg> type_column,
+                                std::optional<std::string> type,
+                                std::optional<ColumnArg> type_column,
                                 const std::vector<PropertyArg>& properties, int64_t row_base) {
     ArrowColumnReader sources = reader_of(source, row_base);
     ArrowColumnReader targets = reader_of(target, row_base);
@@ -280,7 +294,9 @@ void BulkImportStage::add_edges(const ColumnArg& source, const ColumnArg& target
             edges.source.push_back(resolve_endpoint(sources, row));
             edges.target.push_back(resolve_endpoint(targets, row));
             if (types) {
-                if (types->is_null(row)) throw ImportInputError(types->where(row) + "the edge type is null");
+                if (types->is_null(row)) {
+                    throw ImportInputError(types->where(row) + "the edge type is null");
+                }
                 edges.type.push_back(type_index(types->text(row)));
             } else {
                 edges.type.push_back(*fixed_type);
@@ -317,7 +333,9 @@ void bind_bulk_import(nb::module_& m) {
     });
     nb::class_<BulkImportStage>(m, "_BulkImport")
         .def("__init__",
-             [](BulkImportStage* self, const PyKorvaneDB& db) { new (self) BulkImportStage(db.db); },
+             [](BulkImportStage* self, const PyKorvaneDB& db) {
+                 new (self) BulkImportStage(db.db);
+             },
              nb::arg("db"))
         .def("add_nodes", &BulkImportStage::add_nodes, nb::arg("id").none(), nb::arg("labels"),
              nb::arg("label_column").none(), nb::arg("properties"), nb::arg("row_base"))

@@ -128,7 +128,8 @@ std::vector<uint32_t> install(LpgStore& store, BulkGraph& graph, const BulkImpor
         }
     }
     for (size_t s = 0; s < label_sets.size(); ++s) {
-        if (set_used[s]) used_labels.insert(used_labels.end(), label_sets[s].begin(), label_sets[s].end());
+        if (!set_used[s]) continue;
+        used_labels.insert(used_labels.end(), label_sets[s].begin(), label_sets[s].end());
     }
     std::vector<uint32_t> types;
     for (const auto& type : graph.edges.types) types.push_back(store.edge_type_id(type));

@@ -96,22 +96,10 @@ def test_bad_arguments_stay_value_and_type_errors(db):
         db.create_node("Person")
 
 
-def test_a_corrupt_log_is_a_storage_error(tmp_path):
-    directory = tmp_path / "db"
-    with korvane.KorvaneDB(str(directory)) as db:
-        for i in range(3):
-            db.create_node(["A"], {"i": i})
-    logs = sorted((directory / "wal").iterdir())
-    data = bytearray(logs[0].read_bytes())
-    middle = len(data) // 2
-    data[middle] ^= 0xFF
-    logs[0].write_bytes(bytes(data))
-    try:
-        korvane.KorvaneDB(str(directory)).close()
-    except StorageError:
-        pass  # damage in the middle of the log is reported as a storage error
-    except Error as error:  # pragma: no cover - any other class is a mislabelled error
-        pytest.fail(f"{type(error).__name__}: {error}")
+def test_a_log_that_cannot_be_written_is_a_storage_error(tmp_path):
+    (tmp_path / "wal").write_text("a file where the log directory belongs")
+    with pytest.raises(StorageError, match="^I/O error"):
+        korvane.KorvaneDB(tmp_path)
 
 
 def test_the_korvane_logger_has_a_null_handler():
