@@ -5,6 +5,7 @@ twice the throughput of one on a machine with two free cores. Prints queries per
 the ratio.
 """
 
+import hashlib
 import sys
 import threading
 import time
@@ -47,9 +48,12 @@ def throughput(work, threads):
 
 def main():
     db = build()
+    block = bytes(16 << 20)
     cases = {
         "read query": lambda: db.execute(QUERY, {"age": 40}).scalar(),
         "pagerank": lambda: db.algorithms.pagerank(max_iterations=20),
+        # What two threads can gain on this machine right now: hashing releases the lock too.
+        "sha256 (reference)": lambda: hashlib.sha256(block).digest(),
     }
     print(f"{NODES:,} nodes, {EDGES:,} edges; {CALLS} calls per measurement, best of {RUNS}")
     for name, work in cases.items():
@@ -57,7 +61,7 @@ def main():
         # Best of a few runs: the machine is shared, and a busy core halves a measurement.
         one = max(throughput(work, 1) for _ in range(RUNS))
         two = max(throughput(work, 2) for _ in range(RUNS))
-        print(f"  {name:12s} 1 thread {one:8.1f}/s   2 threads {two:8.1f}/s   ratio {two / one:.2f}x")
+        print(f"  {name:18s} 1 thread {one:8.1f}/s   2 threads {two:8.1f}/s   ratio {two / one:.2f}x")
 
 
 if __name__ == "__main__":
