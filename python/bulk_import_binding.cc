@@ -53,8 +53,7 @@ public:
 
     void add_nodes(std::optional<ColumnArg> id, const std::vector<std::string>& labels,
                    std::optional<ColumnArg> label_column,
-                   const std::vector<PropertyArg>& properties,
-                   int64_t row_base);
+                   const std::vector<PropertyArg>& properties, int64_t row_base, int64_t rows);
     void add_edges(const ColumnArg& source, const ColumnArg& target,
                    std::optional<std::string> type, std::optional<ColumnArg> type_column,
                    const std::vector<PropertyArg>& properties, int64_t row_base);
@@ -214,7 +213,8 @@ uint64_t BulkImportStage::resolve_endpoint(const ArrowColumnReader& ends, int64_
 
 void BulkImportStage::add_nodes(std::optional<ColumnArg> id, const std::vector<std::string>& labels,
                                 std::optional<ColumnArg> label_column,
-                                const std::vector<PropertyArg>& properties, int64_t row_base) {
+                                const std::vector<PropertyArg>& properties, int64_t row_base,
+                                int64_t rows) {
     if (ids_final_) throw ImportInputError("Nodes must be staged before edges");
     std::optional<ArrowColumnReader> ids, label_texts;
     if (id) ids.emplace(reader_of(*id, row_base));
@@ -225,8 +225,6 @@ void BulkImportStage::add_nodes(std::optional<ColumnArg> id, const std::vector<s
     }
     std::string fixed_labels;
     for (const auto& label : labels) fixed_labels += (fixed_labels.empty() ? "" : ":") + label;
-    int64_t rows = ids ? ids->length() : label_texts ? label_texts->length()
-                 : props.readers.empty() ? 0 : props.readers[0].length();
     without_gil([&] {
         BulkNodes& nodes = graph_.nodes;
         make_room(nodes.label_set, static_cast<size_t>(rows));
@@ -338,7 +336,8 @@ void bind_bulk_import(nb::module_& m) {
              },
              nb::arg("db"))
         .def("add_nodes", &BulkImportStage::add_nodes, nb::arg("id").none(), nb::arg("labels"),
-             nb::arg("label_column").none(), nb::arg("properties"), nb::arg("row_base"))
+             nb::arg("label_column").none(), nb::arg("properties"), nb::arg("row_base"),
+             nb::arg("rows"))
         .def("add_edges", &BulkImportStage::add_edges, nb::arg("source"), nb::arg("target"),
              nb::arg("type").none(), nb::arg("type_column").none(), nb::arg("properties"),
              nb::arg("row_base"))

@@ -161,6 +161,11 @@ class _Prepared:
         self.properties = props
 
     def batches(self, size: int) -> Iterable[tuple[int, Any]]:
+        """(first row, batch); a table without columns to read is one empty batch."""
+        if self.table.num_columns == 0:
+            if self.rows:
+                yield 0, self.table
+            return
         row = 0
         for batch in self.table.to_batches(max_chunksize=size):
             yield row, batch
@@ -247,7 +252,7 @@ def import_graph(self: Any, nodes: Any = None, edges: Any = None, *, progress: b
                 else:
                     stage.add_nodes(_optional_column(batch, columns["id"]), item.labels,
                                     _optional_column(batch, columns["labels"]),
-                                    _props(batch, item), row)
+                                    _props(batch, item), row, batch.num_rows)
                 if bar is not None:
                     bar.update(batch.num_rows)
         done = stage.commit()

@@ -89,6 +89,13 @@ def test_edges_alone_connect_existing_nodes(db):
     assert db.get_edge(result.first_edge_id).source_id == a.id
 
 
+def test_nodes_without_columns_to_read_are_still_created(db):
+    result = db.import_graph(NodeTable(pd.DataFrame({"x": [1, 2, 3]}), id=None, labels=["L"],
+                                       properties=[]))
+    assert result.nodes == 3
+    assert db.get_node(result.first_node_id + 2).properties() == {}
+
+
 def test_value_kinds_are_stored_as_engine_values(db):
     stamp = datetime.datetime(2024, 5, 1, 12, 30, 15, 250)
     table = pa.table({
