@@ -12,7 +12,8 @@ PACKAGE_PATH := $(BUILD_DIR)/package
 # ccache, when installed, makes rebuilds in several checkouts cheap.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: setup setup-system setup-python build test test-cpp test-python demo bench clean
+.PHONY: setup setup-system setup-python build test test-cpp test-python test-networkx demo bench \
+        clean
 
 setup: setup-system setup-python
 
@@ -41,6 +42,28 @@ test-python: build
 	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) -m pytest -q tests/python
 
 test: test-cpp test-python
+
+# NetworkX's own tests of the functions the korvane backend covers, run on the backend: once
+# with the rest falling back to NetworkX, once without (uncovered calls then count as xfail).
+NX_TEST_MODULES := link_analysis/tests/test_pagerank.py traversal/tests/test_bfs.py \
+    components/tests/test_connected.py components/tests/test_weakly_connected.py \
+    components/tests/test_strongly_connected.py components/tests/test_biconnected.py \
+    shortest_paths/tests/test_unweighted.py shortest_paths/tests/test_weighted.py \
+    centrality/tests/test_betweenness_centrality.py centrality/tests/test_closeness_centrality.py \
+    tests/test_core.py tests/test_dag.py tests/test_bridges.py tree/tests/test_mst.py \
+    flow/tests/test_maxflow.py community/tests/test_louvain.py \
+    community/tests/test_label_propagation.py
+
+test-networkx: build
+	@nx=$$($(PYTHON) -c "import networkx, os; print(os.path.dirname(networkx.__file__))"); \
+	status=0; for fallback in True ""; do \
+	    echo "== NetworkX's tests on the korvane backend, fallback to NetworkX: $${fallback:-no}"; \
+	    NETWORKX_TEST_BACKEND=korvane NETWORKX_FALLBACK_TO_NX=$$fallback \
+	    PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) -m pytest -q -p no:cacheprovider -W ignore \
+	        --rootdir=$$nx $(addprefix $$nx/algorithms/,$(NX_TEST_MODULES)) \
+	        > $(BUILD_DIR)/networkx-tests.log 2>&1 || status=1; \
+	    grep -E "^(FAILED|ERROR)" $(BUILD_DIR)/networkx-tests.log; tail -1 $(BUILD_DIR)/networkx-tests.log; \
+	done; exit $$status
 
 demo: build
 	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) examples/quickstart.py

@@ -14,6 +14,7 @@
 #include "algo/structure.h"
 #include "algo/traversal.h"
 #include "algorithms_docs.h"
+#include "compact_graph_class.h"
 
 namespace nb = nanobind;
 
@@ -468,6 +469,7 @@ void bind_algorithms(nb::module_& m) {
     bind_communities(cls);
     bind_trees_and_flows(cls);
     bind_structure(cls);
+    bind_compact_graph(m);
 }
 
 }  // namespace korvane::python
