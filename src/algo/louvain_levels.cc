@@ -10,6 +10,10 @@ namespace {
 // A move must gain more than this (in edge-weight units) so that rounding cannot make nodes
 // circle between communities forever.
 constexpr double kMinimumGain = 1e-10;
+// Whole runs repeat from the last partition while modularity still rises by this much, at most
+// kMaximumRounds times.
+constexpr double kMinimumQualityGain = 1e-7;
+constexpr int kMaximumRounds = 10;
 
 // Sum of weights per neighbouring community, in order of first appearance.
 class NeighbourCommunities {
@@ -135,19 +139,20 @@ std::vector<Index> refine(const ModularityGraph& g, double resolution,
 
 }  // namespace
 
-std::vector<Index> louvain_levels(const ModularityGraph& graph, double resolution, bool leiden) {
+namespace {
+
+// One run of the levels from an initial partition of graph's nodes.
+std::vector<Index> run_levels(const ModularityGraph& graph, double resolution, bool leiden,
+                              std::vector<Index> community) {
     const size_t n = graph.node_count();
     std::vector<Index> level_of(n);  // original node -> node of the current level
     for (Index i = 0; i < n; ++i) level_of[i] = i;
     ModularityGraph level = graph;
-    std::vector<Index> community = level_of;
     while (level.total_weight > 0.0) {
-        bool moved = move_nodes(level, resolution, community);
+        move_nodes(level, resolution, community);
         std::vector<Index> groups = leiden ? refine(level, resolution, community) : community;
         size_t group_count = renumber_dense(groups);
-        // Nothing to aggregate: no node moved (Louvain) or refinement kept every node apart.
-        if (!moved && !leiden) break;
-        if (group_count == level.node_count()) break;
+        if (group_count == level.node_count()) break;  // aggregation would not shrink the graph
         std::vector<Index> next_community(group_count);
         for (Index i = 0; i < level.node_count(); ++i) next_community[groups[i]] = community[i];
         renumber_dense(next_community);  // communities index arrays of the smaller level
@@ -159,6 +164,24 @@ std::vector<Index> louvain_levels(const ModularityGraph& graph, double resolutio
     for (Index i = 0; i < n; ++i) result[i] = community[level_of[i]];
     renumber_dense(result);
     return result;
+}
+
+}  // namespace
+
+std::vector<Index> louvain_levels(const ModularityGraph& graph, double resolution, bool leiden) {
+    std::vector<Index> singletons(graph.node_count());
+    for (Index i = 0; i < singletons.size(); ++i) singletons[i] = i;
+    std::vector<Index> best = run_levels(graph, resolution, leiden, std::move(singletons));
+    double best_quality = graph.modularity(best, resolution);
+    // Runs again from the partition found, as long as that still gains.
+    for (int round = 1; round < kMaximumRounds; ++round) {
+        std::vector<Index> next = run_levels(graph, resolution, leiden, best);
+        double quality = graph.modularity(next, resolution);
+        if (!(quality > best_quality + kMinimumQualityGain)) break;
+        best = std::move(next);
+        best_quality = quality;
+    }
+    return best;
 }
 
 }  // namespace korvane::algo

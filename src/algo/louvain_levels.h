@@ -1,6 +1,6 @@
 // The full Louvain method (local moving and aggregation until a level changes nothing) and
 // its Leiden variant, which refines each community into well-connected parts before
-// aggregating.
+// aggregating. Whole runs repeat from the partition found while modularity still rises.
 #pragma once
 
 #include <vector>
