@@ -198,6 +198,18 @@ void bind_scores(nb::class_<PyCompactGraph>& cls) {
                  }));
              },
              nb::arg("wf_improved"), "Closeness along out-edges per position.")
+        .def("semi_synchronous_labels",
+             [](const PyCompactGraph& self, std::vector<uint64_t> order) {
+                 std::vector<algo::Index> visit;
+                 visit.reserve(order.size());
+                 for (uint64_t i : order) {
+                     if (i >= self.source->node_count()) throw nb::value_error("order: no such node");
+                     visit.push_back(static_cast<algo::Index>(i));
+                 }
+                 return run(self, [&](auto& g) { return algo::semi_synchronous_labels(g, visit); });
+             },
+             nb::arg("order"),
+             "Label per position after semi-synchronous propagation visiting nodes in order.")
         .def("core_numbers",
              [](const PyCompactGraph& self) {
                  return values(

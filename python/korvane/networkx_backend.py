@@ -476,6 +476,22 @@ def bridges(G, root=None):
         yield nodes[u], nodes[v]
 
 
+# ---- Communities ----
+
+def label_propagation_communities(G):
+    G = _graph(G)
+    # NetworkX's visiting order: its greedy colouring's classes, each a set in set order.
+    colouring = {}
+    for node, colour in nx.coloring.greedy_color(G.graph, backend="networkx").items():
+        colouring.setdefault(colour, set()).add(node)
+    index = G.index
+    order = [index[node] for members in colouring.values() for node in members]
+    clusters = {}
+    for node, label in zip(G.nodes, G.compact.semi_synchronous_labels(order)):
+        clusters.setdefault(label, set()).add(node)
+    return clusters.values()
+
+
 # ---- Spanning trees and flows ----
 
 def minimum_spanning_edges(G, algorithm="kruskal", weight="weight", keys=True, data=True,
@@ -639,5 +655,5 @@ _IMPLEMENTED = {
     "dijkstra_path_length", "all_pairs_dijkstra_path_length",
     "single_source_bellman_ford_path_length", "bellman_ford_path_length",
     "betweenness_centrality", "closeness_centrality", "core_number", "articulation_points",
-    "bridges", "minimum_spanning_edges", "minimum_spanning_tree", "maximum_flow_value",
+    "bridges", "label_propagation_communities", "minimum_spanning_edges", "minimum_spanning_tree", "maximum_flow_value",
 }

@@ -144,6 +144,70 @@ std::vector<NodeId> articulation_points_in_search_order(const GraphSource& sourc
     return std::move(search.found);
 }
 
+namespace {
+
+// Most frequent neighbour labels of one node; counts live in a per-label array cleared after use.
+class LabelCounts {
+public:
+    explicit LabelCounts(size_t n) : count_(n, 0) {}
+
+    // Fills `best` with the labels of highest count among u's neighbours.
+    void most_frequent(const GraphSnapshot& g, const std::vector<uint64_t>& label, Index u,
+                       std::vector<uint64_t>& best) {
+        best.clear();
+        uint32_t top = 0;
+        for (Index v : g.out(u)) {
+            uint64_t l = label[v];
+            if (count_[l]++ == 0) touched_.push_back(l);
+            top = std::max(top, count_[l]);
+        }
+        for (uint64_t l : touched_) {
+            if (count_[l] == top) best.push_back(l);
+            count_[l] = 0;
+        }
+        touched_.clear();
+    }
+
+private:
+    std::vector<uint32_t> count_;
+    std::vector<uint64_t> touched_;
+};
+
+}  // namespace
+
+std::vector<uint64_t> semi_synchronous_labels(const GraphSource& source,
+                                              const std::vector<Index>& visit_order) {
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
+    const size_t n = g.node_count();
+    std::vector<uint64_t> label(n);
+    for (Index i = 0; i < n; ++i) label[i] = i;
+    LabelCounts counts(n);
+    std::vector<uint64_t> best;
+    auto holds_a_best_label = [&](Index u) {
+        counts.most_frequent(g, label, u, best);
+        return std::find(best.begin(), best.end(), label[u]) != best.end();
+    };
+    auto complete = [&] {
+        for (Index u = 0; u < n; ++u) {
+            if (g.out_degree(u) > 0 && !holds_a_best_label(u)) return false;
+        }
+        return true;
+    };
+    while (!complete()) {
+        for (Index u : visit_order) {
+            if (g.out_degree(u) == 0) continue;
+            counts.most_frequent(g, label, u, best);
+            if (best.size() == 1) {
+                label[u] = best.front();
+            } else if (std::find(best.begin(), best.end(), label[u]) == best.end()) {
+                label[u] = *std::max_element(best.begin(), best.end());
+            }
+        }
+    }
+    return label;
+}
+
 TopologicalGenerations topological_generations(const GraphSource& source) {
     auto snapshot = GraphSnapshot::of(source);
     const GraphSnapshot& g = *snapshot;

@@ -31,6 +31,14 @@ std::vector<std::pair<NodeId, NodeId>> bfs_tree_edges(const GraphSource& source,
 // a root after its search ends with two or more children.
 std::vector<NodeId> articulation_points_in_search_order(const GraphSource& source);
 
+// Semi-synchronous label propagation with Prec-Max ties (Cordasco and Gargano), as NetworkX
+// runs it: labels start as positions; sweeps visit the nodes in visit_order (NetworkX's
+// colour classes) until every node with neighbours holds one of its neighbours' most frequent
+// labels. A node with a single most frequent label takes it; with several, it keeps its own if
+// that is one of them and takes the largest otherwise. Neighbours count once each.
+std::vector<uint64_t> semi_synchronous_labels(const GraphSource& source,
+                                              const std::vector<Index>& visit_order);
+
 struct TopologicalGenerations {
     // Generation 0: nodes without in-edges in node-set order; then each generation the nodes
     // whose last in-edge came from the previous one, in the order those edges were met.

@@ -57,6 +57,7 @@ CASES = [
     (nx.is_directed_acyclic_graph, DIRECTED, {}),
     (nx.articulation_points, UNDIRECTED, {}),
     (nx.bridges, UNDIRECTED, {}),
+    (nx.community.label_propagation_communities, UNDIRECTED, {}),
 ]
 
 
@@ -76,6 +77,12 @@ def test_answers_match_networkx(function, graph, kwargs):
         assert actual == expected
     if isinstance(expected, dict):
         assert [type(v) for v in actual.values()] == [type(v) for v in expected.values()]
+
+
+def test_communities_come_in_networkx_order():
+    graph = nx.les_miserables_graph()
+    assert list(nx.community.label_propagation_communities(graph, backend="korvane")) == list(
+        nx.community.label_propagation_communities(graph))
 
 
 def test_minimum_spanning_tree_keeps_attributes():
