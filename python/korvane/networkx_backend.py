@@ -9,7 +9,8 @@ not cover are declined through ``can_run`` and NetworkX runs them itself.
 
 import inspect
 import math
-from numbers import Integral
+from itertools import chain
+from operator import methodcaller
 
 import networkx as nx
 
@@ -19,6 +20,7 @@ __all__ = ["KorvaneGraph", "backend_info", "convert_from_nx", "convert_to_nx", "
            "should_run"]
 
 _INF = float("inf")
+_INTEGER_TYPES = {int, bool}
 
 
 class KorvaneGraph:
@@ -74,7 +76,7 @@ class KorvaneGraph:
                 self.compact.set_edge_numbers(name, values)
             except TypeError as exc:
                 raise NotImplementedError(f"edge attribute {attribute!r} is not numeric") from exc
-            integral = all(isinstance(v, Integral) for v in values)
+            integral = set(map(type, values)) <= _INTEGER_TYPES
             self._columns[key] = (name, integral, values)
         name, integral, _ = self._columns[key]
         return name, integral
@@ -85,11 +87,25 @@ class KorvaneGraph:
 
 
 def _compact(adjacency, index):
-    # Lists first: the adjacency of a graph view filters while iterating, so its len() can
-    # count neighbours that iteration leaves out.
+    # The loops run inside map and chain, in C: conversion is most of a backend call's cost.
+    if type(adjacency) is dict:
+        degrees = list(map(len, adjacency.values()))
+        neighbours = chain.from_iterable(adjacency.values())
+        if _positions_are_keys(index):
+            targets = list(neighbours)
+        else:
+            targets = list(map(index.__getitem__, neighbours))
+        return CompactGraph(len(index), degrees, targets)
+    # A graph view filters while iterating, so its len() can count neighbours that iteration
+    # leaves out: lists first.
     lists = [[index[v] for v in neighbours] for neighbours in adjacency.values()]
     degrees = [len(neighbours) for neighbours in lists]
     return CompactGraph(len(index), degrees, [v for neighbours in lists for v in neighbours])
+
+
+def _positions_are_keys(index):
+    """Whether the nodes are the integers 0..n-1 in order (then a key is its own position)."""
+    return all(type(node) is int and node == i for i, node in enumerate(index))
 
 
 def _edge_values(graph, attribute, default, combine):
@@ -97,8 +113,8 @@ def _edge_values(graph, attribute, default, combine):
     if graph.is_multigraph():
         return [combine(d.get(attribute, default) for d in keyed.values())
                 for neighbours in adjacency.values() for keyed in neighbours.values()]
-    return [d.get(attribute, default) for neighbours in adjacency.values()
-            for d in neighbours.values()]
+    attributes = chain.from_iterable(map(methodcaller("values"), adjacency.values()))
+    return list(map(methodcaller("get", attribute, default), attributes))
 
 
 # ---- The backend interface ----
@@ -555,7 +571,7 @@ def maximum_flow_value(flowG, _s, _t, capacity="capacity", flow_func=None, **kwa
     name = f"{capacity}/flow"
     G.compact.set_edge_numbers(name, effective)
     value = G.compact.max_flow_value(index[_s], index[_t], name)
-    if all(isinstance(c, Integral) for c in effective):
+    if set(map(type, effective)) <= _INTEGER_TYPES:
         return round(value)
     return value
 
