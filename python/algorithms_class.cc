@@ -14,6 +14,7 @@
 #include "algo/structure.h"
 #include "algo/traversal.h"
 #include "algorithms_docs.h"
+#include "bindings.h"
 #include "compact_graph_class.h"
 
 namespace nb = nanobind;
@@ -24,11 +25,14 @@ namespace {
 using algo::GraphSource;
 using OptionalName = std::optional<std::string>;
 
-// Runs fn(graph) under the database's shared lock and returns its result.
+// Runs fn(graph) under the database's shared lock, without the interpreter lock, and returns
+// its result.
 template <typename F>
 auto with_graph(const PyAlgorithms& self, F&& fn) {
     std::optional<std::invoke_result_t<F, const GraphSource&>> result;
-    self.db->read_graph([&](const GraphSource& graph) { result.emplace(fn(graph)); });
+    without_gil([&] {
+        self.db->read_graph([&](const GraphSource& graph) { result.emplace(fn(graph)); });
+    });
     return std::move(*result);
 }
 

@@ -12,27 +12,36 @@
 #include "common/value.h"
 #include "engine/database.h"
 #include "engine/query_result.h"
+#include "engine/result_entities.h"
 #include "storage/graph_records.h"
 
 namespace nb = nanobind;
 
 namespace korvane::python {
 
-// A failed conversion of a Python object; raised as ValueError.
+// A failed conversion of a Python object; raised as ValueError, or OverflowError for an int
+// outside the signed 64-bit range.
 struct ConversionError {
     std::string message;
+    bool overflow = false;
 };
+
+// Containers nested deeper than this are refused (a self-containing one always is).
+inline constexpr size_t kMaxValueNesting = 256;
 
 // Python object -> Value, in the documented order of tests.
 std::expected<Value, ConversionError> from_py(nb::handle object);
 // Value -> Python object.
 nb::object to_py(const Value& value);
-// from_py, raising ValueError on failure.
+// from_py, raising ValueError (or OverflowError) on failure.
 Value from_py_or_raise(nb::handle object);
 
-// Raises the Python exception for an engine error: RuntimeError with the display text, without
-// the "Query error: " or "Transaction error: " prefix for those kinds.
+// Raises the Korvane exception class of an engine error (QueryError, ConflictError,
+// DatabaseClosedError, StorageError, or Error) with the display text, without the
+// "Query error: " or "Transaction error: " prefix for those kinds.
 [[noreturn]] void raise_error(const Error& error);
+// Raises korvane.Error with the message.
+[[noreturn]] void raise_korvane_error(const std::string& message);
 std::string python_message(const Error& error);
 
 template <typename T>
@@ -70,9 +79,30 @@ struct PyQueryResult {
     std::vector<PyEdge> edges;
     size_t position = 0;
 
-    // Copies every node and edge referenced by Node and Edge columns, first occurrence first.
-    static PyQueryResult from(QueryResult result, const ReadView& view);
+    // The nodes and edges were copied by the engine on the query's own snapshot.
+    static PyQueryResult from(QueryResult result, ResultEntities entities);
 };
+
+// The result of execute_async: the same data and API, with rows iterated as lists.
+struct PyAsyncQueryResult : PyQueryResult {};
+
+// Runs an engine call without the interpreter lock, so other Python threads run meanwhile.
+// The call must not touch Python objects. Every call that may wait for the database lock goes
+// through here: a thread waiting for that lock must never hold the interpreter lock.
+template <typename F>
+decltype(auto) without_gil(F&& f) {
+    nb::gil_scoped_release released;
+    return f();
+}
+
+// Database::read(f) without the interpreter lock; f must not touch Python objects.
+template <typename F>
+auto read_without_gil(const Database& db, F&& f) {
+    return without_gil([&] { return db.read(std::forward<F>(f)); });
+}
+
+// Converts query parameters (None or a dict with str keys) to engine values.
+QueryParams params_from_py(nb::handle params);
 
 // A query text with named parameters; nothing consumes it yet.
 struct PyQueryBuilder {
@@ -94,12 +124,8 @@ struct PyKorvaneDB {
     std::shared_ptr<Database> db;
 };
 
-// Types obtained only from methods are not module attributes; the type stays alive.
-inline void hide_from_module(nb::module_& m, const char* name) {
-    m.attr(name).inc_ref();
-    nb::delattr(m, name);
-}
-
+void bind_exceptions(nb::module_& m);
+void bind_arrow_export(nb::module_& m);
 void bind_values(nb::module_& m);
 void bind_entities(nb::module_& m);
 void bind_query_classes(nb::module_& m);

@@ -1,4 +1,7 @@
 // KorvaneDB: the Python entry point, one object per open database; and DbStats.
+#include <cerrno>
+#include <filesystem>
+
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
@@ -42,20 +45,34 @@ std::optional<PropertyInput> properties_from_py(nb::handle properties) {
 }
 
 std::optional<PyNode> get_node(const PyKorvaneDB& self, uint64_t id) {
-    auto node = self.db->get_node(NodeId{id});
+    auto node = without_gil([&] { return self.db->get_node(NodeId{id}); });
     if (!node) return std::nullopt;
     return PyNode::from(*node);
 }
 
 std::optional<PyEdge> get_edge(const PyKorvaneDB& self, uint64_t id) {
-    auto edge = self.db->get_edge(EdgeId{id});
+    auto edge = without_gil([&] { return self.db->get_edge(EdgeId{id}); });
     if (!edge) return std::nullopt;
     return PyEdge::from(*edge);
 }
 
+// A str or an os.PathLike (pathlib.Path) naming a directory; bytes paths are decoded as the
+// file system does.
+std::string path_from_py(nb::handle path) {
+    nb::object text = nb::steal(PyOS_FSPath(path.ptr()));
+    if (!text.is_valid()) {
+        PyErr_Clear();
+        throw nb::type_error("argument 'path': expected str, os.PathLike or None");
+    }
+    if (PyBytes_Check(text.ptr())) text = nb::steal(PyUnicode_DecodeFSDefaultAndSize(
+        PyBytes_AS_STRING(text.ptr()), PyBytes_GET_SIZE(text.ptr())));
+    if (!text.is_valid()) throw nb::python_error();
+    return nb::cast<std::string>(text);
+}
+
 PyKorvaneDB open_database(std::optional<std::string> path) {
     auto config = path ? DatabaseConfig::on_disk(*path) : DatabaseConfig::in_memory();
-    return PyKorvaneDB{unwrap(Database::open(std::move(config)))};
+    return PyKorvaneDB{unwrap(without_gil([&] { return Database::open(std::move(config)); }))};
 }
 
 void bind_stats(nb::module_& m) {
@@ -70,7 +87,6 @@ void bind_stats(nb::module_& m) {
                    ", labels=" + std::to_string(s.label_count) +
                    ", properties=" + std::to_string(s.property_count) + ")";
         });
-    hide_from_module(m, "DbStats");
 }
 
 constexpr const char* kSetNodePropertyDoc =
@@ -101,18 +117,34 @@ void bind_database(nb::module_& m) {
     bind_algorithms(m);
     nb::class_<PyKorvaneDB>(m, "KorvaneDB", "Python wrapper for KorvaneDB.")
         .def("__init__",
-             [](PyKorvaneDB* self, std::optional<std::string> path) {
-                 new (self) PyKorvaneDB(open_database(std::move(path)));
+             [](PyKorvaneDB* self, nb::handle path) {
+                 std::optional<std::string> dir;
+                 if (!path.is_none()) dir = path_from_py(path);
+                 new (self) PyKorvaneDB(open_database(std::move(dir)));
              },
-             nb::arg("path").none() = nb::none())
-        .def_static("open", [](std::string path) { return open_database(std::move(path)); },
-                    nb::arg("path"), "Open an existing database.")
-        .def("close", [](PyKorvaneDB& self) { unwrap(self.db->close()); }, "Close the database.")
+             nb::arg("path").none() = nb::none(),
+             nb::sig("def __init__(self, path: str | os.PathLike[str] | None = None) -> None"))
+        .def_static("open",
+                    [](nb::handle path) {
+                        std::string dir = path_from_py(path);
+                        // Opening never creates: a missing directory is the caller's mistake.
+                        if (!std::filesystem::exists(dir)) {
+                            errno = ENOENT;
+                            PyErr_SetFromErrnoWithFilename(PyExc_FileNotFoundError, dir.c_str());
+                            throw nb::python_error();
+                        }
+                        return open_database(std::move(dir));
+                    },
+                    nb::arg("path"),
+                    nb::sig("def open(path: str | os.PathLike[str]) -> KorvaneDB"),
+                    "Open an existing database.")
+        .def("close", [](PyKorvaneDB& self) { unwrap(without_gil([&] { return self.db->close(); })); },
+             "Close the database.")
         .def("__enter__", [](nb::handle self) { return nb::borrow(self); },
              nb::sig("def __enter__(self) -> KorvaneDB"))
         .def("__exit__",
              [](PyKorvaneDB& self, nb::handle, nb::handle, nb::handle) {
-                 unwrap(self.db->close());
+                 unwrap(without_gil([&] { return self.db->close(); }));
                  return false;
              },
              nb::arg("_exc_type").none(), nb::arg("_exc_val").none(), nb::arg("_exc_tb").none())
@@ -121,7 +153,8 @@ void bind_database(nb::module_& m) {
              [](PyKorvaneDB& self, nb::handle labels, nb::handle properties) {
                  auto names = labels_from_py(labels);
                  auto props = properties_from_py(properties);
-                 NodeId id = unwrap(self.db->create_node(names, props ? &*props : nullptr));
+                 NodeId id = unwrap(without_gil(
+                     [&] { return self.db->create_node(names, props ? &*props : nullptr); }));
                  auto node = get_node(self, id.value);
                  if (!node) throw std::runtime_error("Failed to create node");
                  return std::move(*node);
@@ -134,8 +167,10 @@ void bind_database(nb::module_& m) {
              [](PyKorvaneDB& self, uint64_t source_id, uint64_t target_id,
                 const std::string& edge_type, nb::handle properties) {
                  auto props = properties_from_py(properties);
-                 EdgeId id = unwrap(self.db->create_edge(NodeId{source_id}, NodeId{target_id},
-                                                         edge_type, props ? &*props : nullptr));
+                 EdgeId id = unwrap(without_gil([&] {
+                     return self.db->create_edge(NodeId{source_id}, NodeId{target_id}, edge_type,
+                                                 props ? &*props : nullptr);
+                 }));
                  auto edge = get_edge(self, id.value);
                  if (!edge) throw std::runtime_error("Failed to create edge");
                  return std::move(*edge);
@@ -148,34 +183,50 @@ void bind_database(nb::module_& m) {
         .def("get_node", &get_node, nb::arg("id"), "Get a node by ID.")
         .def("get_edge", &get_edge, nb::arg("id"), "Get an edge by ID.")
         .def("delete_node",
-             [](PyKorvaneDB& self, uint64_t id) { return unwrap(self.db->delete_node(NodeId{id})); },
+             [](PyKorvaneDB& self, uint64_t id) {
+                 return unwrap(without_gil([&] { return self.db->delete_node(NodeId{id}); }));
+             },
              nb::arg("id"), "Delete a node by ID.")
         .def("delete_edge",
-             [](PyKorvaneDB& self, uint64_t id) { return unwrap(self.db->delete_edge(EdgeId{id})); },
+             [](PyKorvaneDB& self, uint64_t id) {
+                 return unwrap(without_gil([&] { return self.db->delete_edge(EdgeId{id}); }));
+             },
              nb::arg("id"), "Delete an edge by ID.")
         .def("set_node_property",
              [](PyKorvaneDB& self, uint64_t node_id, const std::string& key, nb::handle value) {
-                 unwrap(self.db->set_node_property(NodeId{node_id}, key, from_py_or_raise(value)));
+                 Value converted = from_py_or_raise(value);
+                 unwrap(without_gil([&] {
+                     return self.db->set_node_property(NodeId{node_id}, key, std::move(converted));
+                 }));
              },
              nb::arg("node_id"), nb::arg("key"), nb::arg("value").none(), kSetNodePropertyDoc)
         .def("set_edge_property",
              [](PyKorvaneDB& self, uint64_t edge_id, const std::string& key, nb::handle value) {
-                 unwrap(self.db->set_edge_property(EdgeId{edge_id}, key, from_py_or_raise(value)));
+                 Value converted = from_py_or_raise(value);
+                 unwrap(without_gil([&] {
+                     return self.db->set_edge_property(EdgeId{edge_id}, key, std::move(converted));
+                 }));
              },
              nb::arg("edge_id"), nb::arg("key"), nb::arg("value").none(), kSetEdgePropertyDoc)
         .def("remove_node_property",
              [](PyKorvaneDB& self, uint64_t node_id, const std::string& key) {
-                 return unwrap(self.db->remove_node_property(NodeId{node_id}, key));
+                 return unwrap(
+                     without_gil([&] { return self.db->remove_node_property(NodeId{node_id}, key); }));
              },
              nb::arg("node_id"), nb::arg("key"), kRemoveNodePropertyDoc)
         .def("remove_edge_property",
              [](PyKorvaneDB& self, uint64_t edge_id, const std::string& key) {
-                 return unwrap(self.db->remove_edge_property(EdgeId{edge_id}, key));
+                 return unwrap(
+                     without_gil([&] { return self.db->remove_edge_property(EdgeId{edge_id}, key); }));
              },
              nb::arg("edge_id"), nb::arg("key"), kRemoveEdgePropertyDoc)
-        .def_prop_ro("node_count", [](const PyKorvaneDB& self) { return self.db->node_count(); })
-        .def_prop_ro("edge_count", [](const PyKorvaneDB& self) { return self.db->edge_count(); })
-        .def("stats", [](const PyKorvaneDB& self) { return self.db->stats(); },
+        .def_prop_ro("node_count", [](const PyKorvaneDB& self) {
+            return without_gil([&] { return self.db->node_count(); });
+        })
+        .def_prop_ro("edge_count", [](const PyKorvaneDB& self) {
+            return without_gil([&] { return self.db->edge_count(); });
+        })
+        .def("stats", [](const PyKorvaneDB& self) { return without_gil([&] { return self.db->stats(); }); },
              "Get database statistics.")
         .def_prop_ro("algorithms", [](const PyKorvaneDB& self) { return PyAlgorithms{self.db}; },
                      "Get the algorithms interface.\n\n"

@@ -18,10 +18,10 @@
 namespace korvane::python {
 
 // Runs f(const ReadView&, const algo::GraphSource&) on the newest committed graph while holding
-// the database's shared lock; returns what f returns.
+// the database's shared lock, without the interpreter lock; returns what f returns.
 template <typename F>
-decltype(auto) read_graph_view(const Database& db, F&& f) {
-    return db.read([&](const ReadView& view) -> decltype(auto) {
+auto read_graph_view(const Database& db, F&& f) {
+    return read_without_gil(db, [&](const ReadView& view) {
         StoreGraphSource source(view);
         return f(view, static_cast<const algo::GraphSource&>(source));
     });

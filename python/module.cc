@@ -24,17 +24,19 @@ void forward_diagnostics_to_logging() {
 NB_MODULE(_korvane, m) {
     using namespace korvane::python;
     m.doc() = "Korvane Python module.";
+    bind_exceptions(m);
     bind_database(m);
     bind_entities(m);
     bind_query_classes(m);
     bind_query_methods(m);
+    bind_arrow_export(m);
     bind_transaction(m);
     bind_values(m);
     bind_networkx_adapter(m);
     bind_ombrix_adapter(m);
     m.attr("__version__") = "0.0.1";
-    // Types obtained only from methods are kept alive on purpose after leaving the module,
-    // which nanobind's exit-time leak report would list on every run.
+    // Objects still referenced at exit (a database held by a module global, say) would be
+    // listed by nanobind's exit-time leak report on every run.
     nb::set_leak_warnings(false);
     forward_diagnostics_to_logging();
 }

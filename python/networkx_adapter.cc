@@ -38,14 +38,14 @@ uint64_t in_degree_in(const ReadView& view, NodeId node) {
 
 nb::list nodes(const Adapter& self) {
     std::vector<NodeId> ids;
-    self.db->read(
+    read_without_gil(*self.db,
         [&](const ReadView& view) { view.for_each_node([&](NodeId id) { ids.push_back(id); }); });
     return node_list(ids);
 }
 
 nb::list edges(const Adapter& self) {
     std::vector<std::pair<NodeId, NodeId>> pairs;
-    self.db->read([&](const ReadView& view) {
+    read_without_gil(*self.db, [&](const ReadView& view) {
         view.for_each_node([&](NodeId id) {
             view.for_each_edge(id, Direction::Outgoing,
                                [&](EdgeId, NodeId target) { pairs.emplace_back(id, target); });
@@ -58,7 +58,7 @@ nb::list edges(const Adapter& self) {
 
 nb::list neighbors(const Adapter& self, uint64_t node_id) {
     std::vector<NodeId> targets;
-    self.db->read([&](const ReadView& view) {
+    read_without_gil(*self.db, [&](const ReadView& view) {
         view.for_each_edge(NodeId{node_id}, Direction::Outgoing,
                            [&](EdgeId, NodeId target) { targets.push_back(target); });
     });
@@ -66,14 +66,14 @@ nb::list neighbors(const Adapter& self, uint64_t node_id) {
 }
 
 uint64_t degree(const Adapter& self, uint64_t node_id) {
-    return self.db->read([&](const ReadView& view) {
+    return read_without_gil(*self.db, [&](const ReadView& view) {
         uint64_t out = out_degree_in(view, NodeId{node_id});
         return self.directed ? out + in_degree_in(view, NodeId{node_id}) : out;
     });
 }
 
 bool has_edge(const Adapter& self, uint64_t source, uint64_t target) {
-    return self.db->read([&](const ReadView& view) {
+    return read_without_gil(*self.db, [&](const ReadView& view) {
         bool found = false;
         view.for_each_edge(NodeId{source}, Direction::Outgoing,
                            [&](EdgeId, NodeId to) { found = found || to.value == target; });
@@ -132,7 +132,7 @@ nb::object shortest_path_length(const Adapter& self, uint64_t source,
 }
 
 std::string repr(const Adapter& self) {
-    auto [nodes, edges] = self.db->read([](const ReadView& view) {
+    auto [nodes, edges] = read_without_gil(*self.db, [](const ReadView& view) {
         return std::pair(view.node_count(), view.edge_count());
     });
     return "NetworkXAdapter(directed=" + std::string(self.directed ? "true" : "false") +
@@ -196,14 +196,14 @@ void bind_networkx_adapter(nb::module_& m) {
              nb::arg("node_id"), "Get neighbors of a node.")
         .def("in_degree",
              [](const Adapter& self, uint64_t node_id) {
-                 return self.db->read(
+                 return read_without_gil(*self.db,
                      [&](const ReadView& view) { return in_degree_in(view, NodeId{node_id}); });
              },
              nb::sig("def in_degree(self, node_id)"), nb::arg("node_id"),
              "Get in-degree of a node.")
         .def("out_degree",
              [](const Adapter& self, uint64_t node_id) {
-                 return self.db->read(
+                 return read_without_gil(*self.db,
                      [&](const ReadView& view) { return out_degree_in(view, NodeId{node_id}); });
              },
              nb::sig("def out_degree(self, node_id)"), nb::arg("node_id"),
@@ -214,7 +214,7 @@ void bind_networkx_adapter(nb::module_& m) {
              nb::arg("source"), nb::arg("target"), "Check if an edge exists.")
         .def("has_node",
              [](const Adapter& self, uint64_t node_id) {
-                 return self.db->read(
+                 return read_without_gil(*self.db,
                      [&](const ReadView& view) { return view.has_node(NodeId{node_id}); });
              },
              nb::sig("def has_node(self, node_id)"), nb::arg("node_id"), "Check if a node exists.")

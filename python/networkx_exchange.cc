@@ -3,6 +3,8 @@
 // lists; the import converts in one pass and commits large batches of change records.
 #include "networkx_exchange.h"
 
+#include <shared_mutex>
+
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "wal/wal_record.h"
@@ -339,12 +341,17 @@ nb::object export_to_networkx(const Database& db, bool directed) {
     nb::object graph = networkx.attr(directed ? "DiGraph" : "Graph")();
     GcPause pause;
     nb::list nodes, edges;
-    db.read([&](const ReadView& view) {
+    {
+        // The lists are Python objects, built under the shared lock with the interpreter lock
+        // held; the database lock is awaited without it.
+        std::shared_lock lock(db.mutex(), std::defer_lock);
+        without_gil([&] { lock.lock(); });
+        ReadView view(db.store());
         ExportLists lists(view);
         lists.collect();
         nodes = std::move(lists.nodes);
         edges = std::move(lists.edges);
-    });
+    }
     graph.attr("add_nodes_from")(nodes);
     graph.attr("add_edges_from")(edges);
     return graph;

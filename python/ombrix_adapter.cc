@@ -170,7 +170,7 @@ nb::dict graph_stats(const Adapter& self) {
 }
 
 std::string repr(const Adapter& self) {
-    auto [nodes, edges] = self.db->read([](const ReadView& view) {
+    auto [nodes, edges] = read_without_gil(*self.db, [](const ReadView& view) {
         return std::pair(view.node_count(), view.edge_count());
     });
     return "OmbrixAdapter(nodes=" + std::to_string(nodes) + ", edges=" + std::to_string(edges) +

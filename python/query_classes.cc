@@ -1,5 +1,4 @@
 // QueryResult and QueryBuilder.
-#include <boost/unordered/unordered_flat_set.hpp>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -7,7 +6,6 @@
 
 namespace korvane::python {
 namespace {
-
 
 nb::dict row_dict(const PyQueryResult& result, size_t index) {
     const auto& row = result.rows[index];
@@ -17,42 +15,16 @@ nb::dict row_dict(const PyQueryResult& result, size_t index) {
     return dict;
 }
 
-std::vector<size_t> columns_of_kind(const QueryResult& result, LogicalType::Kind kind) {
-    std::vector<size_t> positions;
-    for (size_t c = 0; c < result.column_types.size(); ++c) {
-        if (result.column_types[c].kind() == kind) positions.push_back(c);
-    }
-    return positions;
-}
-
-// Calls f(id) for each distinct integer found in the given columns, first occurrence first.
-template <typename F>
-void for_each_distinct_id(const QueryResult& result, const std::vector<size_t>& columns, F&& f) {
-    boost::unordered_flat_set<int64_t> seen;
-    for (const auto& row : result.rows) {
-        for (size_t c : columns) {
-            if (c >= row.size() || !row[c].is_int()) continue;
-            if (seen.insert(row[c].int_unchecked()).second) f(row[c].int_unchecked());
-        }
-    }
-}
-
 }  // namespace
 
-PyQueryResult PyQueryResult::from(QueryResult result, const ReadView& view) {
+PyQueryResult PyQueryResult::from(QueryResult result, ResultEntities entities) {
     PyQueryResult out;
-    for_each_distinct_id(result, columns_of_kind(result, LogicalType::Kind::Node), [&](int64_t id) {
-        if (auto node = view.node(NodeId{static_cast<uint64_t>(id)})) {
-            out.nodes.push_back(PyNode::from(*node));
-        }
-    });
-    for_each_distinct_id(result, columns_of_kind(result, LogicalType::Kind::Edge), [&](int64_t id) {
-        if (auto edge = view.edge_record(EdgeId{static_cast<uint64_t>(id)})) {
-            out.edges.push_back(PyEdge::from(*edge));
-        }
-    });
     out.columns = std::move(result.columns);
     out.rows = std::move(result.rows);
+    out.nodes.reserve(entities.nodes.size());
+    for (const Node& node : entities.nodes) out.nodes.push_back(PyNode::from(node));
+    out.edges.reserve(entities.edges.size());
+    for (const Edge& edge : entities.edges) out.edges.push_back(PyEdge::from(edge));
     return out;
 }
 
@@ -113,7 +85,6 @@ void bind_query_classes(nb::module_& m) {
                  if (auto v = from_py(value)) self.set(name, std::move(*v));
              },
              nb::arg("name"), nb::arg("value").none(), "Set a parameter.");
-    hide_from_module(m, "QueryBuilder");
 }
 
 }  // namespace korvane::python

@@ -7,11 +7,6 @@
 namespace korvane::python {
 namespace {
 
-struct AsyncQueryResult {
-    std::vector<std::string> columns;
-    std::vector<std::vector<Value>> rows;
-};
-
 struct AsyncQueryResultIter {
     std::vector<std::vector<Value>> rows;
     size_t index = 0;
@@ -37,31 +32,6 @@ std::string quoted_columns(const std::vector<std::string>& columns) {
     return text + "]";
 }
 
-// The work of one execute_async call, prepared on the caller's thread.
-struct PendingQuery {
-    std::shared_ptr<Database> db;
-    std::string query;
-    QueryParams params;
-
-    // Runs on an executor thread: the query without the interpreter lock, then the result.
-    AsyncQueryResult run() {
-        Result<QueryResult> result = [&] {
-            nb::gil_scoped_release unlocked;
-            return db->execute(query, params);
-        }();
-        if (!result) raise_error(result.error());
-        return AsyncQueryResult{std::move(result->columns), std::move(result->rows)};
-    }
-};
-
-constexpr const char* kExecuteAsyncDoc =
-    "Execute a GQL query asynchronously.\n\n"
-    "This method returns a Python awaitable that can be used with asyncio.\n\n"
-    "Example:\n"
-    "    async def main():\n"
-    "        result = await db.execute_async(\"MATCH (n:Person) RETURN n\")\n"
-    "    asyncio.run(main())";
-
 }  // namespace
 
 QueryParams params_from_py(nb::handle params) {
@@ -78,26 +48,54 @@ QueryParams params_from_py(nb::handle params) {
 }
 
 PyQueryResult execute_autocommit(Database& db, const std::string& query, const QueryParams& params) {
-    QueryResult result = unwrap(db.execute(query, params));
-    return db.read([&](const ReadView& view) { return PyQueryResult::from(std::move(result), view); });
+    ResultEntities entities;
+    Result<QueryResult> result = without_gil([&] { return db.execute(query, params, &entities); });
+    if (!result) raise_error(result.error());
+    return PyQueryResult::from(std::move(*result), std::move(entities));
 }
 
+namespace {
+
+// The work of one execute_async call, prepared on the caller's thread.
+struct PendingQuery {
+    std::shared_ptr<Database> db;
+    std::string query;
+    QueryParams params;
+
+    // Runs on an executor thread: the query without the interpreter lock, then the result.
+    PyAsyncQueryResult run() {
+        PyAsyncQueryResult out;
+        static_cast<PyQueryResult&>(out) = execute_autocommit(*db, query, params);
+        return out;
+    }
+};
+
+constexpr const char* kExecuteAsyncDoc =
+    "Execute a GQL query asynchronously.\n\n"
+    "This method returns a Python awaitable that can be used with asyncio.\n\n"
+    "Example:\n"
+    "    async def main():\n"
+    "        result = await db.execute_async(\"MATCH (n:Person) RETURN n\")\n"
+    "    asyncio.run(main())";
+
+}  // namespace
+
 void bind_query_methods(nb::module_& m) {
-    nb::class_<AsyncQueryResult>(
+    nb::class_<PyAsyncQueryResult, PyQueryResult>(
         m, "AsyncQueryResult",
         "Result from async query execution.\n\n"
-        "This is a simpler result type used for async queries since we can't\n"
-        "safely extract nodes/edges from a non-Python context.")
+        "It offers the whole QueryResult API (columns, nodes, edges, scalar, indexing, export);\n"
+        "iterating it yields each row as a list.")
         .def("rows",
-             [](const AsyncQueryResult& self) {
+             [](const PyAsyncQueryResult& self) {
                  nb::list rows;
                  for (const auto& row : self.rows) rows.append(row_list(row));
                  return rows;
              },
              "Get all rows as a list of lists.")
-        .def("__len__", [](const AsyncQueryResult& self) { return self.rows.size(); })
-        .def("__iter__", [](const AsyncQueryResult& self) { return AsyncQueryResultIter{self.rows, 0}; })
-        .def("__repr__", [](const AsyncQueryResult& self) {
+        .def("__len__", [](const PyAsyncQueryResult& self) { return self.rows.size(); })
+        .def("__iter__", [](const PyAsyncQueryResult& self) { return AsyncQueryResultIter{self.rows, 0}; })
+        .def("__repr__", [](const PyAsyncQueryResult& self) {
             return "AsyncQueryResult(columns=" + quoted_columns(self.columns) +
                    ", rows=" + std::to_string(self.rows.size()) + ")";
         });

@@ -8,12 +8,13 @@
 
 namespace korvane::python {
 
-QueryParams params_from_py(nb::handle params);
-
 namespace {
 
+// `writes` is guarded by `mutex`, taken without the interpreter lock: threads may share one
+// transaction, and its queries run with the interpreter lock released.
 struct PyTransaction {
     std::shared_ptr<Database> db;
+    std::mutex mutex;
     std::optional<WriteSet> writes;  // empty once the transaction has ended
     bool committed = false;
     bool rolled_back = false;
@@ -27,6 +28,16 @@ struct PyTransaction {
     }
 
     bool completed() const { return committed || rolled_back; }
+
+    // The write set, leaving none behind: the transaction is ending.
+    std::optional<WriteSet> take_writes() {
+        return without_gil([&] {
+            std::lock_guard guard(mutex);
+            std::optional<WriteSet> taken = std::move(writes);
+            writes.reset();
+            return taken;
+        });
+    }
     const char* status() const {
         return committed ? "committed" : rolled_back ? "rolled_back" : "active";
     }
@@ -34,19 +45,22 @@ struct PyTransaction {
     PyQueryResult execute(const std::string& query, nb::handle params) {
         QueryParams converted = params_from_py(params);
         if (completed()) throw std::runtime_error("Cannot execute on completed transaction");
-        if (!writes) throw std::runtime_error("Transaction session not available");
-        QueryResult result = unwrap(db->execute_in(*writes, query, converted));
-        return db->read_in(*writes, [&](const ReadView& view) {
-            return PyQueryResult::from(std::move(result), view);
+        ResultEntities entities;
+        auto result = without_gil([&]() -> std::optional<Result<QueryResult>> {
+            std::lock_guard guard(mutex);
+            if (!writes) return std::nullopt;
+            return db->execute_in(*writes, query, converted, &entities);
         });
+        if (!result) throw std::runtime_error("Transaction session not available");
+        if (!*result) raise_error(result->error());
+        return PyQueryResult::from(std::move(**result), std::move(entities));
     }
 
     void commit() {
         if (completed()) throw std::runtime_error("Transaction already completed");
-        if (!writes) throw std::runtime_error("Invalid transaction state: No active transaction");
-        WriteSet ending = std::move(*writes);
-        writes.reset();
-        auto done = db->commit_writes(ending);
+        auto ending = take_writes();
+        if (!ending) throw std::runtime_error("Invalid transaction state: No active transaction");
+        auto done = without_gil([&] { return db->commit_writes(*ending); });
         if (!done) {
             // A conflict discards the changes: the transaction ends rolled back.
             if (done.error().transaction_error() &&
@@ -60,10 +74,9 @@ struct PyTransaction {
 
     void rollback() {
         if (completed()) throw std::runtime_error("Transaction already completed");
-        if (!writes) throw std::runtime_error("Invalid transaction state: No active transaction");
-        WriteSet ending = std::move(*writes);
-        writes.reset();
-        unwrap(db->rollback(ending));
+        auto ending = take_writes();
+        if (!ending) throw std::runtime_error("Invalid transaction state: No active transaction");
+        unwrap(without_gil([&] { return db->rollback(*ending); }));
         rolled_back = true;
     }
 };
@@ -121,13 +134,13 @@ void bind_transaction(nb::module_& m) {
         .def("__repr__", [](const PyTransaction& self) {
             return std::string("Transaction(status=") + self.status() + ")";
         });
-    hide_from_module(m, "Transaction");
 
     nb::handle cls = nb::type<PyKorvaneDB>();
     nb::setattr(cls, "begin_transaction",
                 nb::cpp_function(
                     [](PyKorvaneDB& self) {
-                        return new PyTransaction(self.db, self.db->begin_transaction());
+                        WriteSet begun = without_gil([&] { return self.db->begin_transaction(); });
+                        return new PyTransaction(self.db, std::move(begun));
                     },
                     nb::is_method(), nb::name("begin_transaction"), nb::scope(cls),
                     nb::rv_policy::take_ownership, kBeginDoc));

@@ -1,5 +1,5 @@
-// Conversions between Python objects and Value, and the mapping of engine errors to Python
-// exceptions.
+// Conversions between Python objects and Value.
+#include <algorithm>
 #include <cmath>
 
 #include <nanobind/stl/string.h>
@@ -45,27 +45,43 @@ nb::handle datetime_type() {
     return type;
 }
 
-std::optional<int64_t> as_int64(nb::handle object) {
-    if (!PyLong_Check(object.ptr()) && !PyIndex_Check(object.ptr())) return std::nullopt;
-    int overflow = 0;
+using Converted = std::expected<Value, ConversionError>;
+
+std::unexpected<ConversionError> unsupported(nb::handle object) {
+    return std::unexpected(ConversionError{"Unsupported Python type: " + python_type_name(object)});
+}
+
+// numpy's bool scalar has no __index__ but a __float__; it is a boolean, not 1.0.
+bool is_numpy_bool(PyObject* o) {
+    std::string_view name = Py_TYPE(o)->tp_name;
+    return name == "numpy.bool" || name == "numpy.bool_";
+}
+
+enum class IntFit { NotInt, Fits, Overflows };
+
+// An int, or an object with __index__, as a signed 64-bit integer.
+IntFit as_int64(nb::handle object, int64_t& out) {
+    if (!PyLong_Check(object.ptr()) && !PyIndex_Check(object.ptr())) return IntFit::NotInt;
     PyObject* index = PyNumber_Index(object.ptr());
     if (!index) {
         PyErr_Clear();
-        return std::nullopt;
+        return IntFit::NotInt;
     }
+    int overflow = 0;
     long long value = PyLong_AsLongLongAndOverflow(index, &overflow);
     Py_DECREF(index);
-    if (overflow != 0 || (value == -1 && PyErr_Occurred())) {
+    if (overflow != 0) return IntFit::Overflows;
+    if (value == -1 && PyErr_Occurred()) {
         PyErr_Clear();
-        return std::nullopt;
+        return IntFit::NotInt;
     }
-    return value;
+    out = value;
+    return IntFit::Fits;
 }
 
 std::optional<double> as_double(nb::handle object) {
     if (PyFloat_CheckExact(object.ptr())) return PyFloat_AS_DOUBLE(object.ptr());
-    if (!PyFloat_Check(object.ptr()) && !PyLong_Check(object.ptr()) &&
-        !PyObject_HasAttrString(object.ptr(), "__float__")) {
+    if (!PyFloat_Check(object.ptr()) && !PyObject_HasAttrString(object.ptr(), "__float__")) {
         return std::nullopt;
     }
     double value = PyFloat_AsDouble(object.ptr());
@@ -74,51 +90,6 @@ std::optional<double> as_double(nb::handle object) {
         return std::nullopt;
     }
     return value;
-}
-
-std::expected<Value, ConversionError> list_from_py(nb::handle object) {
-    Py_ssize_t size = PySequence_Size(object.ptr());
-    if (size < 0) {
-        PyErr_Clear();
-        return std::unexpected(ConversionError{"Unsupported Python type: " + python_type_name(object)});
-    }
-    ValueList items;
-    items.reserve(size);
-    for (Py_ssize_t i = 0; i < size; ++i) {
-        PyObject* item = PySequence_GetItem(object.ptr(), i);
-        if (!item) {
-            PyErr_Clear();
-            return std::unexpected(ConversionError{"Unsupported Python type: " + python_type_name(object)});
-        }
-        auto value = from_py(nb::steal(item));
-        if (!value) return value;
-        items.push_back(std::move(*value));
-    }
-    return Value::list(std::move(items));
-}
-
-std::expected<Value, ConversionError> map_from_py(nb::handle object) {
-    ValueMap entries;
-    PyObject *key, *item;
-    Py_ssize_t pos = 0;
-    while (PyDict_Next(object.ptr(), &pos, &key, &item)) {
-        if (!PyUnicode_Check(key)) {
-            return std::unexpected(ConversionError{
-                "Dict key must be string: '" + python_type_name(key) +
-                "' object cannot be converted to 'PyString'"});
-        }
-        Py_ssize_t length = 0;
-        const char* text = PyUnicode_AsUTF8AndSize(key, &length);
-        if (!text) {
-            nb::python_error error;
-            return std::unexpected(
-                ConversionError{"Dict key must be string: " + python_error_text(error)});
-        }
-        auto value = from_py(item);
-        if (!value) return value;
-        entries.emplace_back(PropertyKey(std::string_view(text, length)), std::move(*value));
-    }
-    return Value::map(std::move(entries));
 }
 
 std::expected<Value, ConversionError> timestamp_from_py(nb::handle object) {
@@ -137,13 +108,105 @@ std::expected<Value, ConversionError> timestamp_from_py(nb::handle object) {
     }
 }
 
-}  // namespace
+// One conversion: remembers the lists and dicts being converted, so that one containing
+// itself, or nesting too deep, is refused before the recursion can exhaust the stack.
+class Converter {
+public:
+    Converted convert(nb::handle object);
 
-std::expected<Value, ConversionError> from_py(nb::handle object) {
+private:
+    Converted list_from_py(nb::handle object);
+    Converted map_from_py(nb::handle object);
+    std::optional<ConversionError> enter(nb::handle container);
+    void leave() { open_.pop_back(); }
+
+    std::vector<PyObject*> open_;  // the containers enclosing the current object
+};
+
+std::optional<ConversionError> Converter::enter(nb::handle container) {
+    if (std::find(open_.begin(), open_.end(), container.ptr()) != open_.end()) {
+        return ConversionError{"Cannot convert a " + python_type_name(container) +
+                               " that contains itself"};
+    }
+    if (open_.size() >= kMaxValueNesting) {
+        return ConversionError{"Value nested deeper than " + std::to_string(kMaxValueNesting) +
+                               " levels"};
+    }
+    open_.push_back(container.ptr());
+    return std::nullopt;
+}
+
+Converted Converter::list_from_py(nb::handle object) {
+    Py_ssize_t size = PySequence_Size(object.ptr());
+    if (size < 0) {
+        PyErr_Clear();
+        return unsupported(object);
+    }
+    if (auto refused = enter(object)) return std::unexpected(std::move(*refused));
+    ValueList items;
+    items.reserve(size);
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        PyObject* item = PySequence_GetItem(object.ptr(), i);
+        if (!item) {
+            PyErr_Clear();
+            leave();
+            return unsupported(object);
+        }
+        auto value = convert(nb::steal(item));
+        if (!value) {
+            leave();
+            return value;
+        }
+        items.push_back(std::move(*value));
+    }
+    leave();
+    return Value::list(std::move(items));
+}
+
+Converted Converter::map_from_py(nb::handle object) {
+    if (auto refused = enter(object)) return std::unexpected(std::move(*refused));
+    ValueMap entries;
+    PyObject *key, *item;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(object.ptr(), &pos, &key, &item)) {
+        if (!PyUnicode_Check(key)) {
+            leave();
+            return std::unexpected(ConversionError{
+                "Dict key must be string: '" + python_type_name(key) +
+                "' object cannot be converted to 'PyString'"});
+        }
+        Py_ssize_t length = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(key, &length);
+        if (!text) {
+            nb::python_error error;
+            leave();
+            return std::unexpected(
+                ConversionError{"Dict key must be string: " + python_error_text(error)});
+        }
+        auto value = convert(item);
+        if (!value) {
+            leave();
+            return value;
+        }
+        entries.emplace_back(PropertyKey(std::string_view(text, length)), std::move(*value));
+    }
+    leave();
+    return Value::map(std::move(entries));
+}
+
+Converted Converter::convert(nb::handle object) {
     PyObject* o = object.ptr();
     if (o == Py_None) return Value();
     if (PyBool_Check(o)) return Value(o == Py_True);
-    if (auto i = as_int64(object)) return Value(*i);
+    if (is_numpy_bool(o)) return Value(PyObject_IsTrue(o) == 1);
+    int64_t integer = 0;
+    switch (as_int64(object, integer)) {
+        case IntFit::Fits: return Value(integer);
+        case IntFit::Overflows:
+            return std::unexpected(
+                ConversionError{"Integer outside the signed 64-bit range", true});
+        case IntFit::NotInt: break;
+    }
     if (auto d = as_double(object)) return Value(*d);
     if (PyUnicode_Check(o)) {
         Py_ssize_t length = 0;
@@ -157,16 +220,26 @@ std::expected<Value, ConversionError> from_py(nb::handle object) {
     if (PyBytes_Check(o)) {
         return Value::bytes(std::string_view(PyBytes_AS_STRING(o), PyBytes_GET_SIZE(o)));
     }
-    if (!PyDict_Check(o) && is_sequence(object)) return list_from_py(object);
     if (PyDict_Check(o)) return map_from_py(object);
+    if (is_sequence(object)) return list_from_py(object);
     if (PyObject_IsInstance(o, datetime_type().ptr()) == 1) return timestamp_from_py(object);
     PyErr_Clear();
-    return std::unexpected(ConversionError{"Unsupported Python type: " + python_type_name(object)});
+    return unsupported(object);
+}
+
+}  // namespace
+
+std::expected<Value, ConversionError> from_py(nb::handle object) {
+    return Converter().convert(object);
 }
 
 Value from_py_or_raise(nb::handle object) {
     auto value = from_py(object);
-    if (!value) throw nb::value_error(value.error().message.c_str());
+    if (!value) {
+        PyErr_SetString(value.error().overflow ? PyExc_OverflowError : PyExc_ValueError,
+                        value.error().message.c_str());
+        throw nb::python_error();
+    }
     return std::move(*value);
 }
 
@@ -207,16 +280,6 @@ nb::object to_py(const Value& value) {
         }
     }
     return nb::none();
-}
-
-std::string python_message(const Error& error) {
-    if (const QueryError* query = error.query_error()) return query->display();
-    if (const TransactionError* tx = error.transaction_error()) return tx->display();
-    return error.display();
-}
-
-void raise_error(const Error& error) {
-    throw std::runtime_error(python_message(error));
 }
 
 }  // namespace korvane::python

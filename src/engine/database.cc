@@ -36,6 +36,7 @@ Status Database::open_directory() {
     directory_lock_.emplace(std::move(*lock));
     auto visit = [this](const wal::WalRecord& record) -> Status {
         apply_record(store_, record, 0);
+        label_usage_.note(record, store_);
         return {};
     };
     auto opened = wal::open_wal_directory(*config_.path, visit);
@@ -82,7 +83,10 @@ Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool syn
     }
     if (!transaction && records.empty()) return {};
     uint64_t epoch = transaction ? tx_manager_.commit(tx)->value : tx_manager_.advance_epoch().value;
-    for (const auto& record : records) apply_record(store_, record, epoch);
+    for (const auto& record : records) {
+        apply_record(store_, record, epoch);
+        label_usage_.note(record, store_);
+    }
     store_.publish_epoch(epoch);
     if (store_.retains_history()) update_history_retention();
     return {};
@@ -283,9 +287,9 @@ uint64_t Database::edge_count() const {
 }
 
 DbStats Database::stats() const {
-    return read([](const ReadView& view) {
+    return read([this](const ReadView& view) {
         const LpgStore& store = view.store();
-        return DbStats{view.node_count(), view.edge_count(), store.label_count(),
+        return DbStats{view.node_count(), view.edge_count(), label_usage_.count(),
                        store.property_key_count()};
     });
 }

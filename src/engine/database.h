@@ -26,8 +26,10 @@
 #include "common/error.h"
 #include "common/value.h"
 #include "engine/directory_lock.h"
+#include "engine/label_usage.h"
 #include "engine/memory_budget.h"
 #include "engine/query_result.h"
+#include "engine/result_entities.h"
 #include "engine/store_graph_source.h"
 #include "engine/transaction_manager.h"
 #include "storage/lpg_store.h"
@@ -133,11 +135,13 @@ public:
     Status rollback(WriteSet& writes);
 
     // Queries. An autocommit statement runs on the newest snapshot under the shared lock and
-    // commits its writes as one unit afterwards; if anything fails, nothing changes.
-    Result<QueryResult> execute(std::string_view query, const QueryParams& params);
+    // commits its writes as one unit afterwards; if anything fails, nothing changes. With
+    // `entities`, the nodes and edges the result refers to are copied on the query's own view.
+    Result<QueryResult> execute(std::string_view query, const QueryParams& params,
+                                ResultEntities* entities = nullptr);
     // Runs a query inside a transaction: its snapshot plus its own writes.
     Result<QueryResult> execute_in(WriteSet& transaction, std::string_view query,
-                                   const QueryParams& params);
+                                   const QueryParams& params, ResultEntities* entities = nullptr);
     // Runs f(const ReadView&) on a transaction's view under the shared lock.
     template <typename F>
     decltype(auto) read_in(const WriteSet& transaction, F&& f) const {
@@ -170,6 +174,7 @@ private:
     TransactionManager tx_manager_;
     mutable std::shared_mutex mutex_;
     LpgStore store_;
+    LabelUsage label_usage_;  // guarded like the store
     std::optional<DirectoryLock> directory_lock_;  // held while a directory is open
     std::unique_ptr<ChangeLog> log_;
     std::atomic<bool> open_{true};

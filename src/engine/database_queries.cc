@@ -4,13 +4,16 @@
 
 namespace korvane {
 
-Result<QueryResult> Database::execute(std::string_view query, const QueryParams& params) {
+Result<QueryResult> Database::execute(std::string_view query, const QueryParams& params,
+                                      ResultEntities* entities) {
     WriteSet writes(kAutoCommitTx, 0);
     Result<QueryResult> result = [&]() -> Result<QueryResult> {
         std::shared_lock lock(mutex_);
         writes = WriteSet(kAutoCommitTx, store_.current_epoch());
         ReadView view(store_, writes.start_epoch(), &writes);
-        return run_query(query, params, view, store_, writes);
+        auto ran = run_query(query, params, view, store_, writes);
+        if (ran && entities) *entities = extract_entities(*ran, view);
+        return ran;
     }();
     if (!result) return result;
     if (auto committed = commit_writes(writes); !committed) {
@@ -20,12 +23,13 @@ Result<QueryResult> Database::execute(std::string_view query, const QueryParams&
 }
 
 Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view query,
-                                         const QueryParams& params) {
+                                         const QueryParams& params, ResultEntities* entities) {
     std::shared_lock lock(mutex_);
     // A failing statement leaves the transaction's earlier writes as they were.
     WriteSet attempt = transaction;
     ReadView view(store_, attempt.start_epoch(), &attempt);
     auto result = run_query(query, params, view, store_, attempt);
+    if (result && entities) *entities = extract_entities(*result, view);
     if (result) transaction = std::move(attempt);
     return result;
 }

@@ -1,6 +1,7 @@
 #include "plan/translator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "gql/parser.h"
@@ -19,7 +20,12 @@ std::string column_name(const LogicalExpression& e) {
     switch (e.kind) {
         case ExpressionKind::Variable: return e.variable.name;
         case ExpressionKind::Property: return e.variable.name + "." + e.property.text;
-        case ExpressionKind::Function: return e.name + "(...)";
+        case ExpressionKind::Function: {
+            // Function names are case-insensitive; the column is named in lower case.
+            std::string name = e.name;
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return name + "(...)";
+        }
         case ExpressionKind::Literal: return e.literal.debug_text();
         default: return "expr";
     }

@@ -163,7 +163,8 @@ TEST(Translator, FunctionsResolveToKinds) {
     EXPECT_EQ(group[2].expression.function, FunctionKind::Unknown);
     EXPECT_EQ(group[2].expression.name, "mystery");
     EXPECT_EQ(project.projections.size(), 4u);
-    EXPECT_EQ(plan->root.as<ReturnOp>().items[0].column, "COUNT(...)");
+    // Function names are case-insensitive; the default column name is lower case.
+    EXPECT_EQ(plan->root.as<ReturnOp>().items[0].column, "count(...)");
 }
 
 TEST(Translator, Failures) {

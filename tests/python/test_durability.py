@@ -453,19 +453,20 @@ def test_checkpoint_metadata_with_extra_bytes_opens(tmp_path):
         assert all(db.get_node(i) is not None for i in ids)
 
 
-@pytest.mark.parametrize("opener", [korvane.KorvaneDB, korvane.KorvaneDB.open],
-                         ids=["constructor", "open"])
-def test_path_that_cannot_be_created_raises_io_error(tmp_path, opener):
+def test_path_that_cannot_be_created_raises_io_error(tmp_path):
     blocker = tmp_path / "plain_file"
     blocker.write_text("not a directory")
     target = blocker / "db"
-    with pytest.raises(RuntimeError, match=r"^I/O error: .*plain_file"):
-        opener(str(target))
+    with pytest.raises(korvane.StorageError, match=r"^I/O error: .*plain_file"):
+        korvane.KorvaneDB(str(target))
+    # Opening never creates: the path does not exist.
+    with pytest.raises(FileNotFoundError):
+        korvane.KorvaneDB.open(str(target))
 
 
 def test_log_directory_that_is_a_file_raises_io_error(tmp_path):
     (tmp_path / "wal").write_text("not a directory")
-    with pytest.raises(RuntimeError, match=r"^I/O error"):
+    with pytest.raises(korvane.StorageError, match=r"^I/O error"):
         korvane.KorvaneDB(str(tmp_path))
 
 

@@ -17,13 +17,14 @@ def test_node_texts(graph):
     _, alice, bob, _ = graph
     assert str(alice) == "(:Person:Employee {id: 0})"
     assert str(bob) == "(: {id: 1})"
-    assert repr(alice) == 'Node(id=0, labels=["Person", "Employee"], properties={...})'
+    assert repr(alice) == 'Node(id=0, labels=["Person", "Employee"], properties={\'name\': \'Alice\'})'
+    assert repr(bob) == 'Node(id=1, labels=[], properties={})'
 
 
 def test_edge_texts(graph):
     _, _, _, knows = graph
     assert str(knows) == "()-[:KNOWS]->() (id=0)"
-    assert repr(knows) == "Edge(id=0, type='KNOWS', source=0, target=1)"
+    assert repr(knows) == "Edge(id=0, type='KNOWS', source=0, target=1, properties={'w': 1.5})"
 
 
 @pytest.mark.parametrize("entity", ["alice", "knows"])

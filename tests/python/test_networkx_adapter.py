@@ -6,6 +6,7 @@ import networkx as nx
 import pytest
 
 import korvane
+from conftest import documented, text_signature
 from korvane import NetworkXAdapter
 
 
@@ -90,15 +91,17 @@ def test_signatures_and_docstrings():
                                  "Compute shortest path length (NetworkX-compatible)."),
     }
     for name, (signature, summary) in cases.items():
-        lines = getattr(NetworkXAdapter, name).__doc__.splitlines()
-        assert (lines[0], lines[2]) == (signature, summary), name
+        method = getattr(NetworkXAdapter, name)
+        assert text_signature(method) == documented(signature), name
+        assert method.__doc__.splitlines()[0] == summary, name
     assert "Requires networkx to be installed." in NetworkXAdapter.to_networkx.__doc__
     assert "New PyNetworkXAdapter wrapping the imported graph" in NetworkXAdapter.from_networkx.__doc__
     assert NetworkXAdapter.__doc__.startswith("NetworkX-compatible adapter for Korvane.")
     assert NetworkXAdapter.number_of_nodes.__doc__ == "Get number of nodes."
-    doc = korvane.KorvaneDB.as_networkx.__doc__.splitlines()
-    assert doc[0] == "as_networkx(self, directed=True)"
-    assert doc[2] == "Get a NetworkX-compatible view of the graph."
+    method = korvane.KorvaneDB.as_networkx
+    assert text_signature(method) == "as_networkx(self, directed=True)"
+    doc = method.__doc__.splitlines()
+    assert doc[0] == "Get a NetworkX-compatible view of the graph."
     assert "    directed: Whether to treat as directed (default: True)" in doc
     assert "Returns:" in doc
     with pytest.raises(TypeError):

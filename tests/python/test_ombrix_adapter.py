@@ -4,6 +4,7 @@ import networkx as nx
 import pytest
 
 import korvane
+from conftest import documented, text_signature
 from korvane import OmbrixAdapter
 
 METHODS = ["dijkstra", "bellman_ford", "astar"]
@@ -53,14 +54,15 @@ def test_signatures_and_docstrings():
         "graph_stats": ("graph_stats(self)", "Get graph statistics."),
     }
     for name, (signature, summary) in cases.items():
-        lines = getattr(OmbrixAdapter, name).__doc__.splitlines()
-        assert (lines[0], lines[2]) == (signature, summary), name
+        method = getattr(OmbrixAdapter, name)
+        assert text_signature(method) == documented(signature), name
+        assert method.__doc__.splitlines()[0] == summary, name
     assert OmbrixAdapter.__doc__.startswith(
         "Ombrix-compatible adapter for Korvane.\n\n"
         "Provides Operations Research style graph algorithms with a Ombrix-compatible API.")
+    assert text_signature(korvane.KorvaneDB.as_ombrix) == "as_ombrix(self)"
     doc = korvane.KorvaneDB.as_ombrix.__doc__.splitlines()
-    assert doc[:3] == ["as_ombrix(self)", "",
-                       "Get a Ombrix-compatible adapter for OR-style algorithms."]
+    assert doc[0] == "Get a Ombrix-compatible adapter for OR-style algorithms."
     assert "    OmbrixAdapter providing Operations Research style algorithms." in doc
     with pytest.raises(TypeError):
         OmbrixAdapter()

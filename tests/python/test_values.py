@@ -24,7 +24,6 @@ ROUND_TRIPS = [
     (False, False),
     (42, 42),
     (-(2**63), -(2**63)),
-    (2**70, float(2**70)),
     (1.5, 1.5),
     ("héllo", "héllo"),
     (b"ab", b"ab"),
@@ -160,5 +159,5 @@ def test_any_python_object_converts_or_raises_value_error(value):
     node = db.create_node([])
     try:
         db.set_node_property(node.id, "v", value)
-    except ValueError:
+    except (ValueError, OverflowError):
         assert "v" not in db.get_node(node.id)
