@@ -1,4 +1,7 @@
 // KorvaneDB: the Python entry point, one object per open database; and DbStats.
+#include <cerrno>
+#include <filesystem>
+
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
@@ -53,10 +56,35 @@ std::optional<PyEdge> get_edge(const PyKorvaneDB& self, uint64_t id) {
     return PyEdge::from(*edge);
 }
 
-PyKorvaneDB open_database(std::optional<std::string> path) {
+// How a directory database is opened: the keyword arguments of KorvaneDB() and open().
+struct StorageOptions {
+    bool read_only = false;
+    bool salvage = false;
+    std::optional<uint64_t> checkpoint_threshold;
+};
+
+PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions& options,
+                          bool create = true) {
     auto config = path ? DatabaseConfig::on_disk(*path) : DatabaseConfig::in_memory();
+    if (path && !create && !std::filesystem::exists(*path)) {
+        PyErr_SetObject(PyExc_FileNotFoundError,
+                        nb::make_tuple(ENOENT, "No such database directory", *path).ptr());
+        throw nb::python_error();
+    }
+    config.create_if_missing = create;
+    config.read_only = options.read_only;
+    config.salvage = options.salvage;
+    if (options.checkpoint_threshold) config.checkpoint_threshold = *options.checkpoint_threshold;
     return PyKorvaneDB{unwrap(Database::open(std::move(config)))};
 }
+
+constexpr const char* kInitDoc =
+    "Open a database: in memory without a path, else in that directory (created when missing).\n\n"
+    "read_only: take a shared lock and never write; several processes may read at once.\n"
+    "salvage: when the log is corrupt, open what comes before the damage instead of raising,\n"
+    "    log what was dropped, and set the damaged files aside as *.damaged.\n"
+    "checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;\n"
+    "    it waits further while the log is smaller than the last snapshot).";
 
 void bind_stats(nb::module_& m) {
     nb::class_<DbStats>(m, "DbStats")
@@ -101,13 +129,28 @@ void bind_database(nb::module_& m) {
     bind_algorithms(m);
     nb::class_<PyKorvaneDB>(m, "KorvaneDB", "Python wrapper for KorvaneDB.")
         .def("__init__",
-             [](PyKorvaneDB* self, std::optional<std::string> path) {
-                 new (self) PyKorvaneDB(open_database(std::move(path)));
+             [](PyKorvaneDB* self, std::optional<std::string> path, bool read_only, bool salvage,
+                std::optional<uint64_t> checkpoint_threshold) {
+                 new (self) PyKorvaneDB(open_database(
+                     std::move(path), {read_only, salvage, checkpoint_threshold}));
              },
-             nb::arg("path").none() = nb::none())
-        .def_static("open", [](std::string path) { return open_database(std::move(path)); },
-                    nb::arg("path"), "Open an existing database.")
+             nb::arg("path").none() = nb::none(), nb::kw_only(), nb::arg("read_only") = false,
+             nb::arg("salvage") = false, nb::arg("checkpoint_threshold").none() = nb::none(),
+             kInitDoc)
+        .def_static("open",
+                    [](std::string path, bool read_only, bool salvage,
+                       std::optional<uint64_t> checkpoint_threshold) {
+                        return open_database(std::move(path),
+                                             {read_only, salvage, checkpoint_threshold}, false);
+                    },
+                    nb::arg("path"), nb::kw_only(), nb::arg("read_only") = false,
+                    nb::arg("salvage") = false,
+                    nb::arg("checkpoint_threshold").none() = nb::none(),
+                    "Open an existing database; FileNotFoundError when the path does not exist.")
         .def("close", [](PyKorvaneDB& self) { unwrap(self.db->close()); }, "Close the database.")
+        .def("checkpoint", [](PyKorvaneDB& self) { unwrap(self.db->checkpoint()); },
+             "Write the whole graph to a new snapshot and delete the log files it covers, so\n"
+             "that opening reads the snapshot plus the log after it. Nothing to do in memory.")
         .def("__enter__", [](nb::handle self) { return nb::borrow(self); },
              nb::sig("def __enter__(self) -> KorvaneDB"))
         .def("__exit__",
