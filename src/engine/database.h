@@ -188,7 +188,7 @@ private:
     // false); they are logged, then installed.
     Result<bool> direct_change(const std::function<Result<ChangeRecords>()>& plan);
     Status open_directory();
-    Result<std::optional<uint64_t>> load_newest_snapshot();
+    Result<std::optional<uint64_t>> load_newest_snapshot(std::string& passed_over);
     Status replay_log(std::optional<uint64_t> covered);
     void after_recovery(const wal::RecoveryReport& recovered);
     Result<uint64_t> write_snapshot(const ImageHeader& header, uint64_t covered);

@@ -53,21 +53,32 @@ Status Database::open_directory() {
                                                               : DirectoryLock::Mode::Exclusive);
     if (!lock) return fail(lock.error());
     directory_lock_.emplace(std::move(*lock));
-    auto covered = load_newest_snapshot();
+    std::string passed_over;
+    auto covered = load_newest_snapshot(passed_over);
     if (!covered) return fail(covered.error());
-    return replay_log(*covered);
+    auto replayed = replay_log(*covered);
+    if (replayed || passed_over.empty() || !replayed.error().storage_error()) return replayed;
+    // Say why an older snapshot's log was needed at all.
+    return fail(Error::storage({StorageError::Kind::Corruption,
+                                passed_over + "; falling back to the one before it failed: " +
+                                    replayed.error().storage_error()->text}));
 }
 
 // The newest snapshot that reads back whole; a damaged one is passed over for the one before
 // it, whose log files then must still be there. A snapshot that is whole but inconsistent fails
 // the opening: the store is never left half-loaded and then used.
-Result<std::optional<uint64_t>> Database::load_newest_snapshot() {
+Result<std::optional<uint64_t>> Database::load_newest_snapshot(std::string& passed_over) {
     const auto snapshots = wal::list_snapshots(*config_.path);
     for (auto it = snapshots.rbegin(); it != snapshots.rend(); ++it) {
         auto contents = wal::read_snapshot(it->path);
         if (!contents) {
             emit_diagnostic(LogLevel::Warning, "Passing over a damaged snapshot: " +
                                                    contents.error().display());
+            if (passed_over.empty()) {
+                passed_over = contents.error().storage_error()
+                                  ? contents.error().storage_error()->text
+                                  : contents.error().display();
+            }
             continue;
         }
         auto header = load_graph_image(*contents, store_, limits_for(budget_), it->path);
