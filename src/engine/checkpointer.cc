@@ -20,7 +20,6 @@ Checkpointer::~Checkpointer() {
 void Checkpointer::request() {
     {
         std::lock_guard lock(mutex_);
-        if (requested_) return;
         requested_ = true;
     }
     wanted_.notify_one();
@@ -31,10 +30,10 @@ void Checkpointer::loop() {
     for (;;) {
         wanted_.wait(lock, [this] { return stopping_ || requested_; });
         if (stopping_) return;
+        requested_ = false;  // a request made while this one runs asks for the next
         lock.unlock();
         run_();
         lock.lock();
-        requested_ = false;  // appends during the run asked for the one just made
     }
 }
 
