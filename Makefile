@@ -13,7 +13,7 @@ PACKAGE_PATH := $(BUILD_DIR)/package
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: setup setup-system setup-python build test test-cpp test-python test-networkx demo bench \
-        clean
+        crash-trials clean
 
 setup: setup-system setup-python
 
@@ -78,6 +78,11 @@ bench: build
 	@for b in bench/*_bench.py; do \
 	    echo "== $$b"; PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) $$b || exit 1; \
 	done
+
+# Thousands of kill -9 trials on directory databases (TRIALS=2000 by default).
+TRIALS ?= 2000
+crash-trials: build
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/crash_trials.py $(TRIALS)
 
 clean:
 	rm -rf $(BUILD_DIR)

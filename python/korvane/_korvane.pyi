@@ -1,5 +1,6 @@
 """Korvane Python module."""
 
+import os
 from collections.abc import Awaitable, Sequence
 from typing import Any
 
@@ -319,14 +320,29 @@ class Algorithms:
 class KorvaneDB:
     """Python wrapper for KorvaneDB."""
 
-    def __init__(self, path: str | None = None) -> None: ...
+    def __init__(self, path: str | os.PathLike[str] | None = None, *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None) -> None:
+        """
+        Open a database: in memory without a path, else in that directory (created when missing).
+
+        read_only: take a shared lock and never write; several processes may read at once.
+        salvage: when the log is corrupt, open what comes before the damage instead of raising,
+            log what was dropped, and set the damaged files aside as *.damaged.
+        checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;
+            it waits further while the log is smaller than the last snapshot).
+        """
 
     @staticmethod
-    def open(path: str) -> KorvaneDB:
-        """Open an existing database."""
+    def open(path: str | os.PathLike[str], *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None) -> KorvaneDB:
+        """Open an existing database; FileNotFoundError when the path does not exist."""
 
     def close(self) -> None:
         """Close the database."""
+
+    def checkpoint(self) -> None:
+        """
+        Write the whole graph to a new snapshot and delete the log files it covers, so
+        that opening reads the snapshot plus the log after it. Nothing to do in memory.
+        """
 
     def __enter__(self) -> KorvaneDB: ...
 

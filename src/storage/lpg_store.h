@@ -57,6 +57,12 @@ public:
     EdgeId allocate_edge_id() { return EdgeId{next_edge_id_.fetch_add(1)}; }
     uint64_t next_node_id() const { return next_node_id_.load(); }
     uint64_t next_edge_id() const { return next_edge_id_.load(); }
+    // Raises the allocators to at least these values: ids handed out before a restart are
+    // never handed out again, even when their entities are gone.
+    void reserve_ids(uint64_t next_node, uint64_t next_edge) {
+        if (next_node > next_node_id_.load()) next_node_id_.store(next_node);
+        if (next_edge > next_edge_id_.load()) next_edge_id_.store(next_edge);
+    }
 
     // Dictionaries; safe to extend under the shared lock.
     uint32_t label_id(std::string_view label) { return labels_.get_or_insert(label); }
@@ -72,6 +78,7 @@ public:
     SharedText property_key_text(uint32_t id) const { return property_keys_.text(id); }
     size_t label_count() const { return labels_.size(); }
     size_t edge_type_count() const { return edge_types_.size(); }
+    size_t property_key_dictionary_size() const { return property_keys_.size(); }
 
     // Committed changes, each stamped with `epoch`. Creation takes an id from the allocator
     // (or a replayed one, which raises the allocator above it).
