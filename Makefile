@@ -58,3 +58,37 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# --- Reliability: sanitizers, fuzzing, crash trials -----------------------------------------
+# `make test-sanitize` builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+# its own directory and runs both suites; the Python interpreter is not instrumented, so the ASan
+# runtime is preloaded and leak checking is off for it. KORVANE_SANITIZED makes the heaviest
+# randomized tests run fewer cases. `make fuzz` and `make crash-trials` run many more cases than
+# `make test` does (FUZZ_CASES, CRASH_TRIALS).
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 KORVANE_SANITIZED=1
+FUZZ_CASES ?= 20000
+CRASH_TRIALS ?= 2000
+
+.PHONY: build-sanitize test-sanitize fuzz crash-trials
+
+build-sanitize: setup
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_PYTHON=ON \
+	    $(LAUNCHER) -DPython_EXECUTABLE=$$(command -v $(PYTHON)) > /dev/null
+	@ninja -C $(SANITIZE_DIR) -j $(JOBS)
+
+test-sanitize: build-sanitize
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS)
+	$(SANITIZE_ENV) LD_PRELOAD=$$($(CXX) -print-file-name=libasan.so) \
+	    PYTHONPATH=$(SANITIZE_DIR)/package $(PYTHON) -m pytest -q tests/python
+
+fuzz: build
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/query_fuzzer.py --cases $(FUZZ_CASES)
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/log_fuzzer.py --cases $$(( $(FUZZ_CASES) / 20 ))
+
+crash-trials: build
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/crash_trials.py --trials $(CRASH_TRIALS)

@@ -55,7 +55,12 @@ std::optional<PyEdge> get_edge(const PyKorvaneDB& self, uint64_t id) {
 
 PyKorvaneDB open_database(std::optional<std::string> path) {
     auto config = path ? DatabaseConfig::on_disk(*path) : DatabaseConfig::in_memory();
-    return PyKorvaneDB{unwrap(Database::open(std::move(config)))};
+    auto opened = Database::open(std::move(config));
+    // A refused path (empty, with a NUL) is a bad value, as for Python's own file functions.
+    if (!opened && opened.error().kind() == Error::Kind::InvalidValue) {
+        throw nb::value_error(opened.error().display().c_str());
+    }
+    return PyKorvaneDB{unwrap(std::move(opened))};
 }
 
 void bind_stats(nb::module_& m) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/diagnostics.h"
+#include "engine/database_path.h"
 #include "engine/record_applier.h"
 #include "engine/store_graph_source.h"
 #include "engine/wal_change_log.h"
@@ -31,6 +32,7 @@ Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
 
 // Replays the confirmed units of the log into the empty store, then opens the writer.
 Status Database::open_directory() {
+    if (auto valid = check_database_path(*config_.path); !valid) return valid;
     auto lock = DirectoryLock::acquire(*config_.path);
     if (!lock) return std::unexpected(lock.error());
     directory_lock_.emplace(std::move(*lock));
