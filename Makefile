@@ -67,8 +67,10 @@ clean:
 # `make test` does (FUZZ_CASES, CRASH_TRIALS).
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
-SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
-                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 KORVANE_SANITIZED=1
+# A forged log record may ask for any amount of memory: refuse sizes no test needs rather than
+# let them grow on a shared machine.
+SANITIZE_ASAN := abort_on_error=1:max_allocation_size_mb=4096
+SANITIZE_UBSAN := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_CASES ?= 20000
 CRASH_TRIALS ?= 2000
 
@@ -81,9 +83,10 @@ build-sanitize: setup
 	@ninja -C $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize
-	cd $(SANITIZE_DIR) && ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=$(SANITIZE_ASAN) $(SANITIZE_UBSAN) \
 	    ctest --output-on-failure -j $(JOBS)
-	$(SANITIZE_ENV) LD_PRELOAD=$$($(CXX) -print-file-name=libasan.so) \
+	ASAN_OPTIONS=$(SANITIZE_ASAN):detect_leaks=0 $(SANITIZE_UBSAN) KORVANE_SANITIZED=1 \
+	    LD_PRELOAD=$$($(CXX) -print-file-name=libasan.so) \
 	    PYTHONPATH=$(SANITIZE_DIR)/package $(PYTHON) -m pytest -q tests/python
 
 fuzz: build

@@ -18,6 +18,7 @@ import random
 import subprocess
 import sys
 import textwrap
+import threading
 import time
 import uuid
 
@@ -400,7 +401,16 @@ EXTREME_SHAPES = {
 KNOWN_CRASHES = {
     "labels": "a long label list is parsed recursively: SIGSEGV from about 20,000 labels",
 }
+# Moderate shapes that crash today on a small thread stack.
+KNOWN_SMALL_STACK_CRASHES = {
+    "insert patterns": "physical planning recurses once per INSERT pattern: SIGSEGV with 1,000 "
+                       "patterns on a 1 MiB thread stack",
+}
 LARGEST = (100_000, 30_000)
+MODERATE = (1_000, 255)
+# The stack of a thread Python starts with threading.stack_size(): any accepted query must run
+# on it.
+SMALL_STACK = 1 << 20
 
 
 def self_containing(container):
@@ -461,6 +471,8 @@ def make_case(family, seed, number):
         query = mutate(rng, grammar.query())
     elif family.startswith("shape:"):
         return shape_case(family[6:])
+    elif family.startswith("thread:"):  # sizes well inside the parser's bounds
+        return EXTREME_SHAPES[family[7:]](*MODERATE), {"p": [[1]]}
     elif family.startswith("value:"):
         return "RETURN $p AS p", {"p": VALUE_SHAPES[family[6:]]()}
     else:
@@ -491,6 +503,10 @@ def run_case(db, query, params, number):
             finally:
                 tx.rollback()
             return
+        if number % 5 == 0 and isinstance(params, dict):  # the same values as properties
+            node = db.create_node([query[:20]], params)
+            db.set_node_property(node.id, query[:10], params.get("p"))
+            node.properties()
         result = db.execute(query, params)
         result.to_list()
         result.nodes()
@@ -508,7 +524,13 @@ def child_main(family, seed, start, count):
         query, params = make_case(family, seed, number)
         out.write(f"start {number}\n")
         out.flush()
-        run_case(db, query, params, number)
+        if family.startswith("thread:"):
+            threading.stack_size(SMALL_STACK)
+            worker = threading.Thread(target=run_case, args=(db, query, params, number))
+            worker.start()
+            worker.join()
+        else:
+            run_case(db, query, params, number)
         if db.node_count > 5000:  # keep the graph small: writes pile up across cases
             db.close()
             db = small_graph(korvane)
