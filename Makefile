@@ -79,10 +79,45 @@ bench: build
 	    echo "== $$b"; PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) $$b || exit 1; \
 	done
 
-# Thousands of kill -9 trials on directory databases (TRIALS=2000 by default).
-TRIALS ?= 2000
-crash-trials: build
-	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/crash_trials.py $(TRIALS)
-
 clean:
 	rm -rf $(BUILD_DIR)
+
+# --- Reliability: sanitizers, fuzzing, crash trials -----------------------------------------
+# `make test-sanitize` builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+# its own directory and runs both suites; the Python interpreter is not instrumented, so the ASan
+# runtime is preloaded and leak checking is off for it. KORVANE_SANITIZED makes the heaviest
+# randomized tests run fewer cases. `make fuzz` and `make crash-trials` run many more cases than
+# `make test` does (FUZZ_CASES, CRASH_TRIALS).
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+# A forged log record may ask for any amount of memory: refuse sizes no test needs rather than
+# let them grow on a shared machine.
+SANITIZE_ASAN := abort_on_error=1:max_allocation_size_mb=4096
+SANITIZE_UBSAN := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+FUZZ_CASES ?= 20000
+CRASH_TRIALS ?= 2000
+
+.PHONY: build-sanitize test-sanitize fuzz crash-trials
+
+build-sanitize: setup
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_PYTHON=ON \
+	    $(LAUNCHER) -DPython_EXECUTABLE=$$(command -v $(PYTHON)) > /dev/null
+	@ninja -C $(SANITIZE_DIR) -j $(JOBS)
+
+test-sanitize: build-sanitize
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=$(SANITIZE_ASAN) $(SANITIZE_UBSAN) \
+	    ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=$(SANITIZE_ASAN):detect_leaks=0 $(SANITIZE_UBSAN) KORVANE_SANITIZED=1 \
+	    LD_PRELOAD=$$($(CXX) -print-file-name=libasan.so) \
+	    PYTHONPATH=$(SANITIZE_DIR)/package $(PYTHON) -m pytest -q tests/python
+
+fuzz: build
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/query_fuzzer.py --cases $(FUZZ_CASES)
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/log_fuzzer.py --cases $$(( $(FUZZ_CASES) / 20 ))
+
+# Two kinds of kill -9 trials: kills while writing, querying and recovering, and kills while
+# writing with frequent checkpoints.
+crash-trials: build
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/crash_trials.py --trials $(CRASH_TRIALS)
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/checkpoint_crash_trials.py $(CRASH_TRIALS)

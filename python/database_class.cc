@@ -89,7 +89,12 @@ PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions&
     config.read_only = options.read_only;
     config.salvage = options.salvage;
     if (options.checkpoint_threshold) config.checkpoint_threshold = *options.checkpoint_threshold;
-    return PyKorvaneDB{unwrap(without_gil([&] { return Database::open(std::move(config)); }))};
+    auto opened = without_gil([&] { return Database::open(std::move(config)); });
+    // A refused path (empty, with a NUL) is a bad value, as for Python's own file functions.
+    if (!opened && opened.error().kind() == Error::Kind::InvalidValue) {
+        throw nb::value_error(opened.error().display().c_str());
+    }
+    return PyKorvaneDB{unwrap(std::move(opened))};
 }
 
 constexpr const char* kInitDoc =

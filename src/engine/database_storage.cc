@@ -12,6 +12,7 @@
 #include "common/diagnostics.h"
 #include "engine/checkpointer.h"
 #include "engine/database.h"
+#include "engine/database_path.h"
 #include "engine/graph_image.h"
 #include "engine/record_applier.h"
 #include "engine/replay_guard.h"
@@ -38,6 +39,7 @@ StoreLimits limits_for(const MemoryBudget& budget) {
 }  // namespace
 
 Status Database::open_directory() {
+    if (auto valid = check_database_path(*config_.path); !valid) return valid;
     const auto& dir = *config_.path;
     std::error_code ec;
     if (!config_.create_if_missing || config_.read_only) {

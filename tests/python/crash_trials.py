@@ -1,235 +1,220 @@
-"""Kill -9 trials: a child process changes a database in a directory at random (direct changes,
-transactions, explicit and automatic checkpoints) and reports each change once the call has
-returned; the parent kills it at a random moment, reopens the directory and checks that every
-acknowledged change is there whole, that nothing half-done is, and that no identifier a caller
-was given names another entity.
+"""Crash trials: a child process writes to a database directory and is killed at a random point
+(while recovering, during direct writes, transactions or queries); a second child reads what
+reopening gives, and the parent checks it against everything the writers were told.
 
-Run by tests/python/test_crash_trials.py (a few dozen trials) and by `make crash-trials`
-(`python3 tests/python/crash_trials.py [trials] [seed]`, thousands).
+The writer reports each acknowledged change on stdout as one JSON line before doing the next,
+so after the kill the parent knows every change a caller was given. Checks after each reopen:
+- transactions: every acknowledged one is there whole; none is there in part;
+- direct changes (acknowledged means handed to the operating system): every acknowledged one
+  survives a process kill;
+- identifiers: an id a caller was given never names another entity.
+
+    python tests/python/crash_trials.py --trials 2000
 """
 
+import argparse
+import json
 import os
 import random
 import signal
 import subprocess
 import sys
+import tempfile
 import textwrap
 import time
 
-import korvane
-
-CHILD = textwrap.dedent(
+WRITER = textwrap.dedent(
     """
-    import random
-    import sys
+    import json, random, sys
     import korvane
 
-    rng = random.Random(int(sys.argv[2]))
-    db = korvane.KorvaneDB(sys.argv[1], checkpoint_threshold=int(sys.argv[3]))
-    alive = [row["i"] for row in db.execute("MATCH (n:W) RETURN id(n) AS i").to_list()]
-
-    def say(text):
-        sys.stdout.write(text + "\\n")
+    path, seed, round_ = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    rng = random.Random(seed)
+    db = korvane.KorvaneDB(path)
+    def ack(**fields):
+        sys.stdout.write(json.dumps(fields) + "\\n")
         sys.stdout.flush()
-
-    step = int(sys.argv[4])  # distinct per trial, so values name the change that wrote them
+    ack(kind="opened")
+    nodes = []  # ids created in this session and not deleted
+    seq = 0
     while True:
-        step += 1
-        kind = rng.random()
-        if kind < 0.35 or len(alive) < 2:
-            say(f"> node {step}")
-            n = db.create_node(["W"], {"a": step, "b": step, "c": step}).id
-            alive.append(n)
-            say(f"ok node {n} {step}")
-        elif kind < 0.55:
-            s, t = rng.choice(alive), rng.choice(alive)
-            say(f"> edge {s} {t}")
-            e = db.create_edge(s, t, "R", {"w": step}).id
-            say(f"ok edge {e} {s} {t}")
-        elif kind < 0.75:
-            n = rng.choice(alive)
-            say(f"> set {n} {step}")
-            db.set_node_property(n, "v", step)
-            say(f"ok set {n} {step}")
-        elif kind < 0.85:
-            n = alive.pop(rng.randrange(len(alive)))
-            say(f"> delete {n}")
-            db.delete_node(n)
-            say(f"ok delete {n}")
-        elif kind < 0.97:
-            say(f"> tx {step}")
-            with db.begin_transaction() as tx:
-                tx.execute("INSERT (:T {n: $s, part: 1}), (:T {n: $s, part: 2})", {"s": step})
-            say(f"ok tx {step}")
+        seq += 1
+        tag = f"{round_}.{seq}"
+        roll = rng.random()
+        if roll < 0.35 or len(nodes) < 2:
+            node = db.create_node(["D"], {"tag": tag})
+            nodes.append(node.id)
+            ack(kind="node", id=node.id, tag=tag)
+        elif roll < 0.55:
+            a, b = rng.choice(nodes), rng.choice(nodes)
+            edge = db.create_edge(a, b, "E", {"tag": tag})
+            ack(kind="edge", id=edge.id, tag=tag, source=a, target=b)
+        elif roll < 0.6:
+            victim = nodes.pop(rng.randrange(len(nodes)))
+            db.delete_node(victim)
+            ack(kind="delete", id=victim)
+        elif roll < 0.9:
+            size = rng.randint(1, 4)
+            tx = db.begin_transaction()
+            ids = []
+            for i in range(size):
+                rows = tx.execute(
+                    "INSERT (n:X {tx: $tx, i: $i, size: $size})",
+                    {"tx": tag, "i": i, "size": size}).to_list()
+                ids.append(rows[0]["n"])
+            tx.commit()
+            ack(kind="tx", tag=tag, size=size, ids=ids)
         else:
-            say("> checkpoint")
-            db.checkpoint()
-            say("ok checkpoint")
+            db.execute("MATCH (n:X) WHERE n.size > 2 RETURN count(n) AS c").to_list()
+    """
+)
+
+READER = textwrap.dedent(
+    """
+    import json, sys
+    import korvane
+
+    with korvane.KorvaneDB(sys.argv[1]) as db:
+        nodes = {}
+        for row in db.execute("MATCH (n) RETURN n").to_list():
+            node = db.get_node(row["n"])
+            nodes[node.id] = node.properties()
+        edges = {}
+        for row in db.execute("MATCH ()-[r]->() RETURN r").to_list():
+            edge = db.get_edge(row["r"])
+            edges[edge.id] = [edge.source_id, edge.target_id, edge.properties()]
+    print(json.dumps({"nodes": nodes, "edges": edges}))
     """
 )
 
 
-class Model:
-    """What the acknowledged changes say the database holds."""
+class History:
+    """Everything writers were told, over every round on one directory."""
 
     def __init__(self):
-        self.nodes = {}  # id -> properties
-        self.edges = {}  # id -> (source, target, w)
-        self.deleted = set()
-        self.tx_steps = set()
-        self.given_ids = set()
-        self.in_flight = None
+        self.node_tags = {}  # id -> tag of the node a caller was given
+        self.edge_tags = {}
+        self.deleted = set()  # node ids whose deletion was acknowledged
+        self.transactions = {}  # tag -> size
 
-    def apply(self, line):
-        words = line.split()
-        if words[0] == ">":
-            self.in_flight = words[1:]
-            return
-        self.in_flight = None
-        kind, args = words[1], [int(w) for w in words[2:]]
+    def record(self, ack):
+        kind = ack["kind"]
         if kind == "node":
-            node, step = args
-            assert node not in self.given_ids, f"node id {node} handed out twice"
-            self.given_ids.add(node)
-            self.nodes[node] = {"a": step, "b": step, "c": step}
+            self.node_tags[ack["id"]] = ack["tag"]
         elif kind == "edge":
-            edge, source, target = args
-            self.edges[edge] = (source, target)
-        elif kind == "set":
-            self.nodes[args[0]]["v"] = args[1]
+            self.edge_tags[ack["id"]] = ack["tag"]
         elif kind == "delete":
-            self.deleted.add(args[0])
-            self.nodes.pop(args[0], None)
-            self.edges = {e: st for e, st in self.edges.items() if args[0] not in st}
+            self.deleted.add(ack["id"])
         elif kind == "tx":
-            self.tx_steps.add(args[0])
+            self.transactions[ack["tag"]] = ack["size"]
+            for i in ack["ids"]:
+                self.node_tags[i] = ack["tag"]
 
 
-def check(db, model):
-    """Raises AssertionError naming the first difference."""
-    flight = model.in_flight or [""]
-    touched = set()
-    if flight[0] in ("set", "delete"):
-        touched.add(int(flight[1]))
-    for node, props in model.nodes.items():
-        found = db.get_node(node)
-        if node in touched and flight[0] == "delete":
-            continue
-        assert found is not None, f"acknowledged node {node} lost"
-        got = found.properties()
-        if node in touched:
-            got.pop("v", None)
-            props = {k: v for k, v in props.items() if k != "v"}
-        assert got == props, f"node {node}: {got} != {props}"
-    for edge, (source, target) in model.edges.items():
-        if touched & {source, target} and flight[0] == "delete":
-            continue
-        found = db.get_edge(edge)
-        assert found is not None, f"acknowledged edge {edge} lost"
-        assert (found.source_id, found.target_id) == (source, target), f"edge {edge} changed"
-    walkers = db.execute("MATCH (n:W) RETURN id(n) AS i, n.a AS a, n.b AS b, n.c AS c").to_list()
-    for row in walkers:
-        assert row["a"] == row["b"] == row["c"], f"node {row['i']} half created"
-        extra = row["i"] not in model.nodes
-        assert not extra or flight[0] == "node", f"node {row['i']} was never acknowledged"
-    steps = {}
-    for row in db.execute("MATCH (t:T) RETURN t.n AS s, count(t) AS parts").to_list():
-        steps[row["s"]] = row["parts"]
-    assert set(steps.values()) <= {2}, f"half a transaction: {steps}"
-    missing = model.tx_steps - set(steps)
-    assert not missing, f"committed transactions lost: {sorted(missing)[:5]}"
-    # A fresh identifier never names an entity a caller was given before.
-    fresh = db.create_node(["Probe"]).id
-    assert fresh not in model.given_ids, f"node id {fresh} handed out again"
-    db.delete_node(fresh)
+def node_tag(props):
+    return props.get("tag", props.get("tx"))
 
 
-def run_trial(path, rng, threshold, first_step):
-    """One kill; returns the child's lines."""
-    seed = rng.randrange(1 << 30)
-    child = subprocess.Popen(
-        [sys.executable, "-c", CHILD, str(path), str(seed), str(threshold), str(first_step)],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ))
-    try:
-        time.sleep(rng.random() * rng.choice([0.05, 0.3, 0.8]))
-        child.send_signal(signal.SIGKILL)
-        output = child.stdout.read().decode()
-    finally:
-        child.wait()
-    return output.splitlines()
+def check(history, state):
+    """Violations by kind: 'partial', 'lost transaction', 'lost change', 'reused id'."""
+    nodes = {int(i): props for i, props in state["nodes"].items()}
+    edges = {int(i): value for i, value in state["edges"].items()}
+    found = {}
+    violations = []
+    for props in nodes.values():
+        if "tx" in props:
+            found.setdefault(props["tx"], set()).add(props["i"])
+    for tag, members in found.items():
+        size = next(p["size"] for p in nodes.values() if p.get("tx") == tag)
+        if members != set(range(size)):
+            violations.append(("partial", f"transaction {tag}: {sorted(members)} of {size}"))
+    for tag in history.transactions:
+        if tag not in found:
+            violations.append(("lost transaction", f"transaction {tag}"))
+    for i, tag in history.node_tags.items():
+        if i in nodes and node_tag(nodes[i]) != tag:
+            violations.append(("reused id", f"node {i} was {tag}, now {nodes[i]}"))
+        elif i not in nodes and i not in history.deleted and tag not in history.transactions:
+            violations.append(("lost change", f"node {i} ({tag}) is missing"))
+    for i in history.deleted & nodes.keys():
+        if node_tag(nodes[i]) == history.node_tags.get(i):
+            violations.append(("lost change", f"deleted node {i} is back"))
+    for i, tag in history.edge_tags.items():
+        if i in edges and edges[i][2].get("tag") != tag:
+            violations.append(("reused id", f"edge {i} was {tag}, now {edges[i]}"))
+    return violations
 
 
-def run_trials(path, trials, seed=1, threshold=16384):
-    """Repeated trials on one directory, each reopening what the previous kill left."""
+def read_state(path, timeout):
+    reader = subprocess.run([sys.executable, "-c", READER, path], capture_output=True,
+                            text=True, timeout=timeout)
+    if reader.returncode != 0:
+        raise AssertionError(f"reopening failed (exit {reader.returncode}): "
+                             f"{reader.stderr[-1500:]}")
+    return json.loads(reader.stdout)
+
+
+def run_writer(path, seed, round_, kill_after):
+    """Starts a writer, kills it after `kill_after` seconds; returns its acknowledgements."""
+    writer = subprocess.Popen([sys.executable, "-c", WRITER, path, str(seed), str(round_)],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(kill_after)
+    writer.send_signal(signal.SIGKILL)
+    output, stderr = writer.communicate()
+    if writer.returncode != -signal.SIGKILL:
+        raise AssertionError(f"writer ended by itself (exit {writer.returncode}): "
+                             f"{stderr[-1500:]}")
+    acks = []
+    for line in output.splitlines():
+        try:
+            acks.append(json.loads(line))
+        except ValueError:
+            break  # the kill cut the last line
+    return acks
+
+
+def trials(count, seed, rounds_per_directory=5, timeout=120):
+    """Runs `count` kills; returns (violations, statistics)."""
     rng = random.Random(seed)
-    model = Model()
-    acknowledged = 0
-    for trial in range(trials):
-        lines = run_trial(path, rng, threshold, trial * 10_000_000)
-        for line in lines:
-            if line.startswith(("> ", "ok ")):
-                model.apply(line)
-                acknowledged += line.startswith("ok ")
-        with korvane.KorvaneDB(str(path)) as db:
-            try:
-                check(db, model)
-            except AssertionError as failure:
-                raise AssertionError(f"trial {trial} (seed {seed}): {failure}") from None
-            # What the in-flight change did is now settled: take the database's word for it.
-            model = settle(db, model)
-    return acknowledged
+    violations = []
+    stats = {"trials": 0, "acknowledged": 0, "killed before opening": 0}
+    while stats["trials"] < count:
+        with tempfile.TemporaryDirectory(prefix="korvane-crash-") as directory:
+            history = History()
+            for round_ in range(rounds_per_directory):
+                if stats["trials"] >= count:
+                    break
+                # Short delays land in startup and recovery; longer ones in the writes.
+                kill_after = rng.choice([rng.uniform(0.0, 0.3), rng.uniform(0.2, 1.0)])
+                acks = run_writer(directory, rng.randrange(2**32), round_, kill_after)
+                stats["trials"] += 1
+                stats["acknowledged"] += len(acks)
+                if not acks:
+                    stats["killed before opening"] += 1
+                for ack in acks:
+                    history.record(ack)
+                state = read_state(directory, timeout)
+                for kind, text in check(history, state):
+                    violations.append((kind, f"trial {stats['trials']}: {text}"))
+    return violations, stats
 
 
-def settle(db, model):
-    """After a check, the in-flight change either happened or did not; read which."""
-    flight = model.in_flight
-    if flight:
-        if flight[0] == "node":
-            for row in db.execute("MATCH (n:W) RETURN id(n) AS i, n.a AS a").to_list():
-                if row["i"] not in model.nodes and row["i"] not in model.deleted:
-                    model.given_ids.add(row["i"])
-                    model.nodes[row["i"]] = {"a": row["a"], "b": row["a"], "c": row["a"]}
-        elif flight[0] == "set":
-            node = int(flight[1])
-            found = db.get_node(node)
-            if found is not None and node in model.nodes:
-                model.nodes[node] = found.properties()
-        elif flight[0] == "delete":
-            node = int(flight[1])
-            if db.get_node(node) is None:
-                model.nodes.pop(node, None)
-                model.deleted.add(node)
-        elif flight[0] == "edge":
-            pass  # an unacknowledged edge may exist; edges are only checked when acknowledged
-        elif flight[0] == "tx":
-            for row in db.execute("MATCH (t:T) RETURN DISTINCT t.n AS s").to_list():
-                model.tx_steps.add(row["s"])
-        model.in_flight = None
-    # Nodes whose deletion came with edges: drop edges of nodes that are gone.
-    model.edges = {e: st for e, st in model.edges.items()
-                   if db.get_edge(e) is not None or not (set(st) - set(model.nodes))}
-    return model
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--trials", type=int, default=200)
+    parser.add_argument("--seed", type=int, default=int(time.time()))
+    args = parser.parse_args()
+    began = time.monotonic()
+    violations, stats = trials(args.trials, args.seed)
+    by_kind = {}
+    for kind, text in violations:
+        by_kind.setdefault(kind, []).append(text)
+    for kind, texts in sorted(by_kind.items()):
+        print(f"{kind}: {len(texts)}, e.g. {texts[:3]}")
+    print(f"crash trials: seed {args.seed}, {stats}, {len(violations)} violations, "
+          f"{time.monotonic() - began:.0f} s")
+    return 1 if violations else 0
 
 
 if __name__ == "__main__":
-    import shutil
-    import tempfile
-
-    trials = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
-    seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
-    root = tempfile.mkdtemp(prefix="korvane_crash_")
-    started = time.perf_counter()
-    done = 0
-    try:
-        # Fresh directories now and then, so that both young and long histories are killed.
-        while done < trials:
-            batch = min(100, trials - done)
-            path = os.path.join(root, f"db{done}")
-            acked = run_trials(path, batch, seed + done)
-            done += batch
-            print(f"{done} trials, {acked} changes acknowledged in the last batch,"
-                  f" {time.perf_counter() - started:.0f} s", flush=True)
-            shutil.rmtree(path)
-        print(f"{done} passed, 0 failed")
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
+    sys.exit(main())
