@@ -8,6 +8,7 @@
 
 #include "algorithms_class.h"
 #include "bindings.h"
+#include "engine/database_path.h"
 
 namespace korvane::python {
 namespace {
@@ -80,21 +81,28 @@ struct StorageOptions {
 PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions& options,
                           bool create = true) {
     auto config = path ? DatabaseConfig::on_disk(*path) : DatabaseConfig::in_memory();
-    if (path && !create && !std::filesystem::exists(*path)) {
-        PyErr_SetObject(PyExc_FileNotFoundError,
-                        nb::make_tuple(ENOENT, "No such database directory", *path).ptr());
-        throw nb::python_error();
+    if (path) {
+        // A refused path (empty, with a NUL) is a bad value, as for Python's own file functions.
+        if (auto valid = check_database_path(*path); !valid) {
+            if (valid.error().kind() == Error::Kind::InvalidValue) {
+                throw nb::value_error(valid.error().display().c_str());
+            }
+            raise_error(valid.error());
+        }
+        std::error_code ec;
+        std::filesystem::status(*path, ec);
+        bool missing = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+        if (!create && missing) {
+            PyErr_SetObject(PyExc_FileNotFoundError,
+                            nb::make_tuple(ENOENT, "No such database directory", *path).ptr());
+            throw nb::python_error();
+        }
     }
     config.create_if_missing = create;
     config.read_only = options.read_only;
     config.salvage = options.salvage;
     if (options.checkpoint_threshold) config.checkpoint_threshold = *options.checkpoint_threshold;
-    auto opened = without_gil([&] { return Database::open(std::move(config)); });
-    // A refused path (empty, with a NUL) is a bad value, as for Python's own file functions.
-    if (!opened && opened.error().kind() == Error::Kind::InvalidValue) {
-        throw nb::value_error(opened.error().display().c_str());
-    }
-    return PyKorvaneDB{unwrap(std::move(opened))};
+    return PyKorvaneDB{unwrap(without_gil([&] { return Database::open(std::move(config)); }))};
 }
 
 constexpr const char* kInitDoc =

@@ -107,7 +107,12 @@ def build_template(directory):
     states = [read_state(db)]  # noqa: F821 - defined by exec above
     for _ in units(db):
         states.append(read_state(db))  # noqa: F821
+    # Copied before closing, since closing checkpoints and deletes the log; every unit is in
+    # the file already, because a call returns only once its unit has reached it.
+    shutil.copytree(directory, directory + ".open")
     db.close()
+    shutil.rmtree(directory)
+    os.rename(directory + ".open", directory)
     with open(os.path.join(directory, "wal", LOG_NAME), "rb") as log:
         return log.read(), states
 
@@ -258,7 +263,8 @@ class Case:
         if self.mutation == "checkpoint":
             path = os.path.join(wal, CHECKPOINT)
             if self.checkpoint is None:
-                os.unlink(path)
+                if os.path.exists(path):
+                    os.unlink(path)
             else:
                 with open(path, "wb") as meta:
                     meta.write(self.checkpoint)

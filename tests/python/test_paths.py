@@ -22,6 +22,9 @@ def listing(root):
 def test_refused_path_creates_nothing(tmp_path, monkeypatch, opener, name, error, message):
     monkeypatch.chdir(tmp_path)  # so that a path cut at the NUL would land here
     (tmp_path / "file").write_bytes(b"keep")
+    if opener is korvane.KorvaneDB.open and name == "file/db":
+        # Opening never creates, so a path that cannot exist is simply missing.
+        error, message = FileNotFoundError, "No such database directory"
     before = listing(tmp_path)
     with pytest.raises(error, match=message):
         opener(name)
