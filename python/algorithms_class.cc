@@ -58,9 +58,14 @@ nb::list id_list(const std::vector<NodeId>& nodes) {
     return list;
 }
 
+// A dict sized for its entries up front, so that filling it never rehashes.
+nb::dict presized_dict(size_t entries) {
+    return nb::steal<nb::dict>(_PyDict_NewPresized(static_cast<Py_ssize_t>(entries)));
+}
+
 template <typename T, typename Convert>
 nb::dict id_dict(const algo::NodeValues<T>& values, Convert convert) {
-    nb::dict dict;
+    nb::dict dict = presized_dict(values.size());
     for (const auto& [node, value] : values) {
         if (PyDict_SetItem(dict.ptr(), py_id(node).ptr(), convert(value).ptr()) != 0) {
             throw nb::python_error();
@@ -69,7 +74,27 @@ nb::dict id_dict(const algo::NodeValues<T>& values, Convert convert) {
     return dict;
 }
 nb::dict float_dict(const algo::NodeValues<double>& values) { return id_dict(values, py_float); }
-nb::dict uint_dict(const algo::NodeValues<uint64_t>& values) { return id_dict(values, py_uint); }
+
+// Component numbers and core numbers repeat across many nodes: one int object per distinct
+// small value is shared by every entry that holds it.
+class SharedInts {
+public:
+    nb::object get(uint64_t v) {
+        if (v >= kShared) return py_uint(v);
+        if (v >= cache_.size()) cache_.resize(v + 1);
+        if (!cache_[v].is_valid()) cache_[v] = py_uint(v);
+        return cache_[v];
+    }
+
+private:
+    static constexpr uint64_t kShared = 1 << 20;
+    std::vector<nb::object> cache_;
+};
+
+nb::dict uint_dict(const algo::NodeValues<uint64_t>& values) {
+    SharedInts ints;
+    return id_dict(values, [&](uint64_t v) { return ints.get(v); });
+}
 
 nb::object path_tuple(const std::optional<algo::WeightedPath>& path) {
     if (!path) return nb::none();

@@ -223,12 +223,18 @@ class Algorithms:
             Dict mapping node id to community id.
         """
 
-    def louvain(self, resolution: float = 1.0) -> dict:
+    def louvain(self, resolution: float = 1.0, method: str = 'single_level', weight: str | None = None) -> dict:
         """
         Detect communities using Louvain algorithm.
 
         Args:
-            resolution: Resolution parameter (default 1.0).
+            resolution: Resolution parameter, not negative (default 1.0).
+            method: "single_level" (default) stops after one level of local moving;
+                "multilevel" aggregates communities into super-nodes and moves again until
+                no level gains; "leiden" also refines each community into well-connected
+                parts before aggregating.
+            weight: Edge property holding a non-negative weight (default None: every edge
+                weighs 1.0).
 
         Returns:
             Dict with keys "communities", "modularity" and "num_communities".
@@ -898,3 +904,15 @@ class OmbrixAdapter:
         """
 
     def __repr__(self) -> str: ...
+
+
+class CompactGraph:
+    """A graph handed over in bulk for the NetworkX backend: nodes are positions 0..n-1."""
+
+    def __init__(self, node_count: int, degrees: Sequence[int], targets: Sequence[int]) -> None: ...
+    def set_edge_numbers(self, name: str, numbers: Sequence[float]) -> None: ...
+    @property
+    def node_count(self) -> int: ...
+    @property
+    def edge_count(self) -> int: ...
+    def __getattr__(self, name: str) -> Any: ...

@@ -48,6 +48,9 @@ public:
     // Epochs: the newest committed epoch; a commit installs its changes at current + 1 and
     // then publishes it.
     uint64_t current_epoch() const { return current_epoch_; }
+    // The newest epoch that created or deleted a node or an edge: the graph's shape is the
+    // same at every snapshot from this epoch on.
+    uint64_t topology_epoch() const { return topology_epoch_; }
     uint64_t next_epoch() const { return current_epoch_ + 1; }
     void publish_epoch(uint64_t epoch) { current_epoch_ = epoch; }
 
@@ -156,6 +159,7 @@ private:
     std::vector<std::pair<NodeId, uint32_t>> pending_labels_;
 
     uint64_t current_epoch_ = 0;
+    uint64_t topology_epoch_ = 0;
     std::atomic<uint64_t> next_node_id_{0};
     std::atomic<uint64_t> next_edge_id_{0};
     uint64_t live_nodes_ = 0;
