@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 APT_PACKAGES := build-essential cmake ninja-build pkg-config libre2-dev libboost1.81-dev \
                 libgtest-dev zlib1g-dev python3-dev
-PIP_PACKAGES := nanobind scikit-build-core pytest hypothesis networkx
+PIP_PACKAGES := nanobind scikit-build-core pytest hypothesis networkx numpy pandas pyarrow tqdm mypy
 BENCH_PACKAGES := kuzu python-igraph rustworkx
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGE_PATH := $(BUILD_DIR)/package
@@ -27,7 +27,7 @@ setup-system:
 	fi
 
 setup-python:
-	@$(PYTHON) -c "import nanobind, scikit_build_core, pytest, hypothesis, networkx" 2>/dev/null || \
+	@$(PYTHON) -c "import nanobind, scikit_build_core, pytest, hypothesis, networkx, numpy, pandas, pyarrow, tqdm, mypy" 2>/dev/null || \
 	    $(PYTHON) -m pip install -q $(PIP_PACKAGES)
 
 build: setup

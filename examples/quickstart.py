@@ -23,9 +23,9 @@ with korvane.KorvaneDB() as db:
         print("inside the transaction:", tx.execute("MATCH (p:Person) RETURN count(p)").scalar(),
               "people; outside:", db.execute("MATCH (p:Person) RETURN count(p)").scalar())
 
-    async def count_people():
+    async def count_people() -> int:
         rows = await db.execute_async("MATCH (p:Person) RETURN count(p)")
-        return rows.rows()[0][0]
+        return int(rows.scalar())
 
     print("after commit, asynchronously:", asyncio.run(count_people()), "people")
     print("pagerank:", db.algorithms.pagerank())

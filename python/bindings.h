@@ -126,6 +126,7 @@ struct PyKorvaneDB {
 
 void bind_exceptions(nb::module_& m);
 void bind_arrow_export(nb::module_& m);
+void bind_bulk_import(nb::module_& m);
 void bind_values(nb::module_& m);
 void bind_entities(nb::module_& m);
 void bind_query_classes(nb::module_& m);

@@ -30,6 +30,7 @@ NB_MODULE(_korvane, m) {
     bind_query_classes(m);
     bind_query_methods(m);
     bind_arrow_export(m);
+    bind_bulk_import(m);
     bind_transaction(m);
     bind_values(m);
     bind_networkx_adapter(m);

@@ -2,7 +2,8 @@
 
 import logging
 
-from . import _display, _export, _signatures
+from . import _bulk_import, _display, _export, _signatures
+from ._bulk_import import EdgeTable, ImportResult, NodeTable
 from ._korvane import (
     Algorithms,
     AsyncQueryResult,
@@ -32,10 +33,12 @@ for _cls in (KorvaneDB, Node, Edge, QueryResult, AsyncQueryResult, AsyncQueryRes
     _signatures.add_signatures(_cls)
 _display.install()
 _export.install()
+_bulk_import.install()
 del _cls
 
 __all__ = [
     "KorvaneDB", "Node", "Edge", "QueryResult", "AsyncQueryResult", "AsyncQueryResultIter",
     "Value", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
     "Error", "QueryError", "ConflictError", "DatabaseClosedError", "StorageError",
+    "NodeTable", "EdgeTable", "ImportResult",
 ]

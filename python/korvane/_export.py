@@ -67,8 +67,8 @@ def to_df(self: Any) -> Any:
     that mix kinds, lists and maps become object columns of the Python values. Requires pandas.
     """
     pd = require("pandas", "QueryResult.to_df()")
-    columns: dict[str, Any] = {}
     names = list(self.columns)
+    pa: Any
     try:
         pa = importlib.import_module("pyarrow")
     except ImportError:
@@ -76,7 +76,7 @@ def to_df(self: Any) -> Any:
     data = []
     for i in range(len(names)):
         exported = self._arrow_column(i) if pa is not None else None
-        if exported is not None:
+        if pa is not None and exported is not None:
             schema, array = exported
             data.append(pa.Array._import_from_c_capsule(schema, array).to_pandas())
         else:
@@ -84,7 +84,6 @@ def to_df(self: Any) -> Any:
     frame = pd.concat(data, axis=1, ignore_index=True) if data else pd.DataFrame(
         index=range(len(self)))
     frame.columns = names
-    del columns
     return frame
 
 

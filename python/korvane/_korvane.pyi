@@ -1,10 +1,77 @@
 """Korvane Python module."""
 
+import builtins
 import os
-from collections.abc import Awaitable, Sequence
+from collections.abc import Awaitable, Iterator, Sequence
 from typing import Any
+from typing_extensions import Self
 
 import korvane._korvane
+
+__version__: str
+
+class Error(RuntimeError):
+    """Base class of Korvane's errors."""
+
+class QueryError(Error):
+    """A query failed to parse, bind, plan or run."""
+
+class ConflictError(Error):
+    """A write-write conflict: another writer committed first; retry."""
+
+class DatabaseClosedError(Error):
+    """A change was asked of a closed database."""
+
+class StorageError(Error):
+    """The log could not be written or read back (I/O, corruption)."""
+
+class DbStats:
+    @property
+    def node_count(self) -> int: ...
+    @property
+    def edge_count(self) -> int: ...
+    @property
+    def label_count(self) -> int: ...
+    @property
+    def property_count(self) -> int: ...
+    def __repr__(self) -> str: ...
+    def _repr_html_(self) -> str: ...
+    def _repr_pretty_(self, printer: Any, cycle: bool) -> None: ...
+
+class QueryBuilder:
+    """Query builder for fluent API."""
+
+    def __init__(self, query: str) -> None: ...
+    @property
+    def query(self) -> str:
+        """Get the query string."""
+    def param(self, name: str, value: object | None) -> None:
+        """Set a parameter."""
+
+class Transaction:
+    """Transaction wrapper."""
+
+    def execute(self, query: str, params: dict[str, Any] | None = None) -> QueryResult:
+        """Execute a query within this transaction."""
+    def commit(self) -> None:
+        """Commit the transaction."""
+    def rollback(self) -> None:
+        """Rollback the transaction."""
+    @property
+    def is_active(self) -> bool:
+        """Check if transaction is active."""
+    def __enter__(self) -> Self: ...
+    def __exit__(self, exc_type: object | None, _exc_val: object | None, _exc_tb: object | None) -> bool: ...
+    def __repr__(self) -> str: ...
+
+class _BulkImport:
+    def __init__(self, db: KorvaneDB) -> None: ...
+    def add_nodes(self, id: tuple[str, object, object] | None, labels: Sequence[str], label_column: tuple[str, object, object] | None, properties: Sequence[tuple[str, tuple[str, object, object]]], row_base: int) -> None: ...
+    def add_edges(self, source: tuple[str, object, object], target: tuple[str, object, object], type: str | None, type_column: tuple[str, object, object] | None, properties: Sequence[tuple[str, tuple[str, object, object]]], row_base: int) -> None: ...
+    def commit(self) -> dict[str, int]: ...
+
+class _PendingQuery:
+    def run(self) -> AsyncQueryResult: ...
 
 
 class Algorithms:
@@ -352,6 +419,9 @@ class KorvaneDB:
 
     def __enter__(self) -> KorvaneDB: ...
 
+    def import_graph(self, nodes: Any = None, edges: Any = None, *, progress: bool = False, batch_size: int = 65536) -> korvane.ImportResult:
+        """Import nodes and edges in bulk, as one atomic, logged unit."""
+
     def __exit__(self, _exc_type: object | None, _exc_val: object | None, _exc_tb: object | None) -> bool: ...
 
     def __repr__(self) -> str: ...
@@ -466,7 +536,7 @@ class KorvaneDB:
                 tx.commit()
         """
 
-    def as_networkx(self, directed=True):
+    def as_networkx(self, directed: bool = True) -> NetworkXAdapter:
         """
         Get a NetworkX-compatible view of the graph.
 
@@ -477,7 +547,7 @@ class KorvaneDB:
             NetworkXAdapter viewing this database
         """
 
-    def as_ombrix(self):
+    def as_ombrix(self) -> OmbrixAdapter:
         """
         Get a Ombrix-compatible adapter for OR-style algorithms.
 
@@ -507,17 +577,25 @@ class Node:
 
     def __repr__(self) -> str: ...
 
-    def get(self, key: str) -> object:
+    def __eq__(self, other: object) -> bool: ...
+
+    def __hash__(self) -> int: ...
+
+    def _repr_html_(self) -> str: ...
+
+    def _repr_pretty_(self, printer: Any, cycle: bool) -> None: ...
+
+    def get(self, key: str) -> Any:
         """Get a property value."""
 
-    def properties(self) -> dict:
+    def properties(self) -> dict[str, Any]:
         """
         Get all properties as a dictionary.
 
         Panics on memory exhaustion during Python dict allocation.
         """
 
-    def __getitem__(self, key: str) -> object: ...
+    def __getitem__(self, key: str) -> Any: ...
 
     def __contains__(self, key: str) -> bool: ...
 
@@ -544,17 +622,25 @@ class Edge:
 
     def __repr__(self) -> str: ...
 
-    def get(self, key: str) -> object:
+    def __eq__(self, other: object) -> bool: ...
+
+    def __hash__(self) -> int: ...
+
+    def _repr_html_(self) -> str: ...
+
+    def _repr_pretty_(self, printer: Any, cycle: bool) -> None: ...
+
+    def get(self, key: str) -> Any:
         """Get a property value."""
 
-    def properties(self) -> dict:
+    def properties(self) -> dict[str, Any]:
         """
         Get all properties as a dictionary.
 
         Panics on memory exhaustion during Python dict allocation.
         """
 
-    def __getitem__(self, key: str) -> object: ...
+    def __getitem__(self, key: str) -> Any: ...
 
     def __contains__(self, key: str) -> bool: ...
 
@@ -571,49 +657,64 @@ class QueryResult:
     def edges(self) -> list[Edge]:
         """Get all edges from the result."""
 
-    def to_list(self) -> list:
+    def to_list(self) -> list[dict[str, Any]]:
         """
         Convert to list of dictionaries.
 
         Panics on memory exhaustion during Python list/dict allocation.
         """
 
-    def scalar(self) -> object:
+    def scalar(self) -> Any:
         """Get single value (first column of first row)."""
 
     def __len__(self) -> int: ...
 
-    def __iter__(self) -> object: ...
+    def __iter__(self) -> Iterator[Any]: ...
 
-    def __next__(self) -> dict: ...
+    def __next__(self) -> dict[str, Any]: ...
 
-    def __getitem__(self, idx: int) -> dict: ...
+    def __getitem__(self, idx: int) -> dict[str, Any]: ...
 
     def __repr__(self) -> str: ...
 
-class AsyncQueryResult:
+    def _arrow_column(self, column: int) -> tuple[object, object] | None: ...
+
+    def to_arrow(self) -> Any:
+        """Convert to a pyarrow Table, one column per result column."""
+
+    def to_df(self) -> Any:
+        """Convert to a pandas DataFrame, one column per result column."""
+
+    def to_networkx(self) -> Any:
+        """Convert the result's nodes and edges to a NetworkX MultiDiGraph."""
+
+    def _repr_html_(self) -> str: ...
+
+    def _repr_pretty_(self, printer: Any, cycle: bool) -> None: ...
+
+class AsyncQueryResult(QueryResult):
     """
     Result from async query execution.
 
-    This is a simpler result type used for async queries since we can't
-    safely extract nodes/edges from a non-Python context.
+    It offers the whole QueryResult API (columns, nodes, edges, scalar, indexing, export);
+    iterating it yields each row as a list.
     """
 
-    def rows(self) -> list:
+    def rows(self) -> list[list[Any]]:
         """Get all rows as a list of lists."""
 
     def __len__(self) -> int: ...
 
-    def __iter__(self) -> AsyncQueryResultIter: ...
+    def __iter__(self) -> AsyncQueryResultIter: ...  # type: ignore[override]
 
     def __repr__(self) -> str: ...
 
 class AsyncQueryResultIter:
     """Iterator for async query results."""
 
-    def __iter__(self) -> object: ...
+    def __iter__(self) -> Self: ...
 
-    def __next__(self) -> list: ...
+    def __next__(self) -> list[Any]: ...
 
 class Value:
     """Python-wrapped Value type."""
@@ -647,7 +748,7 @@ class Value:
     def as_int(self) -> int:
         """Get integer value."""
 
-    def as_float(self) -> float:
+    def as_float(self) -> builtins.float:
         """Get float value."""
 
     def as_str(self) -> str:
@@ -656,6 +757,10 @@ class Value:
     def __str__(self) -> str: ...
 
     def __repr__(self) -> str: ...
+
+    def __eq__(self, other: object) -> bool: ...
+
+    def __hash__(self) -> int: ...
 
 class NetworkXAdapter:
     """
@@ -680,31 +785,31 @@ class NetworkXAdapter:
     def is_directed(self) -> bool:
         """Check if graph is directed."""
 
-    def nodes(self):
+    def nodes(self) -> list[int]:
         """Get list of all node IDs."""
 
-    def edges(self):
+    def edges(self) -> list[tuple[int, int]]:
         """Get list of all edges as (source, target) tuples."""
 
-    def neighbors(self, node_id):
+    def neighbors(self, node_id: int) -> list[int]:
         """Get neighbors of a node."""
 
-    def in_degree(self, node_id):
+    def in_degree(self, node_id: int) -> int:
         """Get in-degree of a node."""
 
-    def out_degree(self, node_id):
+    def out_degree(self, node_id: int) -> int:
         """Get out-degree of a node."""
 
-    def degree(self, node_id):
+    def degree(self, node_id: int) -> int:
         """Get degree of a node (in + out for directed, total for undirected)."""
 
-    def has_edge(self, source, target):
+    def has_edge(self, source: int, target: int) -> bool:
         """Check if an edge exists."""
 
-    def has_node(self, node_id):
+    def has_node(self, node_id: int) -> bool:
         """Check if a node exists."""
 
-    def to_networkx(self):
+    def to_networkx(self) -> Any:
         """
         Convert to a NetworkX graph object.
 
@@ -712,7 +817,7 @@ class NetworkXAdapter:
         """
 
     @staticmethod
-    def from_networkx(g):
+    def from_networkx(g: Any) -> NetworkXAdapter:
         """
         Create a Korvane database from a NetworkX graph.
 
@@ -723,22 +828,22 @@ class NetworkXAdapter:
             New PyNetworkXAdapter wrapping the imported graph
         """
 
-    def pagerank(self, alpha=0.85, max_iter=100, tol=1e-6):
+    def pagerank(self, alpha: builtins.float = 0.85, max_iter: int = 100, tol: builtins.float = 1e-6) -> dict[int, builtins.float]:
         """Compute PageRank (NetworkX-compatible)."""
 
-    def betweenness_centrality(self, normalized=True):
+    def betweenness_centrality(self, normalized: bool = True) -> dict[int, builtins.float]:
         """Compute betweenness centrality (NetworkX-compatible)."""
 
-    def closeness_centrality(self, wf_improved=False):
+    def closeness_centrality(self, wf_improved: bool = False) -> dict[int, builtins.float]:
         """Compute closeness centrality (NetworkX-compatible)."""
 
-    def connected_components(self):
+    def connected_components(self) -> list[list[int]]:
         """Find connected components (NetworkX-compatible)."""
 
-    def shortest_path(self, source, target=None, weight=None):
+    def shortest_path(self, source: int, target: int | None = None, weight: str | None = None) -> Any:
         """Compute shortest path using Dijkstra (NetworkX-compatible)."""
 
-    def shortest_path_length(self, source, target=None, weight=None):
+    def shortest_path_length(self, source: int, target: int | None = None, weight: str | None = None) -> Any:
         """Compute shortest path length (NetworkX-compatible)."""
 
     def __repr__(self) -> str: ...
@@ -756,7 +861,7 @@ class OmbrixAdapter:
         mst = ombrix.minimum_spanning_tree()
     """
 
-    def shortest_path(self, source, target, weight=None, method="dijkstra"):
+    def shortest_path(self, source: int, target: int, weight: str | None = None, method: str = "dijkstra") -> tuple[builtins.float, list[int]] | None:
         """
         Compute shortest path between two nodes.
 
@@ -770,7 +875,7 @@ class OmbrixAdapter:
             (distance, path) tuple, or None when the target cannot be reached
         """
 
-    def all_pairs_shortest_paths(self, weight=None):
+    def all_pairs_shortest_paths(self, weight: str | None = None) -> dict[tuple[int, int], builtins.float]:
         """
         Compute all-pairs shortest paths.
 
@@ -781,7 +886,7 @@ class OmbrixAdapter:
             Dict mapping (source, target) to distance, reachable pairs only
         """
 
-    def max_flow(self, source, sink, capacity=None):
+    def max_flow(self, source: int, sink: int, capacity: str | None = None) -> dict[str, Any]:
         """
         Compute maximum flow in a network.
 
@@ -794,7 +899,7 @@ class OmbrixAdapter:
             Dict with 'max_flow' and 'flow_edges' (list of (src, dst, flow))
         """
 
-    def min_cost_max_flow(self, source, sink, capacity=None, cost=None):
+    def min_cost_max_flow(self, source: int, sink: int, capacity: str | None = None, cost: str | None = None) -> dict[str, Any]:
         """
         Compute minimum cost maximum flow.
 
@@ -808,7 +913,7 @@ class OmbrixAdapter:
             Dict with 'max_flow', 'total_cost' and 'flow_edges' (list of (src, dst, flow, cost))
         """
 
-    def minimum_spanning_tree(self, weight=None, method="kruskal"):
+    def minimum_spanning_tree(self, weight: str | None = None, method: str = "kruskal") -> dict[str, Any]:
         """
         Compute minimum spanning tree.
 
@@ -820,7 +925,7 @@ class OmbrixAdapter:
             Dict with 'edges' (list of (src, dst, weight)) and 'total_weight'
         """
 
-    def connected_components(self):
+    def connected_components(self) -> dict[int, int]:
         """
         Find connected components.
 
@@ -828,7 +933,7 @@ class OmbrixAdapter:
             Dict mapping node ID to component ID
         """
 
-    def strongly_connected_components(self):
+    def strongly_connected_components(self) -> dict[int, int]:
         """
         Find strongly connected components.
 
@@ -836,7 +941,7 @@ class OmbrixAdapter:
             Dict mapping node ID to component ID
         """
 
-    def topological_sort(self):
+    def topological_sort(self) -> list[int] | None:
         """
         Topological sort of the graph.
 
@@ -844,7 +949,7 @@ class OmbrixAdapter:
             List of node IDs, or None if the graph has a cycle
         """
 
-    def pagerank(self, damping=0.85, max_iter=100, tol=1e-6):
+    def pagerank(self, damping: builtins.float = 0.85, max_iter: int = 100, tol: builtins.float = 1e-6) -> dict[int, builtins.float]:
         """
         Compute PageRank scores.
 
@@ -857,7 +962,7 @@ class OmbrixAdapter:
             Dict mapping node ID to score
         """
 
-    def betweenness_centrality(self, normalized=True):
+    def betweenness_centrality(self, normalized: bool = True) -> dict[int, builtins.float]:
         """
         Compute betweenness centrality.
 
@@ -868,7 +973,7 @@ class OmbrixAdapter:
             Dict mapping node ID to score
         """
 
-    def louvain(self, resolution=1.0):
+    def louvain(self, resolution: builtins.float = 1.0) -> dict[str, Any]:
         """
         Detect communities using Louvain algorithm.
 
@@ -879,7 +984,7 @@ class OmbrixAdapter:
             Dict with 'communities', 'modularity' and 'num_communities'
         """
 
-    def articulation_points(self):
+    def articulation_points(self) -> list[int]:
         """
         Find articulation points (cut vertices).
 
@@ -887,7 +992,7 @@ class OmbrixAdapter:
             List of node IDs
         """
 
-    def bridges(self):
+    def bridges(self) -> list[tuple[int, int]]:
         """
         Find bridges (cut edges).
 
@@ -895,7 +1000,7 @@ class OmbrixAdapter:
             List of (node ID, node ID) tuples
         """
 
-    def graph_stats(self):
+    def graph_stats(self) -> dict[str, Any]:
         """
         Get graph statistics.
 

@@ -22,7 +22,7 @@ def _native_kind(value: Any) -> str | None:
 
 def _parse(native: Any) -> tuple[ast.FunctionDef, str, str | None, tuple[Any, ...]] | None:
     """The parsed signature, its text, the docstring and the default values, or None."""
-    overloads = getattr(native, "__nb_signature__", ())
+    overloads: tuple[Any, ...] = getattr(native, "__nb_signature__", ())
     if len(overloads) != 1:
         return None
     text, doc, defaults = overloads[0]
@@ -80,7 +80,8 @@ def _forwarder(native: Any, name: str, owner: str) -> Callable[..., Any] | None:
     if function.returns is not None:
         annotations["return"] = ast.get_source_segment(text, function.returns)
     source = f"def {name}({', '.join(params)}):\n    return __native({', '.join(call)})\n"
-    exec(source, namespace)  # noqa: S102 - text built from the extension's own signatures
+    # The text is built from the extension's own signatures, never from user input.
+    exec(compile(source, f"<korvane {owner}.{name}>", "exec"), namespace)  # noqa: S102
     forward = namespace[name]
     forward.__doc__ = doc
     forward.__qualname__ = f"{owner}.{name}"

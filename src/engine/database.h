@@ -149,6 +149,14 @@ public:
     Status commit_unit(std::vector<wal::WalRecord>& records, TxId tx, bool sync,
                        const std::function<Status(LpgStore&)>& validate = nullptr);
 
+    // A unit too large to install record by record (bulk import). Under the exclusive lock,
+    // `plan` validates and fills the records to log (it is told whether there is a log; without
+    // one it need not build them); after they are logged and forced to disk, `apply` installs
+    // the changes at the unit's epoch and returns the ids of the labels it gave nodes.
+    using BulkPlan = std::function<Status(LpgStore&, bool logged, std::vector<wal::WalRecord>&)>;
+    using BulkApply = std::function<std::vector<uint32_t>(LpgStore&, uint64_t epoch)>;
+    Status commit_bulk(const BulkPlan& plan, const BulkApply& apply);
+
     // Transactions. A transaction reads its snapshot through ReadView(store, start, &writes).
     // Begin turns on history retention so older snapshots stay readable.
     WriteSet begin_transaction();

@@ -41,6 +41,10 @@ public:
         if (size_ == capacity_) grow();
         data_[size_++] = id;
     }
+    // Makes room for `extra` more ids at once (bulk loads know a node's degree up front).
+    void reserve_more(uint32_t extra) {
+        if (capacity_ - size_ < extra) grow_to(size_ + extra);
+    }
     // Removes every entry of id, keeping the order of the rest.
     void erase(EdgeId id) {
         EdgeId* end = std::remove(data_, data_ + size_, id);
@@ -48,8 +52,8 @@ public:
     }
 
 private:
-    void grow() {
-        uint32_t capacity = capacity_ < 4 ? capacity_ + 2 : capacity_ + capacity_ / 2;
+    void grow() { grow_to(capacity_ < 4 ? capacity_ + 2 : capacity_ + capacity_ / 2); }
+    void grow_to(uint32_t capacity) {
         auto* grown = new EdgeId[capacity];
         if (size_) std::memcpy(static_cast<void*>(grown), data_, size_ * sizeof(EdgeId));
         delete[] data_;
