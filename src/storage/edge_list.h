@@ -41,6 +41,11 @@ public:
         if (size_ == capacity_) grow();
         data_[size_++] = id;
     }
+    // Makes room for `capacity` entries in all, so a list whose length is known (loading a
+    // snapshot) is allocated once.
+    void reserve(uint32_t capacity) {
+        if (capacity > capacity_) resize_to(capacity);
+    }
     // Removes every entry of id, keeping the order of the rest.
     void erase(EdgeId id) {
         EdgeId* end = std::remove(data_, data_ + size_, id);
@@ -48,8 +53,8 @@ public:
     }
 
 private:
-    void grow() {
-        uint32_t capacity = capacity_ < 4 ? capacity_ + 2 : capacity_ + capacity_ / 2;
+    void grow() { resize_to(capacity_ < 4 ? capacity_ + 2 : capacity_ + capacity_ / 2); }
+    void resize_to(uint32_t capacity) {
         auto* grown = new EdgeId[capacity];
         if (size_) std::memcpy(static_cast<void*>(grown), data_, size_ * sizeof(EdgeId));
         delete[] data_;

@@ -83,6 +83,12 @@ public:
     // Committed changes, each stamped with `epoch`. Creation takes an id from the allocator
     // (or a replayed one, which raises the allocator above it).
     void insert_node(NodeId id, std::span<const uint32_t> labels, uint64_t epoch);
+    // Sizes a node's adjacency lists for the edges about to be inserted (bulk loading).
+    void reserve_adjacency(NodeId id, uint32_t out, uint32_t in) {
+        if (id.value >= nodes_.size()) return;
+        nodes_[id.value].out.reserve(out);
+        nodes_[id.value].in.reserve(in);
+    }
     // The endpoints must exist; the caller checks.
     void insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
     // Deletes the node and every edge incident to it; false when it does not exist.
