@@ -94,6 +94,8 @@ private:
         NodeId id{raw};
         if (!view_.has_node(id)) return {};
         put_gap(out, raw);
+        put_leb(out, view_.degree(id, Direction::Outgoing));
+        put_leb(out, view_.degree(id, Direction::Incoming));
         labels_.clear();
         view_.node_labels(id, labels_);
         put_leb(out, labels_.size());
@@ -280,6 +282,14 @@ private:
         while (!r.done()) {
             auto id = next_id(r, last_node_, header_.next_node_id);
             if (!id) return fail(bad("node id out of order or beyond the header"));
+            auto out_degree = r.leb();
+            auto in_degree = r.leb();
+            // Only a hint for allocation, but never more in all than the edges the header names.
+            if (!out_degree || !in_degree || *out_degree > header_.next_edge_id ||
+                *in_degree > header_.next_edge_id ||
+                (degrees_ += *out_degree + *in_degree) > 2 * header_.next_edge_id) {
+                return fail(bad("node degree"));
+            }
             auto count = r.leb();
             if (!count || *count > payload.size()) return fail(bad("label count"));
             labels.clear();
@@ -290,6 +300,8 @@ private:
             }
             NodeId node{*id};
             store_.insert_node(node, labels, kLoadEpoch);
+            store_.reserve_adjacency(node, static_cast<uint32_t>(*out_degree),
+                                     static_cast<uint32_t>(*in_degree));
             auto st = load_properties(r, [&](uint32_t key, Value v) {
                 store_.set_node_property(node, key, std::move(v), kLoadEpoch);
             });
@@ -329,6 +341,7 @@ private:
     ImageHeader header_;
     bool have_header_ = false;
     std::vector<uint32_t> labels_, types_, keys_;
+    uint64_t degrees_ = 0;
     int64_t last_node_ = -1;
     int64_t last_edge_ = -1;
     uint64_t last_src_ = 0;

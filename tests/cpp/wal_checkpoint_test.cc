@@ -446,3 +446,53 @@ TEST_F(CheckpointTest, CreatingADatabaseSyncsItsDirectoriesBeforeTheFirstCommitR
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Rewrites every block checksum of a snapshot, so that damage passes the checksums and only the
+// loader's own checks stand between a forged file and the store.
+std::string reseal(std::string bytes) {
+    for (size_t pos = 12; pos + 9 <= bytes.size();) {
+        uint32_t length;
+        std::memcpy(&length, bytes.data() + pos + 1, 4);
+        if (length > bytes.size() - pos - 9) break;
+        const uint32_t crc = wal::crc32_of(std::string_view(bytes).substr(pos, 5 + length));
+        std::memcpy(bytes.data() + pos + 5 + length, &crc, 4);
+        pos += 9 + length;
+    }
+    return bytes;
+}
+
+TEST_F(CheckpointTest, AForgedSnapshotIsRefusedOrLoadedNeverACrash) {
+    {
+        auto db = open_db(path());
+        fill(*db, 20);
+        ASSERT_TRUE(db->checkpoint());
+    }
+    const fs::path snapshot = path() / wal::snapshot_file_name(0);
+    // Only the snapshot: the log after it is empty anyway.
+    for (const auto& log : wal::list_own_log_files(wal_dir())) fs::remove(log.path);
+    const std::string clean = read_file(snapshot);
+    std::mt19937 rng(3);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string forged = clean;
+        const int flips = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < flips; ++k) {
+            forged[12 + rng() % (forged.size() - 12)] = static_cast<char>(rng());
+        }
+        write_file(snapshot, reseal(forged));
+        auto db = Database::open(DatabaseConfig::on_disk(path()));
+        if (!db) {
+            ++refused;
+            EXPECT_EQ(db.error().kind(), Error::Kind::Storage) << db.error().display();
+            continue;
+        }
+        EXPECT_LE((*db)->node_count(), 61u);
+    }
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace korvane
