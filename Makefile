@@ -85,7 +85,8 @@ clean:
 # --- Reliability: sanitizers, fuzzing, crash trials -----------------------------------------
 # `make test-sanitize` builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
 # its own directory and runs both suites; the Python interpreter is not instrumented, so the ASan
-# runtime is preloaded and leak checking is off for it. KORVANE_SANITIZED makes the heaviest
+# runtime is preloaded (with libstdc++, whose exception entry points ASan must find at start) and
+# leak checking is off for it. KORVANE_SANITIZED makes the heaviest
 # randomized tests run fewer cases. `make fuzz` and `make crash-trials` run many more cases than
 # `make test` does (FUZZ_CASES, CRASH_TRIALS).
 SANITIZE_DIR ?= build-sanitize
@@ -109,7 +110,7 @@ test-sanitize: build-sanitize
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=$(SANITIZE_ASAN) $(SANITIZE_UBSAN) \
 	    ctest --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=$(SANITIZE_ASAN):detect_leaks=0 $(SANITIZE_UBSAN) KORVANE_SANITIZED=1 \
-	    LD_PRELOAD=$$($(CXX) -print-file-name=libasan.so) \
+	    LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" \
 	    PYTHONPATH=$(SANITIZE_DIR)/package $(PYTHON) -m pytest -q tests/python
 
 fuzz: build

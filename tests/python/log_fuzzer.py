@@ -2,7 +2,7 @@
 truncation, duplicated, dropped and reordered frames, split files, stray copies, forged records
 with valid checksums) and reopens it in a child process.
 
-Each case is built from (seed, number) alone. Outcomes of a reopen: "crash" (the process died),
+Each case is built from (seed, number, mutation) alone; the cases take the mutations in turn. Outcomes of a reopen: "crash" (the process died),
 "error" (a Python exception), or the graph it opened, compared with the state after each prefix
 of the committed units.
 
@@ -136,9 +136,9 @@ def frame(payload):
 class Case:
     """One damaged copy of the template's log and what a correct reopen may give."""
 
-    def __init__(self, seed, number, data):
-        self.rng = random.Random(f"log/{seed}/{number}")
-        self.mutation = self.rng.choice(MUTATIONS)
+    def __init__(self, seed, number, data, mutation):
+        self.rng = random.Random(f"log/{seed}/{number}/{mutation}")
+        self.mutation = mutation
         self.data = data
         self.spans = frames(data)
         self.files = {LOG_NAME: data}  # name -> bytes in the log folder
@@ -322,15 +322,12 @@ def run_cases(seed, count, mutations=MUTATIONS, timeout=60):
     with tempfile.TemporaryDirectory(prefix="korvane-logfuzz-") as root:
         template = os.path.join(root, "template")
         data, states = build_template(template)
-        cases, paths, number = [], [], 0
-        while len(cases) < count:
-            case = Case(seed, number, data)
-            number += 1
-            if case.mutation not in mutations:
-                continue
+        cases, paths = [], []
+        for number in range(count):  # every mutation in turn
+            case = Case(seed, number, data, mutations[number % len(mutations)])
+            case.number = number
             path = os.path.join(root, f"case{number}")
             case.write(template, path)
-            case.number = number - 1
             cases.append(case)
             paths.append(path)
         outcomes = reopen_all(paths, timeout)
@@ -369,7 +366,7 @@ def main():
             key = (finding, case.mutation)
             counts[key] = counts.get(key, 0) + 1
             if counts[key] <= 2:
-                print(f"{finding} [{case.description}] case log/{args.seed}/{case.number}: "
+                print(f"{finding} [{case.description}] case {args.seed}/{case.number}: "
                       f"{text[:300]}")
     for (finding, mutation), n in sorted(counts.items()):
         print(f"  {finding:13} {mutation:11} {n}")

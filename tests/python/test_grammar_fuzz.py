@@ -38,6 +38,7 @@ def test_largest_query_of_each_shape_answers_or_raises(shape):
     assert_answers("shape:" + shape)
 
 
+@pytest.mark.skipif(SANITIZED, reason="sanitizers make stack frames several times larger")
 @pytest.mark.parametrize("shape", shapes(query_fuzzer.EXTREME_SHAPES,
                                          query_fuzzer.KNOWN_SMALL_STACK_CRASHES))
 def test_moderate_query_of_each_shape_runs_on_a_small_thread_stack(shape):
