@@ -90,7 +90,7 @@ PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions&
             raise_error(valid.error());
         }
         std::error_code ec;
-        std::filesystem::status(*path, ec);
+        (void)std::filesystem::status(*path, ec);
         bool missing = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
         if (!create && missing) {
             PyErr_SetObject(PyExc_FileNotFoundError,
@@ -180,7 +180,7 @@ void bind_database(nb::module_& m) {
                     nb::sig("def open(path: str | os.PathLike[str], *, read_only: bool = False, "
                             "salvage: bool = False, checkpoint_threshold: int | None = None) "
                             "-> KorvaneDB"),
-                    "Open an existing database; FileNotFoundError when the path does not exist.")
+                    "Open an existing database.\n\nRaises FileNotFoundError when the path does not exist.")
         .def("close", [](PyKorvaneDB& self) { unwrap(without_gil([&] { return self.db->close(); })); },
              "Close the database.")
         .def("checkpoint",

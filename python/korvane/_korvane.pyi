@@ -406,7 +406,11 @@ class KorvaneDB:
 
     @staticmethod
     def open(path: str | os.PathLike[str], *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None) -> KorvaneDB:
-        """Open an existing database; FileNotFoundError when the path does not exist."""
+        """
+        Open an existing database.
+
+        Raises FileNotFoundError when the path does not exist.
+        """
 
     def close(self) -> None:
         """Close the database."""

@@ -12,7 +12,7 @@ import math
 from itertools import chain
 from operator import methodcaller
 
-import networkx as nx
+import networkx as nx  # type: ignore[import-untyped]
 
 from ._korvane import CompactGraph
 
