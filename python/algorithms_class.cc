@@ -8,12 +8,14 @@
 #include "algo/centrality.h"
 #include "algo/communities.h"
 #include "algo/flows.h"
+#include "algo/parameter_checks.h"
 #include "algo/shortest_paths.h"
 #include "algo/spanning_trees.h"
 #include "algo/structure.h"
 #include "algo/traversal.h"
 #include "algorithms_docs.h"
 #include "bindings.h"
+#include "compact_graph_class.h"
 
 namespace nb = nanobind;
 
@@ -56,9 +58,14 @@ nb::list id_list(const std::vector<NodeId>& nodes) {
     return list;
 }
 
+// A dict sized for its entries up front, so that filling it never rehashes.
+nb::dict presized_dict(size_t entries) {
+    return nb::steal<nb::dict>(_PyDict_NewPresized(static_cast<Py_ssize_t>(entries)));
+}
+
 template <typename T, typename Convert>
 nb::dict id_dict(const algo::NodeValues<T>& values, Convert convert) {
-    nb::dict dict;
+    nb::dict dict = presized_dict(values.size());
     for (const auto& [node, value] : values) {
         if (PyDict_SetItem(dict.ptr(), py_id(node).ptr(), convert(value).ptr()) != 0) {
             throw nb::python_error();
@@ -67,7 +74,27 @@ nb::dict id_dict(const algo::NodeValues<T>& values, Convert convert) {
     return dict;
 }
 nb::dict float_dict(const algo::NodeValues<double>& values) { return id_dict(values, py_float); }
-nb::dict uint_dict(const algo::NodeValues<uint64_t>& values) { return id_dict(values, py_uint); }
+
+// Component numbers and core numbers repeat across many nodes: one int object per distinct
+// small value is shared by every entry that holds it.
+class SharedInts {
+public:
+    nb::object get(uint64_t v) {
+        if (v >= kShared) return py_uint(v);
+        if (v >= cache_.size()) cache_.resize(v + 1);
+        if (!cache_[v].is_valid()) cache_[v] = py_uint(v);
+        return cache_[v];
+    }
+
+private:
+    static constexpr uint64_t kShared = 1 << 20;
+    std::vector<nb::object> cache_;
+};
+
+nb::dict uint_dict(const algo::NodeValues<uint64_t>& values) {
+    SharedInts ints;
+    return id_dict(values, [&](uint64_t v) { return ints.get(v); });
+}
 
 nb::object path_tuple(const std::optional<algo::WeightedPath>& path) {
     if (!path) return nb::none();
@@ -93,6 +120,24 @@ nb::dict mst_dict(const algo::MstResult& result) {
     dict["edges"] = edges;
     dict["total_weight"] = py_float(result.total_weight);
     return dict;
+}
+
+void require(const algo::ParameterCheck& check) {
+    if (!check) throw nb::value_error(check.error().message.c_str());
+}
+
+// Runs fn(graph) after checking, under the same lock, that the named weights are non-negative.
+template <typename F>
+auto with_non_negative_weights(const PyAlgorithms& self, const OptionalName& weight, F&& fn) {
+    using Result = std::invoke_result_t<F, const GraphSource&>;
+    auto result = with_graph(self, [&](const GraphSource& g) -> std::expected<Result, algo::ParameterError> {
+        if (auto check = algo::check_non_negative_weights(g, "weight", name_of(weight)); !check) {
+            return std::unexpected(check.error());
+        }
+        return fn(g);
+    });
+    require(result ? algo::ParameterCheck{} : std::unexpected(result.error()));
+    return std::move(*result);
 }
 
 [[noreturn]] void invalid_endpoints() { throw nb::value_error("Invalid source or sink node"); }
@@ -178,12 +223,12 @@ void bind_traversal(nb::class_<PyAlgorithms>& cls) {
 nb::object dijkstra(const PyAlgorithms& self, uint64_t source, std::optional<uint64_t> target,
                     const OptionalName& weight) {
     if (target) {
-        return path_tuple(with_graph(self, [&](auto& g) {
+        return path_tuple(with_non_negative_weights(self, weight, [&](auto& g) {
             return algo::dijkstra_path(g, NodeId(source), NodeId(*target), name_of(weight));
         }));
     }
-    auto result = with_graph(
-        self, [&](auto& g) { return algo::dijkstra(g, NodeId(source), name_of(weight)); });
+    auto result = with_non_negative_weights(
+        self, weight, [&](auto& g) { return algo::dijkstra(g, NodeId(source), name_of(weight)); });
     return float_dict(result.distances);
 }
 
@@ -228,7 +273,7 @@ void bind_shortest_paths(nb::class_<PyAlgorithms>& cls) {
              [](const PyAlgorithms& self, uint64_t source, uint64_t target,
                 std::optional<nb::dict> heuristic, const OptionalName& weight) {
                  algo::Heuristic estimates = heuristic_from_py(heuristic);
-                 return path_tuple(with_graph(self, [&](auto& g) {
+                 return path_tuple(with_non_negative_weights(self, weight, [&](auto& g) {
                      return algo::astar(g, NodeId(source), NodeId(target),
                                         heuristic ? &estimates : nullptr, name_of(weight));
                  }));
@@ -272,8 +317,11 @@ void bind_centrality(nb::class_<PyAlgorithms>& cls) {
             nb::sig("def degree_centrality(self, normalized: bool = False) -> dict"),
             kDegreeCentralityDoc)
         .def("pagerank",
-             [](const PyAlgorithms& self, double damping, uint64_t max_iterations,
+             [](const PyAlgorithms& self, double damping, int64_t max_iterations,
                 double tolerance) {
+                 require(algo::check_unit_interval("damping", damping));
+                 require(algo::check_non_negative("max_iterations", max_iterations));
+                 require(algo::check_non_negative("tolerance", tolerance));
                  return float_dict(with_graph(self, [&](auto& g) {
                      return algo::pagerank(g, damping, max_iterations, tolerance);
                  }));
@@ -305,27 +353,43 @@ void bind_centrality(nb::class_<PyAlgorithms>& cls) {
 
 // ---- Communities ----
 
+algo::LouvainMethod louvain_method(std::string_view method) {
+    if (method == "single_level") return algo::LouvainMethod::SingleLevel;
+    if (method == "multilevel") return algo::LouvainMethod::MultiLevel;
+    if (method == "leiden") return algo::LouvainMethod::Leiden;
+    throw nb::value_error(
+        "method must be 'single_level', 'multilevel' or 'leiden'");
+}
+
+nb::dict louvain(const PyAlgorithms& self, double resolution, const std::string& method,
+                 const OptionalName& weight) {
+    require(algo::check_non_negative("resolution", resolution));
+    algo::LouvainOptions options{
+        .resolution = resolution, .method = louvain_method(method), .weight = name_of(weight)};
+    auto result = with_non_negative_weights(
+        self, weight, [&](auto& g) { return algo::louvain(g, options); });
+    nb::dict dict;
+    dict["communities"] = uint_dict(result.communities);
+    dict["modularity"] = py_float(result.modularity);
+    dict["num_communities"] = py_uint(result.num_communities);
+    return dict;
+}
+
 void bind_communities(nb::class_<PyAlgorithms>& cls) {
     cls.def("label_propagation",
-            [](const PyAlgorithms& self, uint64_t max_iterations) {
+            [](const PyAlgorithms& self, int64_t max_iterations) {
+                require(algo::check_non_negative("max_iterations", max_iterations));
                 return uint_dict(with_graph(
                     self, [&](auto& g) { return algo::label_propagation(g, max_iterations); }));
             },
             nb::arg("max_iterations") = 100,
             nb::sig("def label_propagation(self, max_iterations: int = 100) -> dict[int, int]"),
             kLabelPropagationDoc)
-        .def("louvain",
-             [](const PyAlgorithms& self, double resolution) {
-                 auto result =
-                     with_graph(self, [&](auto& g) { return algo::louvain(g, resolution); });
-                 nb::dict dict;
-                 dict["communities"] = uint_dict(result.communities);
-                 dict["modularity"] = py_float(result.modularity);
-                 dict["num_communities"] = py_uint(result.num_communities);
-                 return dict;
-             },
-             nb::arg("resolution") = 1.0,
-             nb::sig("def louvain(self, resolution: float = 1.0) -> dict"), kLouvainDoc);
+        .def("louvain", &louvain, nb::arg("resolution") = 1.0,
+             nb::arg("method") = "single_level", nb::arg("weight").none() = nb::none(),
+             nb::sig("def louvain(self, resolution: float = 1.0, method: str = 'single_level', "
+                     "weight: str | None = None) -> dict"),
+             kLouvainDoc);
 }
 
 // ---- Spanning trees and flows ----
@@ -434,6 +498,7 @@ void bind_algorithms(nb::module_& m) {
     bind_communities(cls);
     bind_trees_and_flows(cls);
     bind_structure(cls);
+    bind_compact_graph(m);
 }
 
 }  // namespace korvane::python

@@ -8,6 +8,7 @@
 
 #include "algorithms_class.h"
 #include "bindings.h"
+#include "engine/database_path.h"
 
 namespace korvane::python {
 namespace {
@@ -70,10 +71,47 @@ std::string path_from_py(nb::handle path) {
     return nb::cast<std::string>(text);
 }
 
-PyKorvaneDB open_database(std::optional<std::string> path) {
+// How a directory database is opened: the keyword arguments of KorvaneDB() and open().
+struct StorageOptions {
+    bool read_only = false;
+    bool salvage = false;
+    std::optional<uint64_t> checkpoint_threshold;
+};
+
+PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions& options,
+                          bool create = true) {
     auto config = path ? DatabaseConfig::on_disk(*path) : DatabaseConfig::in_memory();
+    if (path) {
+        // A refused path (empty, with a NUL) is a bad value, as for Python's own file functions.
+        if (auto valid = check_database_path(*path); !valid) {
+            if (valid.error().kind() == Error::Kind::InvalidValue) {
+                throw nb::value_error(valid.error().display().c_str());
+            }
+            raise_error(valid.error());
+        }
+        std::error_code ec;
+        (void)std::filesystem::status(*path, ec);
+        bool missing = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+        if (!create && missing) {
+            PyErr_SetObject(PyExc_FileNotFoundError,
+                            nb::make_tuple(ENOENT, "No such database directory", *path).ptr());
+            throw nb::python_error();
+        }
+    }
+    config.create_if_missing = create;
+    config.read_only = options.read_only;
+    config.salvage = options.salvage;
+    if (options.checkpoint_threshold) config.checkpoint_threshold = *options.checkpoint_threshold;
     return PyKorvaneDB{unwrap(without_gil([&] { return Database::open(std::move(config)); }))};
 }
+
+constexpr const char* kInitDoc =
+    "Open a database: in memory without a path, else in that directory (created when missing).\n\n"
+    "read_only: take a shared lock and never write; several processes may read at once.\n"
+    "salvage: when the log is corrupt, open what comes before the damage instead of raising,\n"
+    "    log what was dropped, and set the damaged files aside as *.damaged.\n"
+    "checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;\n"
+    "    it waits further while the log is smaller than the last snapshot).";
 
 void bind_stats(nb::module_& m) {
     nb::class_<DbStats>(m, "DbStats")
@@ -117,29 +155,38 @@ void bind_database(nb::module_& m) {
     bind_algorithms(m);
     nb::class_<PyKorvaneDB>(m, "KorvaneDB", "Python wrapper for KorvaneDB.")
         .def("__init__",
-             [](PyKorvaneDB* self, nb::handle path) {
+             [](PyKorvaneDB* self, nb::handle path, bool read_only, bool salvage,
+                std::optional<uint64_t> checkpoint_threshold) {
                  std::optional<std::string> dir;
                  if (!path.is_none()) dir = path_from_py(path);
-                 new (self) PyKorvaneDB(open_database(std::move(dir)));
+                 new (self) PyKorvaneDB(open_database(
+                     std::move(dir), {read_only, salvage, checkpoint_threshold}));
              },
-             nb::arg("path").none() = nb::none(),
-             nb::sig("def __init__(self, path: str | os.PathLike[str] | None = None) -> None"))
+             nb::arg("path").none() = nb::none(), nb::kw_only(), nb::arg("read_only") = false,
+             nb::arg("salvage") = false, nb::arg("checkpoint_threshold").none() = nb::none(),
+             nb::sig("def __init__(self, path: str | os.PathLike[str] | None = None, *, "
+                     "read_only: bool = False, salvage: bool = False, "
+                     "checkpoint_threshold: int | None = None) -> None"),
+             kInitDoc)
         .def_static("open",
-                    [](nb::handle path) {
-                        std::string dir = path_from_py(path);
-                        // Opening never creates: a missing directory is the caller's mistake.
-                        if (!std::filesystem::exists(dir)) {
-                            errno = ENOENT;
-                            PyErr_SetFromErrnoWithFilename(PyExc_FileNotFoundError, dir.c_str());
-                            throw nb::python_error();
-                        }
-                        return open_database(std::move(dir));
+                    [](nb::handle path, bool read_only, bool salvage,
+                       std::optional<uint64_t> checkpoint_threshold) {
+                        return open_database(path_from_py(path),
+                                             {read_only, salvage, checkpoint_threshold}, false);
                     },
-                    nb::arg("path"),
-                    nb::sig("def open(path: str | os.PathLike[str]) -> KorvaneDB"),
-                    "Open an existing database.")
+                    nb::arg("path"), nb::kw_only(), nb::arg("read_only") = false,
+                    nb::arg("salvage") = false,
+                    nb::arg("checkpoint_threshold").none() = nb::none(),
+                    nb::sig("def open(path: str | os.PathLike[str], *, read_only: bool = False, "
+                            "salvage: bool = False, checkpoint_threshold: int | None = None) "
+                            "-> KorvaneDB"),
+                    "Open an existing database.\n\nRaises FileNotFoundError when the path does not exist.")
         .def("close", [](PyKorvaneDB& self) { unwrap(without_gil([&] { return self.db->close(); })); },
              "Close the database.")
+        .def("checkpoint",
+             [](PyKorvaneDB& self) { unwrap(without_gil([&] { return self.db->checkpoint(); })); },
+             "Write the whole graph to a new snapshot and delete the log files it covers, so\n"
+             "that opening reads the snapshot plus the log after it. Nothing to do in memory.")
         .def("__enter__", [](nb::handle self) { return nb::borrow(self); },
              nb::sig("def __enter__(self) -> KorvaneDB"))
         .def("__exit__",

@@ -290,12 +290,18 @@ class Algorithms:
             Dict mapping node id to community id.
         """
 
-    def louvain(self, resolution: float = 1.0) -> dict:
+    def louvain(self, resolution: float = 1.0, method: str = 'single_level', weight: str | None = None) -> dict:
         """
         Detect communities using Louvain algorithm.
 
         Args:
-            resolution: Resolution parameter (default 1.0).
+            resolution: Resolution parameter, not negative (default 1.0).
+            method: "single_level" (default) stops after one level of local moving;
+                "multilevel" aggregates communities into super-nodes and moves again until
+                no level gains; "leiden" also refines each community into well-connected
+                parts before aggregating.
+            weight: Edge property holding a non-negative weight (default None: every edge
+                weighs 1.0).
 
         Returns:
             Dict with keys "communities", "modularity" and "num_communities".
@@ -387,14 +393,33 @@ class Algorithms:
 class KorvaneDB:
     """Python wrapper for KorvaneDB."""
 
-    def __init__(self, path: str | os.PathLike[str] | None = None) -> None: ...
+    def __init__(self, path: str | os.PathLike[str] | None = None, *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None) -> None:
+        """
+        Open a database: in memory without a path, else in that directory (created when missing).
+
+        read_only: take a shared lock and never write; several processes may read at once.
+        salvage: when the log is corrupt, open what comes before the damage instead of raising,
+            log what was dropped, and set the damaged files aside as *.damaged.
+        checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;
+            it waits further while the log is smaller than the last snapshot).
+        """
 
     @staticmethod
-    def open(path: str | os.PathLike[str]) -> KorvaneDB:
-        """Open an existing database."""
+    def open(path: str | os.PathLike[str], *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None) -> KorvaneDB:
+        """
+        Open an existing database.
+
+        Raises FileNotFoundError when the path does not exist.
+        """
 
     def close(self) -> None:
         """Close the database."""
+
+    def checkpoint(self) -> None:
+        """
+        Write the whole graph to a new snapshot and delete the log files it covers, so
+        that opening reads the snapshot plus the log after it. Nothing to do in memory.
+        """
 
     def __enter__(self) -> KorvaneDB: ...
 
@@ -988,3 +1013,15 @@ class OmbrixAdapter:
         """
 
     def __repr__(self) -> str: ...
+
+
+class CompactGraph:
+    """A graph handed over in bulk for the NetworkX backend: nodes are positions 0..n-1."""
+
+    def __init__(self, node_count: int, degrees: Sequence[int], targets: Sequence[int]) -> None: ...
+    def set_edge_numbers(self, name: str, numbers: Sequence[float]) -> None: ...
+    @property
+    def node_count(self) -> int: ...
+    @property
+    def edge_count(self) -> int: ...
+    def __getattr__(self, name: str) -> Any: ...

@@ -1,5 +1,7 @@
 #include "algo/communities.h"
 
+#include "algo/louvain_levels.h"
+
 namespace korvane::algo {
 
 namespace {
@@ -48,37 +50,6 @@ private:
     std::vector<Index> touched_;
 };
 
-// Undirected weighted adjacency: each edge adds 1.0 in both directions (a self-loop adds 2.0
-// to its own entry); parallel edges add up into one entry.
-struct WeightedAdjacency {
-    std::vector<size_t> offsets;
-    std::vector<Index> neighbours;
-    std::vector<double> weights;
-};
-
-WeightedAdjacency undirected_weights(const GraphSnapshot& g) {
-    const size_t n = g.node_count();
-    WeightedAdjacency adj;
-    adj.offsets.assign(n + 1, 0);
-    std::vector<size_t> position(n, SIZE_MAX);
-    std::vector<Index> seen_by(n, kNoIndex);
-    auto add = [&](Index u, Index v, double w) {
-        if (seen_by[v] != u) {
-            seen_by[v] = u;
-            position[v] = adj.neighbours.size();
-            adj.neighbours.push_back(v);
-            adj.weights.push_back(0.0);
-        }
-        adj.weights[position[v]] += w;
-    };
-    for (Index u = 0; u < n; ++u) {
-        for (Index v : g.out(u)) add(u, v, 1.0);
-        for (Index v : g.in(u)) add(u, v, 1.0);
-        adj.offsets[u + 1] = adj.neighbours.size();
-    }
-    return adj;
-}
-
 // Sum of weights per neighbouring community, kept as a compact list of (community, weight) in
 // order of first appearance; position_ finds a community's entry, so each add touches one
 // scattered word.
@@ -113,22 +84,6 @@ private:
     std::vector<Entry> entries_;
 };
 
-double modularity(const WeightedAdjacency& adj, const std::vector<Index>& community,
-                  const std::vector<double>& degree, double m, double resolution) {
-    const size_t n = community.size();
-    double inside = 0.0;
-    std::vector<double> degree_sum(n, 0.0);
-    for (Index i = 0; i < n; ++i) {
-        degree_sum[community[i]] += degree[i];
-        for (size_t e = adj.offsets[i]; e < adj.offsets[i + 1]; ++e) {
-            if (community[adj.neighbours[e]] == community[i]) inside += adj.weights[e];
-        }
-    }
-    double expected = 0.0;
-    for (double d : degree_sum) expected += d * d;
-    return (inside - resolution * expected / (2.0 * m)) / (2.0 * m);
-}
-
 }  // namespace
 
 NodeValues<uint64_t> label_propagation(const GraphSource& source, uint64_t max_iterations) {
@@ -156,36 +111,27 @@ NodeValues<uint64_t> label_propagation(const GraphSource& source, uint64_t max_i
     return renumber(g, label);
 }
 
-LouvainResult louvain(const GraphSource& source, double resolution) {
-    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
-    const GraphSnapshot& g = *snapshot;
+namespace {
+
+// One level of local moving, as documented: passes over the nodes in index order until one
+// moves nothing. The node's own self-loop counts towards its current community.
+std::vector<Index> local_moving(const ModularityGraph& g, double resolution) {
     const size_t n = g.node_count();
     std::vector<Index> community(n);
     for (Index i = 0; i < n; ++i) community[i] = i;
-    LouvainResult result;
-    const double m = static_cast<double>(g.edge_count());
-    if (g.edge_count() == 0) {
-        result.communities = renumber(g, community, &result.num_communities);
-        return result;
-    }
-    WeightedAdjacency adj = undirected_weights(g);
-    std::vector<double> degree(n, 0.0);
-    for (Index i = 0; i < n; ++i) {
-        for (size_t e = adj.offsets[i]; e < adj.offsets[i + 1]; ++e) degree[i] += adj.weights[e];
-    }
-    std::vector<double> sigma_tot = degree;
-    const double two_m = 2.0 * m;
+    std::vector<double> sigma_tot = g.degree;
+    const double two_m = 2.0 * g.total_weight;
     CommunityWeights weights(n);
     bool moved = true;
     while (moved) {
         moved = false;
         for (Index i = 0; i < n; ++i) {
             const Index own = community[i];
-            for (size_t e = adj.offsets[i]; e < adj.offsets[i + 1]; ++e) {
-                weights.add(community[adj.neighbours[e]], adj.weights[e]);
+            for (size_t e = g.offsets[i]; e < g.offsets[i + 1]; ++e) {
+                weights.add(community[g.neighbours[e]], g.weights[e]);
             }
             const double w_own = weights.get(own);
-            const double ki = degree[i];
+            const double ki = g.degree[i];
             const double scaled_ki = resolution * ki;
             const double own_total = sigma_tot[own];
             Index best = own;
@@ -206,8 +152,36 @@ LouvainResult louvain(const GraphSource& source, double resolution) {
             moved = true;
         }
     }
+    return community;
+}
+
+}  // namespace
+
+LouvainResult louvain(const GraphSource& source, double resolution) {
+    return louvain(source, LouvainOptions{.resolution = resolution, .method = LouvainMethod::SingleLevel, .weight = {}});
+}
+
+LouvainResult louvain(const GraphSource& source, const LouvainOptions& options) {
+    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    const GraphSnapshot& g = *snapshot;
+    const size_t n = g.node_count();
+    LouvainResult result;
+    std::vector<Index> community(n);
+    for (Index i = 0; i < n; ++i) community[i] = i;
+    ModularityGraph graph =
+        ModularityGraph::from_snapshot(g, gather_weights(source, g, options.weight));
+    if (graph.total_weight <= 0.0) {
+        result.communities = renumber(g, community, &result.num_communities);
+        return result;
+    }
+    if (options.method == LouvainMethod::SingleLevel) {
+        community = local_moving(graph, options.resolution);
+    } else {
+        community = louvain_levels(graph, options.resolution,
+                                   options.method == LouvainMethod::Leiden);
+    }
     result.communities = renumber(g, community, &result.num_communities);
-    result.modularity = modularity(adj, community, degree, m, resolution);
+    result.modularity = graph.modularity(community, options.resolution);
     return result;
 }
 

@@ -17,24 +17,15 @@ struct Candidate {
     uint32_t slot;
 };
 
-// The first edge of every unordered node pair, in the order a walk over the out-lists in
-// node-set order meets them. A pair {v, u} with v < u was already met at v exactly when v has
-// an edge to u, which the reverse CSR of u tells.
-std::vector<Candidate> first_edge_per_pair(const GraphSnapshot& g,
-                                           const std::vector<double>& weights) {
-    const size_t n = g.node_count();
-    std::vector<Index> seen_at(n, kNoIndex);  // seen_at[x] == u: pair {u, x} already met
+// Every edge is a candidate, parallel and opposite edges included, in the order a walk over
+// the out-lists in node-set order meets them; a self-loop never joins two trees.
+std::vector<Candidate> every_edge(const GraphSnapshot& g, const std::vector<double>& weights) {
     std::vector<Candidate> candidates;
     candidates.reserve(g.edge_count());
-    for (Index u = 0; u < n; ++u) {
-        for (Index w : g.in(u)) {
-            if (w < u) seen_at[w] = u;
-        }
+    for (Index u = 0; u < g.node_count(); ++u) {
         for (size_t s = g.out_begin(u); s < g.out_end(u); ++s) {
             Index v = g.target(s);
-            if (seen_at[v] == u) continue;
-            seen_at[v] = u;
-            candidates.push_back({weights[s], u, v, static_cast<uint32_t>(s)});
+            if (v != u) candidates.push_back({weights[s], u, v, static_cast<uint32_t>(s)});
         }
     }
     return candidates;
@@ -51,12 +42,12 @@ struct PrimEntry {
 }  // namespace
 
 MstResult kruskal(const GraphSource& source, PropertyName weight) {
-    auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
+    auto snapshot = GraphSnapshot::of(source);
     const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     MstResult result;
     if (n == 0) return result;
-    std::vector<Candidate> candidates = first_edge_per_pair(g, gather_weights(source, g, weight));
+    std::vector<Candidate> candidates = every_edge(g, gather_weights(source, g, weight));
     std::vector<double> keys(candidates.size());
     for (size_t i = 0; i < candidates.size(); ++i) keys[i] = candidates[i].weight;
     UnionFind sets(n);

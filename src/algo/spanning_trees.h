@@ -24,8 +24,8 @@ struct MstResult {
     double total_weight = 0.0;
 };
 
-// Only the first edge met between two nodes (in either direction) is a candidate; candidates
-// are sorted stably by weight.
+// Every edge between two different nodes is a candidate, so of parallel or opposite edges the
+// lightest can join; candidates are sorted stably by weight, then met in node-set order.
 MstResult kruskal(const GraphSource& source, PropertyName weight);
 // Starts from `start`, or the first node when absent; an edge that joined through its target
 // end is reported with the tree end first.

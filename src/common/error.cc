@@ -23,7 +23,7 @@ std::string TransactionError::display() const {
         case Kind::WriteConflict: return "Write conflict: " + text;
         case Kind::Deadlock: return "Deadlock detected";
         case Kind::Timeout: return "Transaction timeout";
-        case Kind::ReadOnly: return "Cannot write in read-only transaction";
+        case Kind::ReadOnly: return text.empty() ? "Cannot write in read-only transaction" : text;
         case Kind::InvalidState: return "Invalid transaction state: " + text;
     }
     return text;

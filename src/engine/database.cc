@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/diagnostics.h"
+#include "engine/checkpointer.h"
 #include "engine/record_applier.h"
 #include "engine/store_graph_source.h"
 #include "engine/wal_change_log.h"
@@ -29,22 +30,6 @@ Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
     return db;
 }
 
-// Replays the confirmed units of the log into the empty store, then opens the writer.
-Status Database::open_directory() {
-    auto lock = DirectoryLock::acquire(*config_.path);
-    if (!lock) return std::unexpected(lock.error());
-    directory_lock_.emplace(std::move(*lock));
-    auto visit = [this](const wal::WalRecord& record) -> Status {
-        apply_record(store_, record, 0);
-        label_usage_.note(record, store_);
-        return {};
-    };
-    auto opened = wal::open_wal_directory(*config_.path, visit);
-    if (!opened) return std::unexpected(opened.error());
-    log_ = std::make_unique<WalChangeLog>(std::move(opened->manager));
-    return {};
-}
-
 Database::~Database() {
     if (auto closed = close(); !closed) {
         emit_diagnostic(LogLevel::Error, "Error closing database: " + closed.error().display());
@@ -54,20 +39,33 @@ Database::~Database() {
 Status Database::close() {
     std::lock_guard guard(close_mutex_);
     if (!open_.load()) return {};
+    checkpointer_.reset();
+    if (checkpoint_wanted_at_close()) {
+        // The log holds every change, so a failed image costs only the next opening's time.
+        if (auto written = checkpoint(); !written) {
+            emit_diagnostic(LogLevel::Warning,
+                            "Checkpoint at close failed: " + written.error().display());
+        }
+    }
+    std::lock_guard one_checkpoint(checkpoint_mutex_);
     // Under the exclusive lock, so that no commit unit is between its check and its install.
     std::unique_lock lock(mutex_);
     if (log_) {
         auto closed = log_->close(tx_manager_.last_tx(), tx_manager_.current_epoch());
         if (!closed) return closed;
         log_.reset();
-        directory_lock_.reset();
     }
+    directory_lock_.reset();
     open_.store(false);
     return {};
 }
 
 Status Database::check_open() const {
     if (!open_.load()) return fail(Error::database_closed());
+    if (config_.read_only) {
+        return fail(Error::transaction(
+            {TransactionError::Kind::ReadOnly, "Database is opened read-only: changes are refused"}));
+    }
     return {};
 }
 
@@ -93,7 +91,7 @@ Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool syn
 }
 
 void Database::update_history_retention() {
-    store_.set_retain_history(tx_manager_.active_count() > 0);
+    store_.set_retain_history(tx_manager_.active_count() > 0 || checkpoint_reading_.load());
 }
 
 WriteSet Database::begin_transaction() {

@@ -37,14 +37,26 @@
 #include "storage/read_view.h"
 #include "algo/graph_source.h"
 #include "wal/wal_record.h"
+#include "wal/wal_recovery.h"
 
 namespace korvane {
+
+// Log bytes after which a checkpoint starts by itself (it waits further while the log is still
+// smaller than the last snapshot, so rewriting the image stays proportional to the changes).
+inline constexpr uint64_t kDefaultCheckpointThreshold = 64ull << 20;
 
 struct DatabaseConfig {
     std::optional<std::filesystem::path> path;
     std::optional<uint64_t> memory_limit;
     std::optional<std::filesystem::path> spill_path;
     bool wal_enabled = false;
+    // Directory databases: create the directory when missing (false: it must exist).
+    bool create_if_missing = true;
+    // Take a shared lock and never write: several processes may read one directory.
+    bool read_only = false;
+    // Open the intact prefix of a corrupt log instead of failing, and say what was dropped.
+    bool salvage = false;
+    uint64_t checkpoint_threshold = kDefaultCheckpointThreshold;
 
     static DatabaseConfig in_memory() { return {}; }
     static DatabaseConfig on_disk(std::filesystem::path dir) {
@@ -74,7 +86,14 @@ public:
     virtual Status append_unit(std::span<const wal::WalRecord> records, TxId tx, bool sync) = 0;
     // Writes the closing records and syncs.
     virtual Status close(TxId last_tx, EpochId epoch) = 0;
+    // Syncs and moves appending to a new file; the sequence of the file left.
+    virtual Result<uint64_t> start_new_file() = 0;
+    // Bytes appended since the last start_new_file (or the opening).
+    virtual uint64_t bytes_since_new_file() const = 0;
 };
+
+class Checkpointer;
+struct ImageHeader;
 
 class Database {
 public:
@@ -87,6 +106,12 @@ public:
     // keep working. Closing twice is harmless.
     Status close();
     bool is_open() const { return open_.load(); }
+    bool is_read_only() const { return config_.read_only; }
+
+    // Writes the committed graph to a new snapshot and deletes the log files it covers. Readers
+    // are never blocked; writers wait only for the switch to a new log file and for one chunk
+    // of the image at a time. Nothing to do for a database in memory.
+    Status checkpoint();
 
     // Direct mutations: each is one commit unit.
     Result<NodeId> create_node(std::span<const std::string> labels,
@@ -175,6 +200,14 @@ private:
     // false); they are logged, then installed.
     Result<bool> direct_change(const std::function<Result<ChangeRecords>()>& plan);
     Status open_directory();
+    Result<std::optional<uint64_t>> load_newest_snapshot(std::string& passed_over);
+    void note_labels_in_use();
+    Status replay_log(std::optional<uint64_t> covered);
+    void after_recovery(const wal::RecoveryReport& recovered);
+    Result<uint64_t> write_snapshot(const ImageHeader& header, uint64_t covered);
+    void remove_covered_files(uint64_t covered);
+    void request_checkpoint_if_due();
+    bool checkpoint_wanted_at_close() const;
     void update_history_retention();
 
     DatabaseConfig config_;
@@ -185,6 +218,13 @@ private:
     LabelUsage label_usage_;  // guarded like the store
     std::optional<DirectoryLock> directory_lock_;  // held while a directory is open
     std::unique_ptr<ChangeLog> log_;
+    // Checkpoints: one at a time; while one reads its epoch, history stays retained.
+    std::mutex checkpoint_mutex_;
+    std::atomic<bool> checkpoint_reading_{false};
+    std::atomic<uint64_t> checkpoint_trigger_{kDefaultCheckpointThreshold};
+    bool log_replayed_ = false;  // records after the snapshot were replayed at open
+    std::vector<std::filesystem::path> set_aside_;  // salvaged log files, kept, never read
+    std::unique_ptr<Checkpointer> checkpointer_;
     std::atomic<bool> open_{true};
     // The algorithms' compact graph of the newest commit, reused until the next one.
     std::unique_ptr<GraphSnapshotCache> graph_cache_;

@@ -51,7 +51,8 @@ Value StoreGraphSource::node_property(NodeId id, std::string_view key) const {
 
 std::shared_ptr<const algo::GraphSnapshot> StoreGraphSource::cached_snapshot(
     bool with_reverse) const {
-    return cache_ ? cache_->get(view_.snapshot(), with_reverse) : nullptr;
+    if (!cache_) return nullptr;
+    return cache_->get(view_.snapshot(), view_.store().topology_epoch(), with_reverse);
 }
 
 void StoreGraphSource::remember_snapshot(
@@ -60,9 +61,12 @@ void StoreGraphSource::remember_snapshot(
 }
 
 std::shared_ptr<const algo::GraphSnapshot> GraphSnapshotCache::get(uint64_t epoch,
+                                                                   uint64_t topology_epoch,
                                                                    bool with_reverse) const {
     std::lock_guard lock(mutex_);
-    if (!snapshot_ || epoch_ != epoch || (with_reverse && !snapshot_->has_reverse())) {
+    // The shape last changed at topology_epoch: both snapshots at or after it see the same one.
+    const bool same_shape = topology_epoch <= std::min(epoch_, epoch);
+    if (!snapshot_ || !same_shape || (with_reverse && !snapshot_->has_reverse())) {
         return nullptr;
     }
     return snapshot_;

@@ -11,10 +11,13 @@
 
 namespace korvane {
 
-// The last compact graph built, for the commit epoch it was built at.
+// The last compact graph built, for the commit epoch it was built at. It serves any snapshot
+// with the same shape: commits that only change labels or properties keep it.
 class GraphSnapshotCache {
 public:
-    std::shared_ptr<const algo::GraphSnapshot> get(uint64_t epoch, bool with_reverse) const;
+    // topology_epoch: the store's newest epoch that created or deleted a node or an edge.
+    std::shared_ptr<const algo::GraphSnapshot> get(uint64_t epoch, uint64_t topology_epoch,
+                                                   bool with_reverse) const;
     void put(uint64_t epoch, std::shared_ptr<const algo::GraphSnapshot> snapshot);
 
 private:

@@ -60,6 +60,7 @@ void LpgStore::insert_node(NodeId id, std::span<const uint32_t> labels, uint64_t
         label_index_[label].set(id.value);
     }
     ++live_nodes_;
+    topology_epoch_ = std::max(topology_epoch_, epoch);
 }
 
 void LpgStore::reserve_adjacency(NodeId id, uint32_t outgoing, uint32_t incoming) {
@@ -73,6 +74,7 @@ void LpgStore::insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, 
     // Replayed logs of older writers may name endpoints that never existed.
     nodes_.resize_at_least(std::max(src.value, dst.value) + 1);
     slot.life = Lifetime{epoch, kNeverEpoch, epoch};
+    topology_epoch_ = std::max(topology_epoch_, epoch);
     slot.src = src;
     slot.dst = dst;
     slot.type_id = type_id;
@@ -99,6 +101,7 @@ bool LpgStore::delete_edge(EdgeId id, uint64_t epoch) {
     save_edge_image(id, epoch);
     slot->life.deleted = epoch;
     slot->life.changed = epoch;
+    topology_epoch_ = std::max(topology_epoch_, epoch);
     edge_properties_.remove_all(id.value);
     if (retain_history_) {
         pending_edges_.push_back(id);
@@ -112,6 +115,7 @@ bool LpgStore::delete_edge(EdgeId id, uint64_t epoch) {
 bool LpgStore::delete_node(NodeId id, uint64_t epoch, std::vector<EdgeId>* deleted_edges) {
     NodeSlot* slot = live_node(id);
     if (!slot) return false;
+    topology_epoch_ = std::max(topology_epoch_, epoch);
     // Incident edges go first; a self-loop is in both lists but is deleted once.
     for (const EdgeList* list : {&slot->out, &slot->in}) {
         for (EdgeId edge : list->ids()) {

@@ -48,6 +48,9 @@ public:
     // Epochs: the newest committed epoch; a commit installs its changes at current + 1 and
     // then publishes it.
     uint64_t current_epoch() const { return current_epoch_; }
+    // The newest epoch that created or deleted a node or an edge: the graph's shape is the
+    // same at every snapshot from this epoch on.
+    uint64_t topology_epoch() const { return topology_epoch_; }
     uint64_t next_epoch() const { return current_epoch_ + 1; }
     void publish_epoch(uint64_t epoch) { current_epoch_ = epoch; }
 
@@ -57,6 +60,12 @@ public:
     EdgeId allocate_edge_id() { return EdgeId{next_edge_id_.fetch_add(1)}; }
     uint64_t next_node_id() const { return next_node_id_.load(); }
     uint64_t next_edge_id() const { return next_edge_id_.load(); }
+    // Raises the allocators to at least these values: ids handed out before a restart are
+    // never handed out again, even when their entities are gone.
+    void reserve_ids(uint64_t next_node, uint64_t next_edge) {
+        if (next_node > next_node_id_.load()) next_node_id_.store(next_node);
+        if (next_edge > next_edge_id_.load()) next_edge_id_.store(next_edge);
+    }
 
     // Dictionaries; safe to extend under the shared lock.
     uint32_t label_id(std::string_view label) { return labels_.get_or_insert(label); }
@@ -72,11 +81,12 @@ public:
     SharedText property_key_text(uint32_t id) const { return property_keys_.text(id); }
     size_t label_count() const { return labels_.size(); }
     size_t edge_type_count() const { return edge_types_.size(); }
+    size_t property_key_dictionary_size() const { return property_keys_.size(); }
 
     // Committed changes, each stamped with `epoch`. Creation takes an id from the allocator
     // (or a replayed one, which raises the allocator above it).
     void insert_node(NodeId id, std::span<const uint32_t> labels, uint64_t epoch);
-    // Makes room in a node's adjacency lists for edges about to be inserted; optional.
+    // Makes room in a node's adjacency lists for that many more edges (bulk loads); optional.
     void reserve_adjacency(NodeId id, uint32_t outgoing, uint32_t incoming);
     // The endpoints must exist; the caller checks.
     void insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
@@ -151,6 +161,7 @@ private:
     std::vector<std::pair<NodeId, uint32_t>> pending_labels_;
 
     uint64_t current_epoch_ = 0;
+    uint64_t topology_epoch_ = 0;
     std::atomic<uint64_t> next_node_id_{0};
     std::atomic<uint64_t> next_edge_id_{0};
     uint64_t live_nodes_ = 0;

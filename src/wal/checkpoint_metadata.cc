@@ -1,11 +1,6 @@
 // Encoding and atomic replacement of "checkpoint.meta".
 #include "wal/checkpoint_metadata.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "wal/byte_codec.h"
 #include "wal/file_io.h"
 #include "wal/wal_files.h"
@@ -49,17 +44,8 @@ Result<std::optional<CheckpointMetadata>> read_checkpoint_metadata(
 
 Status write_checkpoint_metadata(const std::filesystem::path& wal_dir,
                                  const CheckpointMetadata& meta) {
-    const auto tmp = wal_dir / kCheckpointTempName;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(io_error(errno, tmp));
-    Status st = write_all(fd, encode_checkpoint_metadata(meta), tmp);
-    if (st) st = sync_fd(fd, tmp);
-    if (::close(fd) != 0 && st) st = fail(io_error(errno, tmp));
-    if (!st) return st;
-    std::error_code ec;
-    std::filesystem::rename(tmp, wal_dir / kCheckpointFileName, ec);
-    if (ec) return fail(io_error(ec, wal_dir / kCheckpointFileName));
-    return sync_directory(wal_dir);
+    return replace_file(wal_dir / kCheckpointFileName, wal_dir / kCheckpointTempName,
+                        encode_checkpoint_metadata(meta));
 }
 
 }  // namespace korvane::wal

@@ -9,14 +9,17 @@
 #include <utility>
 
 #include "wal/file_io.h"
+#include "wal/file_layer.h"
 #include "wal/wal_files.h"
 
 namespace korvane::wal {
 
 Result<LogFile> LogFile::open(const std::filesystem::path& dir, uint64_t sequence) {
     auto path = dir / log_file_name(sequence);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(io_error(errno, path));
+    // Never through a symbolic link: appending must land in the log folder itself.
+    auto opened = open_file(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
+    if (!opened) return fail(opened.error());
+    const int fd = *opened;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int err = errno;
@@ -27,9 +30,7 @@ Result<LogFile> LogFile::open(const std::filesystem::path& dir, uint64_t sequenc
 }
 
 LogFile::LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size)
-    : fd_(fd), path_(std::move(path)), sequence_(sequence), written_(size) {
-    queue_.reserve(kWriteBufferSize);
-}
+    : fd_(fd), path_(std::move(path)), sequence_(sequence), written_(size) {}
 
 LogFile::LogFile(LogFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -63,7 +64,7 @@ Status LogFile::flush() {
     size_t done = 0;
     Status st;
     while (done < queue_.size()) {
-        ssize_t n = ::write(fd_, queue_.data() + done, queue_.size() - done);
+        ssize_t n = file_layer().write(fd_, queue_.data() + done, queue_.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             st = fail(io_error(errno, path_));
@@ -88,9 +89,7 @@ Status LogFile::sync() { return sync_fd(fd_, path_); }
 int LogFile::duplicate_fd() const { return ::dup(fd_); }
 
 Status LogFile::truncate(uint64_t length) {
-    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
-        if (errno != EINTR) return fail(io_error(errno, path_));
-    }
+    if (auto st = truncate_fd(fd_, length, path_); !st) return st;
     written_ = length;
     return {};
 }

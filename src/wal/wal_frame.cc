@@ -53,4 +53,16 @@ Result<std::optional<WalRecord>> FrameReader::next() {
     return std::optional<WalRecord>(std::move(*record));
 }
 
+bool intact_frame_from(std::string_view file, size_t from) {
+    for (size_t pos = from; pos + kFrameOverhead < file.size(); ++pos) {
+        const uint64_t length = load_fixed32(file.data() + pos);
+        // An empty payload holds no record; zero-filled space must never pass for a frame.
+        if (length == 0 || length > file.size() - pos - kFrameOverhead) continue;
+        std::string_view payload = file.substr(pos + 4, length);
+        if (crc32_of(payload) != load_fixed32(payload.data() + length)) continue;
+        if (decode_record(payload)) return true;
+    }
+    return false;
+}
+
 }  // namespace korvane::wal

@@ -41,4 +41,8 @@ private:
     size_t pos_ = 0;
 };
 
+// True when a whole frame with a matching checksum and a decodable record starts at some
+// offset at or after `from`: what tells damage in the middle of a log from a torn tail.
+bool intact_frame_from(std::string_view file, size_t from);
+
 }  // namespace korvane::wal

@@ -1,8 +1,12 @@
 // WalManager: appending commit units, batch sync, rotation, checkpoints.
 #include "wal/wal_manager.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "common/diagnostics.h"
 #include "wal/checkpoint_metadata.h"
 #include "wal/file_io.h"
 #include "wal/wal_files.h"
@@ -39,10 +43,12 @@ WalManager::WalManager(std::filesystem::path dir, WalOptions options, LogFile fi
 
 Result<std::unique_ptr<WalManager>> WalManager::open(const std::filesystem::path& wal_dir,
                                                      const RecoveryReport& recovered,
-                                                     WalOptions options) {
+                                                     WalOptions options,
+                                                     uint64_t first_sequence) {
     if (auto st = create_directory_tree(wal_dir); !st) return fail(st.error());
-    auto file = LogFile::open(wal_dir, largest_sequence(wal_dir));
+    auto file = LogFile::open(wal_dir, std::max(largest_sequence(wal_dir), first_sequence));
     if (!file) return fail(file.error());
+    if (auto st = sync_directory(wal_dir); !st) return fail(st.error());
     std::unique_ptr<WalManager> manager(new WalManager(wal_dir, options, std::move(*file)));
     if (auto st = manager->repair_tail(recovered); !st) return fail(st.error());
     manager->syncer_ = std::thread([raw = manager.get()] { raw->background_sync_loop(); });
@@ -52,8 +58,10 @@ Result<std::unique_ptr<WalManager>> WalManager::open(const std::filesystem::path
 Status WalManager::repair_tail(const RecoveryReport& recovered) {
     std::lock_guard lock(mutex_);
     for (const RecoveredFile& seen : recovered.files) {
-        if (seen.path.filename() != file_->path().filename()) continue;
-        if (seen.good_length < file_->size() && !file_->truncate(seen.good_length)) {
+        if (seen.good_length >= seen.size) continue;
+        if (seen.path.filename() != file_->path().filename()) {
+            if (auto st = cut_back(seen); !st) return st;
+        } else if (seen.good_length < file_->size() && !file_->truncate(seen.good_length)) {
             file_abandoned_ = true;
         }
     }
@@ -62,13 +70,28 @@ Status WalManager::repair_tail(const RecoveryReport& recovered) {
     return append_frames({}, 0, SyncMode::Force);  // writes the TxAbort alone
 }
 
+// A torn file that is not the active one: cut back to its last good frame and forced to disk,
+// so that frames appended to later files never follow damage.
+Status WalManager::cut_back(const RecoveredFile& file) {
+    auto fd = open_file(file.path, O_WRONLY | O_NOFOLLOW);
+    if (!fd) return fail(fd.error());
+    Status st = truncate_fd(*fd, file.good_length, file.path);
+    if (st) st = sync_fd(*fd, file.path);
+    ::close(*fd);
+    return st;
+}
+
 Result<OpenedWal> open_wal_directory(const std::filesystem::path& db_path,
-                                     const RecordVisitor& visit, WalOptions options) {
+                                     const RecordVisitor& visit, WalOptions options,
+                                     const RecoveryOptions& recovery) {
     if (auto st = create_directory_tree(db_path); !st) return fail(st.error());
     const auto wal_dir = db_path / kWalDirName;
-    auto report = recover(wal_dir, visit);
+    auto report = recover(wal_dir, visit, recovery);
     if (!report) return fail(report.error());
-    auto manager = WalManager::open(wal_dir, *report, options);
+    uint64_t first = recovery.covered_sequence ? *recovery.covered_sequence + 1 : 0;
+    // Salvage never appends to a file it left out.
+    if (!report->dropped_files.empty()) first = std::max(first, largest_sequence(wal_dir) + 1);
+    auto manager = WalManager::open(wal_dir, *report, options, first);
     if (!manager) return fail(manager.error());
     return OpenedWal{std::move(*manager), std::move(*report)};
 }
@@ -101,13 +124,10 @@ Status WalManager::append_frames(std::string frames, uint64_t record_count, Sync
     }
     const bool force = mode == SyncMode::Force;
     const bool batch_due = !force && batch_sync_due(record_count);
-    if (!force && !batch_due && file_->queued() + frames.size() <= kWriteBufferSize) {
-        file_->enqueue(frames);
-        records_since_sync_ += record_count;
-    } else {
-        if (auto st = write_now(frames, force); !st) return st;
-        if (!force) records_since_sync_ += record_count;
-    }
+    // Written, not queued: a unit reported done must survive the death of this process.
+    if (auto st = write_now(frames, force); !st) return st;
+    if (!force) records_since_sync_ += record_count;
+    bytes_since_new_file_ += frames.size();
     needs_abort_marker_ = false;
     if (batch_due) request_background_sync();
     return {};
@@ -241,7 +261,11 @@ Status WalManager::checkpoint_locked(TxId tx, EpochId epoch) {
     if (!marker) return fail(marker.error());
     if (auto st = append_frames(std::move(*marker), 1, SyncMode::Force); !st) return st;
     CheckpointMetadata meta{epoch, sequence_, wall_clock_ms(), tx};
-    if (auto st = write_checkpoint_metadata(dir_, meta); !st) return st;
+    // Recovery does not need it (snapshots carry what it needs): a failure is only reported.
+    if (auto st = write_checkpoint_metadata(dir_, meta); !st) {
+        emit_diagnostic(LogLevel::Warning,
+                        "Could not write checkpoint metadata: " + st.error().display());
+    }
     last_checkpoint_ = epoch;
     return {};
 }
@@ -256,6 +280,20 @@ Status WalManager::close(TxId tx, EpochId epoch) {
     if (auto st = sync_locked(); !st) return st;
     file_.reset();
     return {};
+}
+
+Result<uint64_t> WalManager::start_new_file() {
+    std::lock_guard lock(mutex_);
+    if (!file_) return fail(writer_closed());
+    const uint64_t left = sequence_;
+    if (auto st = rotate(); !st) return fail(st.error());
+    bytes_since_new_file_ = 0;
+    return left;
+}
+
+uint64_t WalManager::bytes_since_new_file() const {
+    std::lock_guard lock(mutex_);
+    return bytes_since_new_file_;
 }
 
 uint64_t WalManager::current_sequence() const {

@@ -7,13 +7,13 @@
 //     to a new file.
 //  2. A unit's records and its TxCommit are contiguous and go to the file in one write, so a
 //     reader sees a unit whole or, after a crash, a unit missing its TxCommit, never mixed units.
-//  3. A unit is reported done only once its bytes are queued or written; bytes queued for a
-//     unit reported done are never dropped: a failed flush keeps them queued and retries.
+//  3. A unit is reported done only once its bytes are written to the file, so that a crash of
+//     the process (not of the machine) never loses it; only the forcing to disk is batched.
 //  4. Data records left unconfirmed by an earlier run (or by a failed write) are closed by a
 //     TxAbort before anything else is appended, so nothing written later can confirm them.
 //
-// Batch syncs run on a background thread: a batched unit is queued or written before
-// append_unit returns, and the thread writes and forces it to disk (fdatasync on a duplicate
+// Batch syncs run on a background thread: a batched unit is written before append_unit
+// returns, and the thread forces it to disk (fdatasync on a duplicate
 // descriptor, outside `mutex_`) once the batch is due or the interval has passed, so callers
 // never wait for the disk unless they ask for it (SyncMode::Force).
 //
@@ -59,11 +59,13 @@ enum class SyncMode {
 class WalManager {
 public:
     // Opens the writer on `wal_dir` (created when missing) after `recover` has run on it.
-    // Appending continues in the file with the largest sequence, cut back to its last good
-    // frame when recovery found it damaged; an unfinished unit is closed by a TxAbort.
+    // Appending continues in the file with the largest sequence (but never below
+    // `first_sequence`), cut back to its last good frame when recovery found it torn; every
+    // other torn file is cut back too, and an unfinished unit is closed by a TxAbort.
     static Result<std::unique_ptr<WalManager>> open(const std::filesystem::path& wal_dir,
                                                     const RecoveryReport& recovered,
-                                                    WalOptions options = {});
+                                                    WalOptions options = {},
+                                                    uint64_t first_sequence = 0);
 
     // Stops the sync thread and flushes queued bytes without forcing them to disk.
     ~WalManager();
@@ -78,6 +80,12 @@ public:
 
     // Appends Checkpoint(tx), syncs, and replaces checkpoint.meta atomically.
     Status checkpoint(TxId tx, EpochId epoch);
+
+    // Syncs the active file and moves appending to a new one; returns the sequence of the file
+    // left, which with every earlier file holds all units appended so far.
+    Result<uint64_t> start_new_file();
+    // Bytes appended since the writer opened or last started a new file.
+    uint64_t bytes_since_new_file() const;
 
     // The closing records: TxCommit(tx), a checkpoint at `epoch`, a sync; then the file is
     // closed and further appends fail. Closing a closed manager does nothing.
@@ -99,6 +107,7 @@ private:
     Status sync_locked();
     Status checkpoint_locked(TxId tx, EpochId epoch);
     Status repair_tail(const RecoveryReport& recovered);
+    Status cut_back(const RecoveredFile& file);
     bool batch_sync_due(uint64_t record_count) const;
     void note_synced();
     void forget_failed_unit(uint64_t size_before);
@@ -113,6 +122,7 @@ private:
     std::optional<LogFile> file_;  // empty once closed
     uint64_t sequence_ = 0;        // of the active file
     uint64_t records_since_sync_ = 0;
+    uint64_t bytes_since_new_file_ = 0;
     std::chrono::steady_clock::time_point last_sync_;
     std::optional<EpochId> last_checkpoint_;
     bool needs_abort_marker_ = false;  // invariant 4
@@ -130,10 +140,11 @@ struct OpenedWal {
     RecoveryReport report;
 };
 
-// Opens the log of the database directory `db_path`: creates `db_path` and `db_path`/wal,
-// recovers the confirmed records into `visit`, and opens the writer. A directory that cannot
-// be created gives an Io error naming it.
+// Opens the log of the database directory `db_path`: creates `db_path` and `db_path`/wal
+// (forcing their entries to disk), recovers the confirmed records into `visit`, and opens the
+// writer. A directory that cannot be created gives an Io error naming it.
 Result<OpenedWal> open_wal_directory(const std::filesystem::path& db_path,
-                                     const RecordVisitor& visit, WalOptions options = {});
+                                     const RecordVisitor& visit, WalOptions options = {},
+                                     const RecoveryOptions& recovery = {});
 
 }  // namespace korvane::wal

@@ -78,3 +78,23 @@ TEST(AlgoLouvain, ZeroResolutionFollowsTheStrongestTie) {
 
 }  // namespace
 }  // namespace korvane::algo
+
+namespace korvane::algo {
+namespace {
+
+LouvainOptions method(LouvainMethod m) {
+    return LouvainOptions{.resolution = 1.0, .method = m, .weight = std::nullopt};
+}
+
+TEST(AlgoLouvainLevels, TwoTrianglesStayApartAtEveryLevel) {
+    MemoryGraph g = two_triangles();
+    g.add_edge(2, 3);
+    for (LouvainMethod m : {LouvainMethod::MultiLevel, LouvainMethod::Leiden}) {
+        LouvainResult result = louvain(g, method(m));
+        EXPECT_EQ(result.num_communities, 2u);
+        EXPECT_DOUBLE_EQ(result.modularity, 5.0 / 14.0);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::algo

@@ -47,13 +47,24 @@ TEST(AlgoKruskal, TriangleKeepsTheTwoLightestEdges) {
     EXPECT_EQ(result.total_weight, 3.0);
 }
 
-TEST(AlgoKruskal, OnlyTheFirstEdgeBetweenTwoNodesIsACandidate) {
+TEST(AlgoKruskal, TheLightestOfParallelAndOppositeEdgesJoins) {
     MemoryGraph g(2);
     g.add_edge(a, b, Value(5.0));
     g.add_edge(b, a, Value(1.0));
-    g.add_edge(b, b, Value(0.0));
-    EXPECT_EQ(tree_pairs(kruskal(g, kW)), (std::vector<Pair>{{a, b, 5.0}}));
+    g.add_edge(b, b, Value(0.0));  // a self-loop never joins
+    EXPECT_EQ(tree_pairs(kruskal(g, kW)), (std::vector<Pair>{{b, a, 1.0}}));
+    EXPECT_EQ(kruskal(g, kW).total_weight, prim(g, kW, std::nullopt).total_weight);
     EXPECT_TRUE(kruskal(MemoryGraph(), kW).edges.empty());
+}
+
+TEST(AlgoKruskal, NegativeWeightsAreAllowed) {
+    MemoryGraph g(3);
+    g.add_edge(a, b, Value(-2.0));
+    g.add_edge(a, b, Value(-3.0));
+    g.add_edge(b, c, Value(4.0));
+    g.add_edge(c, a, Value(-1.0));
+    EXPECT_EQ(kruskal(g, kW).total_weight, -4.0);
+    EXPECT_EQ(prim(g, kW, std::nullopt).total_weight, -4.0);
 }
 
 TEST(AlgoKruskal, DisconnectedGraphGivesAForestAndTiesKeepCandidateOrder) {

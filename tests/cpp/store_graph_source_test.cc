@@ -61,5 +61,37 @@ TEST(StoreGraphSource, SequentialBuildMatchesNodeByNodeBuild) {
     });
 }
 
+TEST(GraphSnapshotCache, ServesEverySnapshotOfTheSameShape) {
+    GraphSnapshotCache cache;
+    auto built = std::make_shared<const algo::GraphSnapshot>();
+    cache.put(5, built);                           // built at epoch 5; shape last changed at 3
+    EXPECT_EQ(cache.get(5, 3, false), built);
+    EXPECT_EQ(cache.get(9, 3, false), built);      // later commits changed only properties
+    EXPECT_EQ(cache.get(4, 3, false), built);      // an older reader, same shape
+    EXPECT_EQ(cache.get(9, 7, false), nullptr);    // the shape changed after the build
+    EXPECT_EQ(cache.get(2, 3, false), nullptr);    // a reader from before the shape changed
+    EXPECT_EQ(cache.get(5, 3, true), nullptr);     // no reverse lists in the cached one
+}
+
+TEST(StoreGraphSource, PropertyCommitsKeepTheCompactGraphAndEdgeCommitsRebuildIt) {
+    auto db = *Database::open(DatabaseConfig::in_memory());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(db->create_node({}));
+    ASSERT_TRUE(db->create_edge(NodeId{0}, NodeId{1}, "T"));
+    auto snapshot = [&] {
+        std::shared_ptr<const algo::GraphSnapshot> out;
+        db->read_graph([&](const algo::GraphSource& s) { out = algo::GraphSnapshot::of(s); });
+        return out;
+    };
+    auto first = snapshot();
+    ASSERT_TRUE(db->set_node_property(NodeId{0}, "x", Value(int64_t{1})));
+    EXPECT_EQ(snapshot(), first);
+    ASSERT_TRUE(db->create_edge(NodeId{1}, NodeId{2}, "T"));
+    auto second = snapshot();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->edge_count(), 2u);
+    ASSERT_TRUE(db->delete_node(NodeId{2}));
+    EXPECT_EQ(snapshot()->node_count(), 2u);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -18,7 +18,7 @@ namespace {
 
 using namespace korvane::wal::testing;
 
-// Options under which nothing is synced unless asked: bytes stay queued.
+// Options under which nothing is forced to disk unless asked.
 constexpr WalOptions kNoBatchSync{std::chrono::hours(1), 1'000'000, kMaxLogSize};
 
 class WalManagerTest : public ::testing::Test {
@@ -31,6 +31,14 @@ protected:
     std::unique_ptr<WalManager> open(WalOptions options = {}) {
         auto opened = open_wal_directory(dir.path(), [](const WalRecord&) -> Status { return {}; },
                                          options);
+        EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().display());
+        return opened ? std::move(opened->manager) : nullptr;
+    }
+
+    // Opens as after a snapshot that covers the files up to `covered`.
+    std::unique_ptr<WalManager> open_after(uint64_t covered) {
+        auto opened = open_wal_directory(dir.path(), [](const WalRecord&) -> Status { return {}; },
+                                         {}, RecoveryOptions{covered, false});
         EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().display());
         return opened ? std::move(opened->manager) : nullptr;
     }
@@ -83,14 +91,13 @@ TEST_F(WalManagerTest, UnitsHoldDataRecordsOnly) {
     EXPECT_EQ(st.error().kind(), Error::Kind::Internal);
 }
 
-TEST_F(WalManagerTest, BatchedUnitsWaitInMemoryUntilForcedOrSynced) {
+TEST_F(WalManagerTest, ABatchedUnitIsInTheFileWhenAppendReturns) {
+    // A crash of the process right after the call must not lose it: only the disk sync waits.
     auto wal = open(kNoBatchSync);
     append(*wal, {node(0)});
-    EXPECT_EQ(std::filesystem::file_size(log(0)), 0u);
+    EXPECT_EQ(recover_all(wal_dir()).records.size(), 2u);
     append(*wal, {node(1)}, 1, SyncMode::Force);
-    EXPECT_EQ(recover_all(wal_dir()).records.size(), 4u);
     append(*wal, {node(2)});
-    ASSERT_TRUE(wal->sync());
     EXPECT_EQ(recover_all(wal_dir()).records.size(), 6u);
 }
 
@@ -107,8 +114,7 @@ TEST_F(WalManagerTest, AnIdleWritersBatchReachesTheFileAfterTheInterval) {
 TEST_F(WalManagerTest, TheRecordCountLimitWritesTheBatch) {
     auto wal = open(WalOptions{std::chrono::hours(1), 4, kMaxLogSize});
     append(*wal, {node(0)});  // 2 records since the last sync
-    EXPECT_EQ(std::filesystem::file_size(log(0)), 0u);
-    append(*wal, {node(1)});  // 4: the batch is written and synced
+    append(*wal, {node(1)});  // 4: the batch is synced
     EXPECT_EQ(recover_all(wal_dir()).records.size(), 4u);
 }
 
@@ -129,11 +135,27 @@ TEST_F(WalManagerTest, RotationMovesToTheNextSequenceBetweenUnits) {
 
 TEST_F(WalManagerTest, AppendingResumesInTheLargestSequence) {
     std::filesystem::create_directories(wal_dir());
-    write_file(wal_dir() / "wal_7.log", "");
+    write_file(wal_dir() / "wal_7.log", "");  // not a name the log writes: ignored
+    write_file(log(11), "");
     write_file(log(12), frames({node(0), commit(1)}));
-    auto wal = open();
+    auto wal = open_after(10);
     EXPECT_EQ(wal->current_sequence(), 12u);
     append(*wal, {node(1)}, 2, SyncMode::Force);
+    EXPECT_EQ(recover_all(wal_dir(), 10).records.size(), 4u);
+}
+
+TEST_F(WalManagerTest, StartingANewFileLeavesTheOldOneWhole) {
+    auto wal = open();
+    append(*wal, {node(0)});
+    auto left = wal->start_new_file();
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(*left, 0u);
+    EXPECT_EQ(wal->current_sequence(), 1u);
+    EXPECT_EQ(wal->bytes_since_new_file(), 0u);
+    append(*wal, {node(1)});
+    EXPECT_GT(wal->bytes_since_new_file(), 0u);
+    wal.reset();
+    EXPECT_EQ(recover_all(wal_dir(), 0).records.size(), 2u);  // only the file after the first
     EXPECT_EQ(recover_all(wal_dir()).records.size(), 4u);
 }
 

@@ -93,32 +93,105 @@ TEST_F(WalRecoveryTest, ReportsLargestCreatedIdentifiers) {
     EXPECT_EQ(report.max_tx_id, TxId(7));
 }
 
-TEST_F(WalRecoveryTest, AChangedByteEndsTheFileButLaterFilesAreRead) {
-    std::string log = frames({node(0), commit(1)});
-    const size_t second_frame = log.size();
-    log += frames({node(1), commit(2)});
-    log[second_frame + 4 + 1] ^= 0x40;  // a payload byte of the third frame
-    write_file(file(0), log);
-    write_log(1, {node(2), commit(3)});
-
-    auto recovered = recover_all(dir.path());
-    expect_records(recovered.records, {node(0), commit(1), node(2), commit(3)});
-    ASSERT_EQ(diagnostics.events.size(), 1u);
-    EXPECT_EQ(diagnostics.events[0].first, LogLevel::Warning);
-    EXPECT_EQ(diagnostics.events[0].second,
-              "WAL corruption detected in \"" + file(0).string() +
-                  "\": Storage error: Storage corruption: WAL checksum mismatch");
-    EXPECT_TRUE(recovered.report.files[0].damaged);
-    EXPECT_EQ(recovered.report.files[0].good_length, second_frame);
+// Recovery that is expected to fail; the error's display text.
+std::string recovery_error(const std::filesystem::path& dir, RecoveryOptions options = {}) {
+    auto report = recover(dir, [](const WalRecord&) -> Status { return {}; }, options);
+    EXPECT_FALSE(report.has_value());
+    if (report) return "";
+    EXPECT_EQ(report.error().kind(), Error::Kind::Storage) << report.error().display();
+    return report.error().display();
 }
 
-TEST_F(WalRecoveryTest, AUnitThatLostARecordIsNeverConfirmed) {
-    std::string log = frames({node(0), node(1)});
-    log[log.size() - 1] ^= 0x01;  // checksum of the second record
+TEST_F(WalRecoveryTest, DamageFollowedByIntactFramesIsCorruptionNotATornTail) {
+    std::string log = frames({node(0), commit(1)});
+    const size_t second_unit = log.size();
+    log += frames({node(1), commit(2)});
+    log[second_unit + 4 + 1] ^= 0x40;  // a payload byte of the third frame
+    struct Case {
+        const char* name;
+        std::string first;  // wal_00000000.log
+        std::optional<std::string> second;
+    };
+    const Case cases[] = {
+        {"intact frame later in the same file", log, std::nullopt},
+        {"intact frame in the next file", log.substr(0, second_unit + 12),
+         frames({node(2), commit(3)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file(1));
+        write_file(file(0), c.first);
+        if (c.second) write_file(file(1), *c.second);
+        const std::string before = read_file(file(0));
+
+        EXPECT_EQ(recovery_error(dir.path()),
+                  "Storage error: Storage corruption: log file \"" + file(0).string() +
+                      "\" is damaged at offset " + std::to_string(second_unit) +
+                      " (Storage error: Storage corruption: WAL checksum mismatch) and intact "
+                      "records follow. Open with salvage to keep the records before it.");
+        EXPECT_EQ(read_file(file(0)), before);  // recovery changes nothing on disk
+
+        auto salvaged = recover_all(dir.path(), std::nullopt, true);
+        expect_records(salvaged.records, {node(0), commit(1)});
+        ASSERT_TRUE(salvaged.report.salvaged.has_value());
+        EXPECT_EQ(salvaged.report.dropped_files.size(), c.second ? 2u : 1u);
+        EXPECT_FALSE(salvaged.report.unfinished_unit);
+    }
+}
+
+TEST_F(WalRecoveryTest, ATornTailLosesOnlyItsUnfinishedUnit) {
+    std::string log = frames({node(0), commit(1), node(1), node(2)});
+    log[log.size() - 1] ^= 0x01;  // checksum of the last record
     write_file(file(0), log);
-    write_log(1, {commit(1), node(5), commit(2)});
     auto recovered = recover_all(dir.path());
-    expect_records(recovered.records, {commit(1), node(5), commit(2)});
+    expect_records(recovered.records, {node(0), commit(1)});
+    EXPECT_TRUE(recovered.report.unfinished_unit);
+    EXPECT_TRUE(recovered.report.files[0].damaged);
+}
+
+TEST_F(WalRecoveryTest, OnlyTheLogsOwnNamesAreRead) {
+    write_log(0, {node(0), commit(1)});
+    const std::string copy = read_file(file(0));
+    for (const char* name : {"wal_00000000 copy.log", "backup.log", "wal_0.log", "wal_+1.log"}) {
+        write_file(dir.path() / name, copy);
+    }
+    auto recovered = recover_all(dir.path());
+    expect_records(recovered.records, {node(0), commit(1)});  // never applied twice
+    EXPECT_EQ(diagnostics.events.size(), 4u);
+}
+
+TEST_F(WalRecoveryTest, TheSequenceMustBeUnbroken) {
+    write_log(0, {node(0), commit(1)});
+    write_log(2, {node(2), commit(3)});
+    EXPECT_NE(recovery_error(dir.path()).find("log file \"" + file(1).string() + "\" is missing"),
+              std::string::npos);
+    auto salvaged = recover_all(dir.path(), std::nullopt, true);
+    expect_records(salvaged.records, {node(0), commit(1)});
+
+    // After a snapshot the log must go on right after the files it covers.
+    EXPECT_EQ(recover_all(dir.path(), 1).records.size(), 2u);
+    EXPECT_NE(recovery_error(dir.path(), {0, false}).find("is missing"), std::string::npos);
+    std::filesystem::remove(file(0));
+    EXPECT_NE(recovery_error(dir.path()).find(log_file_name(0) + "\" is missing"),
+              std::string::npos);
+}
+
+TEST_F(WalRecoveryTest, ALogFileThatIsASymbolicLinkIsRefused) {
+    std::filesystem::create_symlink(dir.path() / "elsewhere.bin", file(0));
+    EXPECT_NE(recovery_error(dir.path()).find("is a symbolic link"), std::string::npos);
+}
+
+TEST_F(WalRecoveryTest, AVisitorsStorageErrorNamesFileAndOffset) {
+    const std::string first = frames({node(0), commit(1)});
+    write_log(0, {node(0), commit(1), node(7), commit(2)});
+    auto report = recover(dir.path(), [](const WalRecord& r) -> Status {
+        if (r == node(7)) return fail(Error::storage({StorageError::Kind::Corruption, "too big"}));
+        return {};
+    });
+    ASSERT_FALSE(report.has_value());
+    EXPECT_EQ(report.error().display(),
+              "Storage error: Storage corruption: too big (record in \"" + file(0).string() +
+                  "\" at offset " + std::to_string(first.size()) + ")");
 }
 
 TEST_F(WalRecoveryTest, DamagedFramesGiveWarningsWithTheirErrors) {
@@ -177,14 +250,8 @@ TEST(WalRecovery, UnreadableFilesEndRecoveryWithAnError) {
         Error::Kind kind;
     };
     const Case cases[] = {
-        {"short checkpoint.meta",
-         [](const Path& d) { write_file(d / kCheckpointFileName, std::string("\x00\x01", 2)); },
-         Error::Kind::Serialization},
-        {"checkpoint.meta is a directory",
-         [](const Path& d) { std::filesystem::create_directory(d / kCheckpointFileName); },
-         Error::Kind::Io},
         {"log file is a directory",
-         [](const Path& d) { std::filesystem::create_directory(d / log_file_name(1)); },
+         [](const Path& d) { std::filesystem::create_directory(d / log_file_name(0)); },
          Error::Kind::Io},
     };
     for (const auto& c : cases) {
@@ -194,6 +261,22 @@ TEST(WalRecovery, UnreadableFilesEndRecoveryWithAnError) {
         auto report = recover(dir.path(), [](const WalRecord&) -> Status { return {}; });
         ASSERT_FALSE(report.has_value());
         EXPECT_EQ(report.error().kind(), c.kind) << report.error().display();
+    }
+}
+
+TEST_F(WalRecoveryTest, DamagedCheckpointMetadataIsNotNeededToRecover) {
+    write_log(0, {node(0), commit(1)});
+    for (auto damage : {std::function<void()>([&] {
+                            write_file(dir.path() / kCheckpointFileName, std::string("\x00\x01", 2));
+                        }),
+                        std::function<void()>([&] {
+                            std::filesystem::remove(dir.path() / kCheckpointFileName);
+                            std::filesystem::create_directory(dir.path() / kCheckpointFileName);
+                        })}) {
+        damage();
+        auto recovered = recover_all(dir.path());
+        EXPECT_TRUE(recovered.report.checkpoint_unreadable);
+        EXPECT_EQ(recovered.records.size(), 2u);
     }
 }
 
@@ -215,7 +298,7 @@ TEST_F(WalRecoveryTest, MissingDirectoryGivesAnEmptyReport) {
     EXPECT_TRUE(recovered.report.files.empty());
 }
 
-TEST_F(WalRecoveryTest, RandomDamageNeverCrashesAndKeepsOnlyConfirmedUnits) {
+TEST_F(WalRecoveryTest, RandomDamageIsReportedOrLeavesAPrefixOfWholeUnits) {
     std::vector<WalRecord> log;
     for (uint64_t i = 0; i < 40; ++i) {
         log.push_back(node(i, {"L"}));
@@ -225,19 +308,27 @@ TEST_F(WalRecoveryTest, RandomDamageNeverCrashesAndKeepsOnlyConfirmedUnits) {
     }
     const std::string clean = frames(log);
     std::mt19937 rng(7);
+    auto check_prefix = [](const std::vector<WalRecord>& records) {
+        // Whatever survives is a prefix of the units: node i, its property, its commit.
+        ASSERT_EQ(records.size() % 3, 0u);
+        for (size_t i = 0; i < records.size(); i += 3) {
+            EXPECT_TRUE(records[i] == node(i / 3, {"L"}));
+            EXPECT_TRUE(records[i + 2] == commit(i / 3));
+        }
+    };
     for (int round = 0; round < 300; ++round) {
         std::string damaged = clean;
         const int flips = 1 + static_cast<int>(rng() % 4);
         for (int k = 0; k < flips; ++k) damaged[rng() % damaged.size()] = static_cast<char>(rng());
         damaged.resize(rng() % (damaged.size() + 1));
         write_file(file(0), damaged);
-        auto recovered = recover_all(dir.path());
-        // Whatever survives is a run of whole units: node, property, commit.
-        ASSERT_EQ(recovered.records.size() % 3, 0u);
-        for (size_t i = 0; i < recovered.records.size(); i += 3) {
-            EXPECT_EQ(tag_of(recovered.records[i]), RecordTag::CreateNode);
-            EXPECT_EQ(tag_of(recovered.records[i + 2]), RecordTag::TxCommit);
+        auto report = recover(dir.path(), [](const WalRecord&) -> Status { return {}; });
+        if (report) {
+            check_prefix(recover_all(dir.path()).records);
+        } else {
+            EXPECT_EQ(report.error().kind(), Error::Kind::Storage);
         }
+        check_prefix(recover_all(dir.path(), std::nullopt, true).records);
     }
 }
 

@@ -71,12 +71,13 @@ struct Recovered {
 };
 
 // Recovers `dir` and keeps every record handed over; fails the test on an error.
-inline Recovered recover_all(const std::filesystem::path& dir) {
+inline Recovered recover_all(const std::filesystem::path& dir,
+                             std::optional<uint64_t> covered = std::nullopt, bool salvage = false) {
     Recovered out;
     auto report = recover(dir, [&](const WalRecord& r) -> Status {
         out.records.push_back(r);
         return {};
-    });
+    }, RecoveryOptions{covered, salvage});
     EXPECT_TRUE(report.has_value()) << (report ? "" : report.error().display());
     if (report) out.report = std::move(*report);
     return out;

@@ -286,3 +286,103 @@ def test_repeated_calls_follow_every_commit():
     assert db.algorithms.bfs(a) == [a, b, c]
     tx.commit()
     assert db.algorithms.bfs(a) == []
+
+
+# ---- Parameter domains ----
+
+@pytest.mark.parametrize("call, name", [
+    (lambda a: a.pagerank(damping=5), "damping"),
+    (lambda a: a.pagerank(damping=-0.1), "damping"),
+    (lambda a: a.pagerank(damping=float("nan")), "damping"),
+    (lambda a: a.pagerank(max_iterations=-1), "max_iterations"),
+    (lambda a: a.pagerank(tolerance=-1e-6), "tolerance"),
+    (lambda a: a.pagerank(tolerance=float("nan")), "tolerance"),
+    (lambda a: a.label_propagation(max_iterations=-1), "max_iterations"),
+    (lambda a: a.louvain(resolution=-1), "resolution"),
+    (lambda a: a.louvain(method="fastest"), "method"),
+    (lambda a: a.louvain(method="multilevel", weight="w"), "weight"),
+    (lambda a: a.dijkstra(0, weight="w"), "weight"),
+    (lambda a: a.dijkstra(0, 2, weight="w"), "weight"),
+    (lambda a: a.astar(0, 2, weight="w"), "weight"),
+])
+def test_parameters_outside_their_domain_raise_value_error(call, name):
+    algorithms = build(korvane.KorvaneDB(), 3, [(0, 1, 1.0), (1, 2, -2.0)])
+    with pytest.raises(ValueError, match=name):
+        call(algorithms)
+
+
+def test_nan_weight_is_refused_by_dijkstra_but_negative_weights_serve_the_others():
+    algorithms = build(korvane.KorvaneDB(), 3, [(0, 1, float("nan")), (1, 2, -2.0)])
+    with pytest.raises(ValueError, match="weight"):
+        algorithms.dijkstra(0, weight="w")
+    algorithms = build(korvane.KorvaneDB(), 3, [(0, 1, 3.0), (1, 2, -2.0)])
+    assert algorithms.bellman_ford(0, weight="w")["distances"] == {0: 0.0, 1: 3.0, 2: 1.0}
+    assert algorithms.kruskal(weight="w")["total_weight"] == 1.0
+    assert algorithms.prim(weight="w")["total_weight"] == 1.0
+    assert algorithms.pagerank(damping=0.0, max_iterations=0)  # edges of the domain are fine
+    assert algorithms.dijkstra(0) == {0: 0.0, 1: 1.0, 2: 2.0}  # no weight: all weigh 1.0
+
+
+# ---- Kruskal over multigraphs ----
+
+@pytest.mark.parametrize("seed", SEEDS)
+def test_kruskal_agrees_with_prim_and_networkx_on_random_multigraphs(seed):
+    rng = random.Random(seed)
+    n = 30
+    edges = [(rng.randrange(n), rng.randrange(n), float(rng.randint(-5, 20))) for _ in range(120)]
+    algorithms = build(korvane.KorvaneDB(), n, edges)
+    g = nx.MultiGraph()
+    g.add_nodes_from(range(n))
+    g.add_weighted_edges_from(edges, weight="w")
+    expected = nx.minimum_spanning_tree(g, weight="w").size(weight="w")
+    kruskal = algorithms.kruskal(weight="w")
+    assert kruskal["total_weight"] == pytest.approx(expected)
+    assert sum(w for _, _, w in kruskal["edges"]) == pytest.approx(expected)
+    assert len(kruskal["edges"]) == n - nx.number_connected_components(g)
+    if nx.is_connected(g):
+        assert algorithms.prim(weight="w")["total_weight"] == pytest.approx(expected)
+
+
+def test_kruskal_takes_the_lighter_of_two_opposite_edges():
+    algorithms = build(korvane.KorvaneDB(), 2, [(0, 1, 5.0), (1, 0, 1.0)])
+    assert algorithms.kruskal(weight="w") == {"edges": [(1, 0, 1.0)], "total_weight": 1.0}
+
+
+# ---- Louvain levels ----
+
+def planted_partition(rng, groups, size, p_in, p_out):
+    edges = []
+    n = groups * size
+    for u in range(n):
+        for v in range(u + 1, n):
+            if rng.random() < (p_in if u // size == v // size else p_out):
+                edges.append((u, v, 1.0))
+    return n, edges
+
+
+@pytest.mark.parametrize("method", ["multilevel", "leiden"])
+def test_louvain_levels_find_planted_communities(method):
+    n, edges = planted_partition(random.Random(7), 8, 25, 0.3, 0.01)
+    algorithms = build(korvane.KorvaneDB(), n, edges)
+    single = algorithms.louvain()
+    result = algorithms.louvain(method=method)
+    g = nx.Graph()
+    g.add_nodes_from(range(n))
+    g.add_edges_from((u, v) for u, v, _ in edges)
+    groups = {}
+    for node, community in result["communities"].items():
+        groups.setdefault(community, set()).add(node)
+    assert result["modularity"] == pytest.approx(nx.community.modularity(g, groups.values()))
+    assert result["modularity"] >= single["modularity"]
+    planted = [set(range(k * 25, (k + 1) * 25)) for k in range(8)]
+    assert result["modularity"] >= nx.community.modularity(g, planted) - 1e-9
+    assert all(nx.is_connected(g.subgraph(group)) for group in groups.values())
+
+
+def test_louvain_weight_pulls_nodes_together():
+    # A 4-cycle 0-1-2-3; heavy edges 0-1 and 2-3 decide the split.
+    edges = [(0, 1, 10.0), (1, 2, 1.0), (2, 3, 10.0), (3, 0, 1.0)]
+    algorithms = build(korvane.KorvaneDB(), 4, edges)
+    for method in ["single_level", "multilevel", "leiden"]:
+        communities = algorithms.louvain(method=method, weight="w")["communities"]
+        assert communities[0] == communities[1] != communities[2] == communities[3]

@@ -91,6 +91,33 @@ def build_people(path, count=5):
     return ids
 
 
+LOGGED_PEOPLE = textwrap.dedent(
+    """
+    import os
+    import sys
+    import korvane
+
+    db = korvane.KorvaneDB(sys.argv[1])
+    count = int(sys.argv[2])
+    ids = [db.create_node(["Person"], {"n": i}).id for i in range(count)]
+    for a, b in zip(ids, ids[1:]):
+        db.create_edge(a, b, "NEXT", {"w": a})
+    os._exit(0)  # no close, so no checkpoint: everything stays in wal_00000000.log
+    """
+)
+
+
+def log_people(path, count=5):
+    """As build_people, but the changes stay in the first log file (the writer never closes)."""
+    subprocess.run([sys.executable, "-c", LOGGED_PEOPLE, str(path), str(count)], check=True,
+                   env=dict(os.environ))
+    return list(range(count))
+
+
+def newest_log(path):
+    return max((path / "wal").glob("wal_*.log"))
+
+
 def corruption_warnings(caplog):
     return [
         r.getMessage()
@@ -186,7 +213,11 @@ def test_new_directory_layout(tmp_path):
     path = tmp_path / "a" / "b"
     with korvane.KorvaneDB(str(path)) as db:
         db.create_node(["N"])
-    assert (path / LOG_FILE).is_file()
+        assert (path / LOG_FILE).is_file()
+    # Closing wrote a snapshot of the graph and dropped the log file it covers.
+    assert (path / "snapshot_00000000.kvs").is_file()
+    assert not (path / LOG_FILE).exists()
+    assert (path / "wal" / "wal_00000001.log").is_file()
     assert (path / CHECKPOINT).is_file()
     assert not (path / "spill").exists()
 
@@ -280,12 +311,22 @@ def test_log_cut_anywhere_restores_whole_units(tmp_path, caplog):
         lambda db: db.set_edge_property(1, "late", True),
         lambda db: db.delete_node(0),  # one unit: both edges, then the node
     ]
-    db = korvane.KorvaneDB(str(source))
+    db = korvane.KorvaneDB()
     states = [snapshot(db, node_ids, edge_ids)]
     for call in calls:
         call(db)
         states.append(snapshot(db, node_ids, edge_ids))
-    db.close()
+    subprocess.run([sys.executable, "-c", textwrap.dedent("""
+        import os, sys, korvane
+        db = korvane.KorvaneDB(sys.argv[1])
+        db.create_node(["A"], {"x": 1, "y": 2, "z": 3})
+        db.create_node(["B"], {"x": 4})
+        db.create_edge(0, 1, "AB", {"w": 1, "v": 2})
+        db.create_edge(1, 0, "BA")
+        db.set_edge_property(1, "late", True)
+        db.delete_node(0)
+        os._exit(0)
+        """), str(source)], check=True, env=dict(os.environ))
     data = (source / LOG_FILE).read_bytes()
     frame_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)]
     commit_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)
@@ -296,7 +337,7 @@ def test_log_cut_anywhere_restores_whole_units(tmp_path, caplog):
     for cut in (c for c in cuts if c <= len(data)):
         copy = tmp_path / f"cut{cut}"
         shutil.copytree(source / "wal", copy / "wal")
-        (copy / CHECKPOINT).unlink()
+        (copy / CHECKPOINT).unlink(missing_ok=True)
         (copy / LOG_FILE).write_bytes(data[:cut])
         caplog.clear()
         with korvane.KorvaneDB(str(copy)) as db:
@@ -310,7 +351,7 @@ def test_log_cut_anywhere_restores_whole_units(tmp_path, caplog):
 
 def test_unconfirmed_records_are_never_confirmed_later(tmp_path, caplog):
     build_people(tmp_path, count=2)
-    with open(tmp_path / LOG_FILE, "ab") as log:
+    with open(newest_log(tmp_path), "ab") as log:
         log.write(create_node_frame(100, "Ghost"))  # a unit whose TxCommit never came
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert db.get_node(100) is None
@@ -345,30 +386,47 @@ def frame_of_unit(path, unit):
     return commits[unit - 1] + 1
 
 
-@pytest.mark.parametrize(
-    "damage, warning_text",
-    [
-        (flip_payload_byte, "Storage error: Storage corruption: WAL checksum mismatch"),
-        (cut_mid_frame, "I/O error"),
-    ],
-    ids=["flipped byte", "cut mid-frame"],
-)
-def test_damaged_log_keeps_units_before_the_damage(tmp_path, caplog, damage, warning_text):
-    ids = build_people(tmp_path, count=5)
+def test_damage_followed_by_intact_records_refuses_to_open(tmp_path, caplog):
+    ids = log_people(tmp_path, count=5)
     log_path = tmp_path / LOG_FILE
     # Units: five node creations, then four edge creations; damage the third node's unit.
-    damage(log_path, frame_of_unit(log_path, 2))
+    flip_payload_byte(log_path, frame_of_unit(log_path, 2))
+    offset = frames(log_path)[frame_of_unit(log_path, 2)][0]
+    before = {p.name: p.read_bytes() for p in (tmp_path / "wal").iterdir()}
 
-    caplog.set_level(logging.INFO, logger="korvane")
-    with korvane.KorvaneDB(str(tmp_path)) as db:
+    with pytest.raises(RuntimeError, match=(
+            f'^Storage error: Storage corruption: log file "{log_path}" is damaged at offset '
+            f'{offset} .*intact records follow. Open with salvage')):
+        korvane.KorvaneDB(str(tmp_path))
+    assert {p.name: p.read_bytes() for p in (tmp_path / "wal").iterdir()} == before
+
+    caplog.set_level(logging.WARNING, logger="korvane")
+    with korvane.KorvaneDB(str(tmp_path), salvage=True) as db:
         assert [db.get_node(i) is not None for i in ids] == [True, True, False, False, False]
         assert db.edge_count == 0
         survivor = db.create_node(["After"]).id
+    said = [r.getMessage() for r in caplog.records if r.getMessage().startswith("Salvage: ")]
+    assert len(said) == 1 and f"offset {offset}" in said[0]
+    assert (tmp_path / "wal" / "wal_00000000.log.damaged").read_bytes() == before[LOG_FILE[4:]]
+
+    # Salvage made its prefix the snapshot: plain openings read it from now on.
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert db.get_node(survivor).labels == ["After"]
+        assert db.node_count == 3
+
+
+def test_torn_tail_keeps_units_before_it(tmp_path, caplog):
+    ids = log_people(tmp_path, count=5)
+    log_path = tmp_path / LOG_FILE
+    cut_mid_frame(log_path, frame_of_unit(log_path, 2))
+
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert [db.get_node(i) is not None for i in ids] == [True, True, False, False, False]
+        survivor = db.create_node(["After"]).id
     warnings = corruption_warnings(caplog)
     assert len(warnings) == 1
-    assert warnings[0].startswith(f'WAL corruption detected in "{log_path}": {warning_text}')
+    assert warnings[0].startswith(f'WAL corruption detected in "{log_path}": I/O error')
 
-    # The damaged tail was cut back before appending: the next opening reads everything.
     caplog.clear()
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert db.get_node(survivor).labels == ["After"]
@@ -379,7 +437,7 @@ def test_damaged_log_keeps_units_before_the_damage(tmp_path, caplog, damage, war
 @pytest.mark.parametrize("stray", [b"\x00", b"\x00\x00", b"\x01\x02\x03"])
 def test_stray_trailing_bytes_change_nothing(tmp_path, caplog, stray):
     ids = build_people(tmp_path, count=3)
-    with open(tmp_path / LOG_FILE, "ab") as log:
+    with open(newest_log(tmp_path), "ab") as log:
         log.write(stray)
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert all(db.get_node(i) is not None for i in ids)
@@ -405,45 +463,43 @@ def test_stray_trailing_bytes_change_nothing(tmp_path, caplog, stray):
 )
 def test_garbage_log_gives_warning_and_opens(tmp_path, caplog, garbage):
     ids = build_people(tmp_path, count=2)
-    with open(tmp_path / LOG_FILE, "ab") as log:
+    with open(newest_log(tmp_path), "ab") as log:
         log.write(garbage)
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert all(db.get_node(i) is not None for i in ids)
     assert len(corruption_warnings(caplog)) == 1
 
 
-def test_later_files_are_read_after_a_damaged_one(tmp_path, caplog):
-    build_people(tmp_path, count=2)
+def test_later_files_never_replay_over_damage_in_an_earlier_one(tmp_path):
+    log_people(tmp_path, count=2)
     with open(tmp_path / "wal" / "wal_00000001.log", "wb") as log:
         # CreateNode 50 then TxCommit 9: a unit confirmed in a later file.
         log.write(create_node_frame(50, "Later") + frame(bytes([6, 9])))
     flip_payload_byte(tmp_path / LOG_FILE, 0)
-    with korvane.KorvaneDB(str(tmp_path)) as db:
-        assert db.get_node(50).labels == ["Later"]
-        assert db.get_node(0) is None
-    assert len(corruption_warnings(caplog)) == 1
+    with pytest.raises(RuntimeError, match=f'log file "{tmp_path / LOG_FILE}" is damaged at '
+                                           "offset 0"):
+        korvane.KorvaneDB(str(tmp_path))
+    with korvane.KorvaneDB(str(tmp_path), salvage=True) as db:
+        assert db.node_count == 0 and db.get_node(50) is None
 
 
 @pytest.mark.parametrize(
-    "content, message",
-    [
-        (b"", "Serialization error"),
-        (b"\x00\x01", "Serialization error"),
-        (b"\xff\x00\x00\x00", "Serialization error"),
-        (None, "I/O error"),  # a directory in place of the file
-    ],
+    "content",
+    [b"", b"\x00\x01", b"\xff\x00\x00\x00", None],  # None: a directory in place of the file
     ids=["empty", "short", "bad prefix", "directory"],
 )
-def test_bad_checkpoint_metadata_refuses_to_open(tmp_path, content, message):
-    build_people(tmp_path, count=2)
+def test_damaged_checkpoint_metadata_is_rebuilt(tmp_path, content):
+    ids = build_people(tmp_path, count=2)
     meta = tmp_path / CHECKPOINT
     meta.unlink()
     if content is None:
         meta.mkdir()
     else:
         meta.write_bytes(content)
-    with pytest.raises(RuntimeError, match=message):
-        korvane.KorvaneDB(str(tmp_path))
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert all(db.get_node(i) is not None for i in ids)
+    if content is not None:
+        assert len(meta.read_bytes()) >= 4
 
 
 def test_checkpoint_metadata_with_extra_bytes_opens(tmp_path):
@@ -462,6 +518,12 @@ def test_path_that_cannot_be_created_raises_io_error(tmp_path):
     # Opening never creates: the path does not exist.
     with pytest.raises(FileNotFoundError):
         korvane.KorvaneDB.open(str(target))
+
+
+def test_open_of_a_missing_directory_creates_nothing(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        korvane.KorvaneDB.open(str(tmp_path / "absent"))
+    assert not (tmp_path / "absent").exists()
 
 
 def test_log_directory_that_is_a_file_raises_io_error(tmp_path):

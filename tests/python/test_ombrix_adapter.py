@@ -169,12 +169,12 @@ def test_flows_with_missing_endpoint_raise(db, call):
 @pytest.mark.parametrize("method", ["kruskal", "prim"])
 def test_minimum_spanning_tree_agrees_with_networkx(db, method):
     g = weighted_digraph(12, n=20, m=70)
-    # Kruskal's candidate between two nodes is the first edge met; Prim weighs every edge.
+    # Both weigh every edge between two nodes, so the lightest of parallel edges counts.
     undirected = nx.Graph()
     for u, v, w in g.edges(data="w"):
         if not undirected.has_edge(u, v):
             undirected.add_edge(u, v, w=w)
-        elif method == "prim":
+        else:
             undirected.edges[u, v]["w"] = min(w, undirected.edges[u, v]["w"])
     assert nx.is_connected(undirected)
     tree = load(db, g).minimum_spanning_tree(weight="w", method=method)
