@@ -167,3 +167,12 @@ def test_progress_bar_stays_off_when_not_a_terminal(db, capsys):
     db.import_graph(NodeTable(pd.DataFrame({"id": range(10)})), progress=True, batch_size=3)
     assert capsys.readouterr().err == ""
     assert db.node_count == 10
+
+
+def test_an_import_into_a_read_only_database_is_refused(tmp_path):
+    with korvane.KorvaneDB(tmp_path / "db") as db:
+        db.create_node(["A"])
+    with korvane.KorvaneDB.open(tmp_path / "db", read_only=True) as db:
+        with pytest.raises(korvane.Error):
+            db.import_graph(NodeTable(pd.DataFrame({"id": [1, 2]})))
+        assert db.node_count == 1
