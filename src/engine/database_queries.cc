@@ -9,8 +9,8 @@ Result<QueryResult> Database::execute(std::string_view query, const QueryParams&
     Result<QueryResult> result = [&]() -> Result<QueryResult> {
         std::shared_lock lock(mutex_);
         writes = WriteSet(kAutoCommitTx, store_.current_epoch());
-        ReadView view(store_, writes.start_epoch(), &writes);
-        return run_query(query, params, view, store_, writes);
+        ReadView view(store_, writes.start_epoch(), &writes.overlay());
+        return run_statement(query, params, view, store_, writes);
     }();
     if (!result) return result;
     if (auto committed = commit_writes(writes); !committed) {
@@ -23,10 +23,24 @@ Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view
                                          const QueryParams& params) {
     std::shared_lock lock(mutex_);
     // A failing statement leaves the transaction's earlier writes as they were.
-    WriteSet attempt = transaction;
-    ReadView view(store_, attempt.start_epoch(), &attempt);
-    auto result = run_query(query, params, view, store_, attempt);
-    if (result) transaction = std::move(attempt);
+    WriteSet::Savepoint savepoint = transaction.savepoint();
+    ReadView view(store_, transaction.start_epoch(), &transaction.overlay());
+    auto result = run_statement(query, params, view, store_, transaction);
+    if (result) {
+        transaction.release(savepoint);
+    } else {
+        transaction.rollback_to(savepoint);
+    }
+    return result;
+}
+
+// One statement: the query, then the checks that only its end can make.
+Result<QueryResult> Database::run_statement(std::string_view query, const QueryParams& params,
+                                            const ReadView& view, LpgStore& store,
+                                            WriteSet& writes) {
+    auto result = run_query(query, params, view, store, writes);
+    if (!result) return result;
+    if (auto ok = writes.check_plain_deletes(view); !ok) return std::unexpected(ok.error());
     return result;
 }
 

@@ -60,7 +60,7 @@ Result<bool> DeleteNodeOperator::next(DataChunk& chunk) {
             auto found = nodes.get_value(input_chunk_.row(i)).value_or(Value());
             return fail(Error::type_mismatch("Int64 (node ID)", found.debug_text()));
         }
-        if (context_.writes.delete_node(context_.view, NodeId{*id})) ++deleted;
+        if (context_.writes.delete_node(context_.view, NodeId{*id}, WriteSet::DeleteMode::Detach)) ++deleted;
     }
     chunk.reset({LogicalType::Kind::Int64}, 1);
     chunk.column(0).push_raw(static_cast<uint64_t>(deleted));

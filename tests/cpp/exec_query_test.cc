@@ -144,14 +144,14 @@ TEST_F(QueryTest, InsertRecordsNodesInTheWriteSet) {
     ASSERT_EQ(result->rows.size(), 1u);
     ASSERT_EQ(result->columns.size(), 2u);
     EXPECT_EQ(result->column_types[0].kind(), LogicalType::Kind::Node);
-    auto first = writes.created_node(NodeId(static_cast<uint64_t>(result->rows[0][0].int_unchecked())));
+    auto first = writes.overlay().node(NodeId(static_cast<uint64_t>(result->rows[0][0].int_unchecked())));
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->properties.size(), 2u);
     std::vector<Value> values;
     for (const auto& [key, value] : first->properties) values.push_back(value);
     EXPECT_TRUE(std::find(values.begin(), values.end(), S("Oslo")) != values.end());
     EXPECT_TRUE(std::find(values.begin(), values.end(), I(-6)) != values.end());
-    EXPECT_EQ(writes.created_node_ids().size(), 2u);
+    EXPECT_EQ(writes.overlay().created_nodes().size(), 2u);
 }
 
 TEST_F(QueryTest, DeleteRemovesEveryNodeWithItsEdges) {
@@ -163,8 +163,8 @@ TEST_F(QueryTest, DeleteRemovesEveryNodeWithItsEdges) {
     ASSERT_TRUE(result.has_value()) << result.error().display();
     EXPECT_EQ(result->columns, std::vector<std::string>{"deleted_count"});
     EXPECT_EQ(result->rows, (Rows{{I(5)}}));
-    for (uint64_t id = 0; id < 5; ++id) EXPECT_TRUE(writes.node_deleted(NodeId(id)));
-    for (uint64_t e = 0; e < 5; ++e) EXPECT_TRUE(writes.edge_deleted(EdgeId(e)));
+    for (uint64_t id = 0; id < 5; ++id) EXPECT_TRUE(writes.overlay().node(NodeId(id))->deleted);
+    for (uint64_t e = 0; e < 5; ++e) EXPECT_TRUE(writes.overlay().edge(EdgeId(e))->deleted);
 }
 
 // Filters, counts, groups and top-k read committed columns and list sizes directly when they
@@ -197,13 +197,13 @@ TEST_F(QueryTest, ShortcutsKeepTheGeneralRules) {
 // A statement inside a transaction sees its own deletions and creations, so the shortcuts
 // step aside for it.
 TEST_F(QueryTest, ShortcutsSeeTheStatementsOwnChanges) {
-    ReadView mine(store, 1, &writes);
+    ReadView mine(store, 1, &writes.overlay());
     auto run = [&](std::string_view text) {
         auto result = run_query(text, {}, mine, store, writes);
         EXPECT_TRUE(result.has_value()) << text;
         return result ? result->rows : Rows{};
     };
-    ASSERT_TRUE(writes.delete_node(mine, NodeId(0)));
+    ASSERT_TRUE(writes.delete_node(mine, NodeId(0), WriteSet::DeleteMode::Detach));
     run("INSERT (:Person {name: 'Eve', age: 40, city: 'Oslo'})");
     EXPECT_EQ(run("MATCH (n:Person) RETURN count(n)"), (Rows{{I(4)}}));
     EXPECT_EQ(run("MATCH (n:Person) WHERE n.age > 26 RETURN n.name ORDER BY n.name"),
