@@ -4,7 +4,7 @@ statement size, and the per-statement cost of a growing transaction.
 
 Each workload runs on a fresh in-memory database of each system; times are wall clock for the
 statement (parameters included). Scale with argv[1] (1.0: 100,000 nodes). The edge workload
-uses argv[2] edges (default 2,000): Kùzu 0.11's UNWIND + MATCH by primary key costs it about
+uses argv[2] edges (default 1,000): Kùzu 0.11's UNWIND + MATCH by primary key costs it about
 27 ms per edge (27 s for 1,000 edges), so 100,000 edges would not finish in a benchmark run.
 
 Korvane has no property index yet, so the edge workload looks people up by node id, which its
@@ -22,7 +22,7 @@ import korvane
 
 SCALE = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
 PEOPLE = int(100_000 * SCALE)
-EDGES = int(sys.argv[2]) if len(sys.argv) > 2 else 2_000
+EDGES = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000
 PATTERN_COUNTS = [1, 100, 1_000, 10_000]
 TX_SIZES = [100, 4_000]
 
@@ -39,6 +39,14 @@ def timed(run):
     start = time.perf_counter()
     run()
     return time.perf_counter() - start
+
+
+def attempt(name, work):
+    """Runs one workload; a statement this build does not support yet is reported, not fatal."""
+    try:
+        work()
+    except RuntimeError as error:
+        print(f"{name}: not run ({error})")
 
 
 def data():
@@ -74,7 +82,9 @@ def bulk_workloads(rows, edges):
     theirs_edges = theirs.execute("MATCH ()-[r:KNOWS]->() RETURN count(r)").get_next()[0]
     assert counts == (theirs_nodes, theirs_edges), (counts, theirs_nodes, theirs_edges)
     ours.close()
-    return results
+    print(f"{'bulk statement':30}{'korvane s':>11}{'kuzu s':>9}{'ratio':>8}")
+    for name, k, z in results:
+        print(f"{name:30}{k:11.3f}{z:9.3f}{k / z:8.2f}")
 
 
 def multi_pattern(count):
@@ -102,20 +112,26 @@ def transaction_cost(size):
     return timed(mine) / size, timed(peer) / size
 
 
-def main():
-    rows, edges = data()
-    print(f"{'bulk statement':30}{'korvane s':>11}{'kuzu s':>9}{'ratio':>8}")
-    for name, k, z in bulk_workloads(rows, edges):
-        print(f"{name:30}{k:11.3f}{z:9.3f}{k / z:8.2f}")
+def multi_pattern_table():
     print(f"\n{'multi-pattern CREATE':30}{'korvane us/node':>16}{'kuzu us/node':>14}{'ratio':>8}")
     for count in PATTERN_COUNTS:
         k, z = multi_pattern(count)
         print(f"{str(count) + ' patterns':30}{k / count * 1e6:16.1f}{z / count * 1e6:14.1f}"
               f"{k / z:8.2f}")
+
+
+def transaction_table():
     print(f"\n{'transaction of N statements':30}{'korvane ms/st':>14}{'kuzu ms/st':>12}{'ratio':>8}")
     for size in TX_SIZES:
         k, z = transaction_cost(size)
         print(f"{str(size) + ' statements':30}{k * 1e3:14.3f}{z * 1e3:12.3f}{k / z:8.2f}")
+
+
+def main():
+    rows, edges = data()
+    attempt("bulk statements", lambda: bulk_workloads(rows, edges))
+    attempt("multi-pattern CREATE", multi_pattern_table)
+    attempt("transactions", transaction_table)
 
 
 if __name__ == "__main__":
