@@ -37,6 +37,18 @@ NodeId WriteSet::create_node(LpgStore& store, std::span<const std::string> label
     return id;
 }
 
+EdgeId WriteSet::create_edge(LpgStore& store, NodeId src, NodeId dst, std::string_view type,
+                             std::vector<std::pair<std::string, Value>> properties) {
+    EdgeId id = store.allocate_edge_id();
+    store.edge_type_id(type);
+    records_.push_back(wal::CreateEdge{id, src, dst, SharedText(type)});
+    for (auto& [key, value] : properties) {
+        store.property_key_id(key);
+        records_.push_back(wal::SetEdgeProperty{id, PropertyKey(key), std::move(value)});
+    }
+    return id;
+}
+
 bool WriteSet::delete_node(const ReadView& view, NodeId id) {
     if (!view.has_node(id)) return false;
     // Edges go first, each logged; a self-loop appears in both directions but is deleted once.

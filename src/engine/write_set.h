@@ -41,6 +41,10 @@ public:
     // never committed. Labels and keys are registered in the store's dictionaries.
     NodeId create_node(LpgStore& store, std::span<const std::string> labels,
                        std::vector<std::pair<std::string, Value>> properties);
+    // Creates an edge between two nodes this writer sees. Like a node's, its id is skipped
+    // if this set is never committed.
+    EdgeId create_edge(LpgStore& store, NodeId src, NodeId dst, std::string_view type,
+                       std::vector<std::pair<std::string, Value>> properties);
     // Deletes a node visible through `view` (which reads through this set) and its edges;
     // false when the node is not visible.
     bool delete_node(const ReadView& view, NodeId id);
