@@ -4,7 +4,8 @@
 
 #include "engine/write_set.h"
 #include "plan/compile_query.h"
-#include "plan/physical_planner.h"
+#include "exec/planner/physical_planner.h"
+#include "plan/expression_walker.h"
 #include "storage/read_view.h"
 
 namespace korvane {
@@ -36,48 +37,12 @@ Status substitute(LogicalExpression& e, const QueryParameters& params) {
     return {};
 }
 
-Status substitute_all(std::vector<LogicalExpression*> expressions, const QueryParameters& params) {
-    for (auto* e : expressions) {
-        if (auto ok = substitute(*e, params); !ok) return ok;
-    }
-    return {};
-}
-
-// Every expression an operator holds, in the order the operator lists them.
-std::vector<LogicalExpression*> expressions_of(LogicalOperator& op) {
-    std::vector<LogicalExpression*> out;
-    std::visit(
-        [&](auto& payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, plan::FilterOp>) out.push_back(&payload.predicate);
-            if constexpr (std::is_same_v<T, plan::ProjectOp>) {
-                for (auto& p : payload.projections) out.push_back(&p.expression);
-            }
-            if constexpr (std::is_same_v<T, plan::AggregateOp>) {
-                for (auto& key : payload.group_by) out.push_back(&key.expression);
-                for (auto& agg : payload.aggregates) {
-                    if (agg.argument) out.push_back(&*agg.argument);
-                }
-            }
-            if constexpr (std::is_same_v<T, plan::SortOp>) {
-                for (auto& key : payload.keys) out.push_back(&key.expression);
-            }
-            if constexpr (std::is_same_v<T, plan::SkipOp> || std::is_same_v<T, plan::LimitOp>) {
-                out.push_back(&payload.count);
-            }
-            if constexpr (std::is_same_v<T, plan::ReturnOp>) {
-                for (auto& item : payload.items) out.push_back(&item.expression);
-            }
-            if constexpr (std::is_same_v<T, plan::CreateNodeOp>) {
-                for (auto& property : payload.properties) out.push_back(&property.second);
-            }
-        },
-        op.payload);
-    return out;
-}
-
 Status substitute(LogicalOperator& op, const QueryParameters& params) {
-    if (auto ok = substitute_all(expressions_of(op), params); !ok) return ok;
+    Status status;
+    plan::for_each_expression(op, [&](LogicalExpression& e) {
+        if (status) status = substitute(e, params);
+    });
+    if (!status) return status;
     for (auto& input : op.inputs) {
         if (auto ok = substitute(input, params); !ok) return ok;
     }
@@ -85,7 +50,7 @@ Status substitute(LogicalOperator& op, const QueryParameters& params) {
 }
 
 // Pulls every chunk of the plan into rows.
-Result<QueryResult> execute(plan::PhysicalPlan& physical) {
+Result<QueryResult> execute(exec::PhysicalPlan& physical) {
     QueryResult result;
     result.columns = std::move(physical.column_names);
     result.column_types = std::move(physical.column_types);
@@ -116,7 +81,7 @@ Result<QueryResult> run(std::string_view text, const QueryParameters& params,
     if (!logical) return fail(logical.error());
     if (auto ok = substitute(logical->root, params); !ok) return fail(ok.error());
     exec::ExecContext context{view, store, writes};
-    auto physical = plan::plan_physical(*logical, context);
+    auto physical = exec::plan_physical(*logical, context);
     if (!physical) return fail(physical.error());
     return execute(*physical);
 }

@@ -142,6 +142,14 @@ Result<Scope> Binder::bind_operator(LogicalOperator& op, const Environment& env)
         }
         return scope;
     }
+    if (op.kind() == OperatorKind::Union) {
+        // Each part binds its own names; the union's rows carry only result columns.
+        auto left = bind_operator(op.input(0), env);
+        if (!left) return left;
+        auto right = bind_operator(op.input(1), env);
+        if (!right) return right;
+        return Scope{};
+    }
     Scope scope;
     if (!op.inputs.empty()) {
         auto input = bind_operator(op.input(), env);
@@ -235,13 +243,37 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                 }
             }
             return scope;
-        case OperatorKind::CreateNode: {
-            auto& create = op.as<CreateNodeOp>();
-            for (auto& [key, value] : create.properties) {
-                if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+        case OperatorKind::Create: {
+            auto& create = op.as<CreateOp>();
+            for (auto& node : create.nodes) {
+                for (auto& [key, value] : node.properties) {
+                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                }
+                node.variable = introduce(node.variable.name, VariableKind::Node, env);
+                scope.push_back(node.variable);
             }
-            create.variable = introduce(create.variable.name, VariableKind::Node, env);
-            scope.push_back(create.variable);
+            for (auto& edge : create.edges) {
+                for (auto* end : {&edge.from, &edge.to}) {
+                    const VariableRef* found = find(scope, end->name);
+                    if (!found || kind_of(found->id) != VariableKind::Node) {
+                        return semantic_error("Variable '" + end->name +
+                                              "' is not a node, cannot create an edge from it");
+                    }
+                    end->id = found->id;
+                }
+                for (auto& [key, value] : edge.properties) {
+                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                }
+                edge.variable = introduce(edge.variable.name, VariableKind::Edge, env);
+                scope.push_back(edge.variable);
+            }
+            return scope;
+        }
+        case OperatorKind::Unwind: {
+            auto& unwind = op.as<UnwindOp>();
+            if (auto ok = bind_expression(unwind.list, scope, env); !ok) return fail(ok.error());
+            unwind.variable = introduce(unwind.variable.name, VariableKind::Value, env);
+            scope.push_back(unwind.variable);
             return scope;
         }
         case OperatorKind::DeleteNode: {
@@ -253,6 +285,7 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
         }
         case OperatorKind::Distinct:
         case OperatorKind::Empty:
+        case OperatorKind::Union:
         case OperatorKind::Join: return scope;
     }
     return scope;

@@ -97,6 +97,11 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
             out += ')';
             return;
         case ExpressionKind::Unary:
+            if (e.unary_op == UnaryOp::IsNull || e.unary_op == UnaryOp::IsNotNull) {
+                render_into(e.children[0], with_ids, out);
+                out += e.unary_op == UnaryOp::IsNull ? " IS NULL" : " IS NOT NULL";
+                return;
+            }
             out += e.unary_op == UnaryOp::Not ? "NOT " : "-";
             render_into(e.children[0], with_ids, out);
             return;
@@ -148,8 +153,9 @@ std::string_view function_name(FunctionKind kind) {
 }
 
 std::string_view binary_op_symbol(BinaryOp op) {
-    static constexpr std::array<std::string_view, 13> kSymbols = {
-        "=", "<>", "<", "<=", ">", ">=", "AND", "OR", "+", "-", "*", "/", "%"};
+    static constexpr std::array<std::string_view, 20> kSymbols = {
+        "=", "<>", "<", "<=", ">", ">=", "AND", "OR", "XOR", "+", "-", "*", "/", "%", "^",
+        "STARTS WITH", "ENDS WITH", "CONTAINS", "IN", "=~"};
     return kSymbols[static_cast<size_t>(op)];
 }
 

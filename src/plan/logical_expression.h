@@ -50,8 +50,11 @@ struct PropertyName {
 enum class ExpressionKind : uint8_t {
     Literal, Variable, Property, Parameter, Binary, Unary, Function, List, Exists
 };
-enum class BinaryOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge, And, Or, Add, Sub, Mul, Div, Mod };
-enum class UnaryOp : uint8_t { Not, Neg };
+enum class BinaryOp : uint8_t {
+    Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Add, Sub, Mul, Div, Mod, Pow,
+    StartsWith, EndsWith, Contains, In, Regex
+};
+enum class UnaryOp : uint8_t { Not, Neg, IsNull, IsNotNull };
 
 // Functions known to the engine; Unknown keeps the call (it evaluates to no value).
 enum class FunctionKind : uint8_t {
@@ -77,6 +80,7 @@ struct LogicalExpression {
     BinaryOp binary_op = BinaryOp::Eq;
     UnaryOp unary_op = UnaryOp::Not;
     FunctionKind function = FunctionKind::Unknown;
+    bool distinct = false;  // an aggregate over distinct values
     std::vector<LogicalExpression> children;
     Box<LogicalOperator> subquery;
     std::vector<VariableRef> correlated;

@@ -96,17 +96,32 @@ struct LineRenderer {
         }
         return out + "]";
     }
-    std::string operator()(const CreateNodeOp& op) const {
-        std::string out = "CreateNode " + var(op.variable, with_ids) +
-                          join_labels(op.labels, ':', ':');
-        if (op.properties.empty()) return out;
-        out += " {";
-        for (size_t i = 0; i < op.properties.size(); ++i) {
+    std::string assignments(const PropertyAssignments& properties) const {
+        if (properties.empty()) return "";
+        std::string out = " {";
+        for (size_t i = 0; i < properties.size(); ++i) {
             out += i > 0 ? ", " : "";
-            out += op.properties[i].first.text + ": " + render(op.properties[i].second, with_ids);
+            out += properties[i].first.text + ": " + render(properties[i].second, with_ids);
         }
         return out + "}";
     }
+    std::string operator()(const CreateOp& op) const {
+        std::string out = "Create";
+        for (const auto& node : op.nodes) {
+            out += " (" + var(node.variable, with_ids) + join_labels(node.labels, ':', ':') +
+                   assignments(node.properties) + ")";
+        }
+        for (const auto& edge : op.edges) {
+            out += " (" + var(edge.from, with_ids) + ")-[" + var(edge.variable, with_ids) + ":" +
+                   edge.type + assignments(edge.properties) + "]->(" + var(edge.to, with_ids) +
+                   ")";
+        }
+        return out;
+    }
+    std::string operator()(const UnwindOp& op) const {
+        return "Unwind " + render(op.list, with_ids) + " AS " + var(op.variable, with_ids);
+    }
+    std::string operator()(const UnionOp& op) const { return op.all ? "Union All" : "Union"; }
     std::string operator()(const DeleteNodeOp& op) const {
         return "DeleteNode " + var(op.variable, with_ids);
     }
@@ -138,9 +153,9 @@ std::string render(const LogicalOperator& root, bool with_ids) {
 }
 
 std::string_view operator_name(OperatorKind kind) {
-    static constexpr std::array<std::string_view, 14> kNames = {
+    static constexpr std::array<std::string_view, 16> kNames = {
         "Empty", "NodeScan", "Expand", "Filter", "Project", "Join", "Aggregate", "Sort",
-        "Skip", "Limit", "Distinct", "Return", "CreateNode", "DeleteNode"};
+        "Skip", "Limit", "Distinct", "Return", "Create", "DeleteNode", "Unwind", "Union"};
     return kNames[static_cast<size_t>(kind)];
 }
 

@@ -23,8 +23,11 @@
 //               arithmetic on them); it must evaluate to a non-negative integer
 //   Distinct    1 input: removes duplicate rows over every variable of the input
 //   Return      1 input: the query's result columns, `column` being the output name
-//   CreateNode  0 or 1 input: creates one node per input row (once without input)
+//   Create      1 input: per input row, creates `nodes` then `edges`, binding each new
+//               entity to its variable
 //   DeleteNode  1 input: deletes the node bound to `variable`
+//   Unwind      1 input: one row per element of `list`, the element bound to `variable`
+//   Union       2 inputs with the same columns: the rows of both (then Distinct unless `all`)
 //
 // Variable ids (filled by the binder) index LogicalPlan::variables. A physical planner walks
 // the tree bottom-up (inputs first), keeps one column per variable id, and resolves every
@@ -127,11 +130,35 @@ struct ReturnOp {
     std::vector<ReturnItem> items;
     bool operator==(const ReturnOp&) const = default;
 };
-struct CreateNodeOp {
+using PropertyAssignments = std::vector<std::pair<PropertyName, LogicalExpression>>;
+struct CreateNodeSpec {
     VariableRef variable;
     std::vector<std::string> labels;
-    std::vector<std::pair<PropertyName, LogicalExpression>> properties;
-    bool operator==(const CreateNodeOp&) const = default;
+    PropertyAssignments properties;
+    bool operator==(const CreateNodeSpec&) const = default;
+};
+struct CreateEdgeSpec {
+    VariableRef variable;
+    VariableRef from;
+    VariableRef to;
+    std::string type;
+    PropertyAssignments properties;
+    bool operator==(const CreateEdgeSpec&) const = default;
+};
+// The nodes first, then the edges, whose ends are bound below or among `nodes`.
+struct CreateOp {
+    std::vector<CreateNodeSpec> nodes;
+    std::vector<CreateEdgeSpec> edges;
+    bool operator==(const CreateOp&) const = default;
+};
+struct UnwindOp {
+    LogicalExpression list;
+    VariableRef variable;
+    bool operator==(const UnwindOp&) const = default;
+};
+struct UnionOp {
+    bool all = false;
+    bool operator==(const UnionOp&) const = default;
 };
 struct DeleteNodeOp {
     VariableRef variable;
@@ -141,10 +168,10 @@ struct DeleteNodeOp {
 // Alternatives in the order of OperatorKind.
 using OperatorPayload =
     std::variant<EmptyOp, NodeScanOp, ExpandOp, FilterOp, ProjectOp, JoinOp, AggregateOp, SortOp,
-                 SkipOp, LimitOp, DistinctOp, ReturnOp, CreateNodeOp, DeleteNodeOp>;
+                 SkipOp, LimitOp, DistinctOp, ReturnOp, CreateOp, DeleteNodeOp, UnwindOp, UnionOp>;
 enum class OperatorKind : uint8_t {
     Empty, NodeScan, Expand, Filter, Project, Join, Aggregate, Sort, Skip, Limit, Distinct,
-    Return, CreateNode, DeleteNode
+    Return, Create, DeleteNode, Unwind, Union
 };
 
 struct LogicalOperator {

@@ -121,8 +121,8 @@ TEST(Translator, PlanShapes) {
         // WITH projects; its WHERE and DISTINCT follow the projection.
         {"MATCH (n)-[:R]->(m) WITH DISTINCT n, count(m) AS c WHERE c > 1 RETURN n.name, c",
          "Return [n.name AS n.name, c AS c]\n"
-         "  Distinct\n"
-         "    Filter (c > 1)\n"
+         "  Filter (c > 1)\n"
+         "    Distinct\n"
          "      Project [n AS n, _anon_0 AS c]\n"
          "        Aggregate group [n AS n] compute [count(m) AS _anon_0]\n"
          "          Expand (n)-[:R]->(m)\n"
@@ -139,8 +139,32 @@ TEST(Translator, PlanShapes) {
         // INSERT creates every pattern; values may be any expression.
         {"INSERT (:Person {name: 'A'}), (b:Person {x: -1 + 2, y: [1, $p]})",
          "Return [_anon_0 AS _anon_0, b AS b]\n"
-         "  CreateNode b:Person {x: (-1 + 2), y: [1, $p]}\n"
-         "    CreateNode _anon_0:Person {name: 'A'}"},
+         "  Create (_anon_0:Person {name: 'A'}) (b:Person {x: (-1 + 2), y: [1, $p]})\n"
+         "    Empty"},
+        // CREATE reuses bound nodes and creates the rest, edges after nodes.
+        {"MATCH (a) CREATE (a)-[:R {w: 1}]->(b)<-[e:S]-(:C)",
+         "Return [b AS b, _anon_1 AS _anon_1]\n"
+         "  Create (b) (_anon_1:C) (a)-[_anon_0:R {w: 1}]->(b) (_anon_1)-[e:S]->(b)\n"
+         "    NodeScan a"},
+        {"UNWIND [1, 2] AS x RETURN x",
+         "Return [x AS x]\n"
+         "  Unwind [1, 2] AS x\n"
+         "    Empty"},
+        {"RETURN 1 AS a UNION RETURN 2 AS a",
+         "Distinct\n"
+         "  Union\n"
+         "    Return [1 AS a]\n"
+         "      Empty\n"
+         "    Return [2 AS a]\n"
+         "      Empty"},
+        // The WHERE of an OPTIONAL MATCH filters the optional side only.
+        {"MATCH (a) OPTIONAL MATCH (a)-->(b) WHERE b.x = 1 RETURN b",
+         "Return [b AS b]\n"
+         "  Join Left on [a]\n"
+         "    NodeScan a\n"
+         "    Filter (b.x = 1)\n"
+         "      Expand (a)-[]->(b)\n"
+         "        NodeScan a"},
         {"DELETE n, m",
          "DeleteNode m\n"
          "  DeleteNode n\n"
@@ -172,7 +196,14 @@ TEST(Translator, Failures) {
         std::string_view display;
     };
     const Case cases[] = {
-        {"INSERT (a)-[:R]->(b)", "Internal error: Path INSERT not yet supported"},
+        {"INSERT (a)-[:R|S]->(b)",
+         "Query error: semantic error: Exactly one relationship type must be specified for CREATE"},
+        {"INSERT (a)-[:R]-(b)",
+         "Query error: semantic error: Only directed relationships are supported in CREATE"},
+        {"INSERT (n), (n)", "Query error: semantic error: Variable `n` already declared"},
+        {"MATCH (n) CREATE (n:X)", "Query error: semantic error: Variable `n` already declared"},
+        {"RETURN 1 AS a UNION RETURN 2 AS b",
+         "Query error: semantic error: All sub queries in an UNION must have the same column names"},
         {"CREATE NODE TYPE X (a STRING)", "Internal error: Schema statements not yet supported"},
         {"MATCH (n) RETURN n SKIP n.x", "Query error: semantic error: SKIP must be a constant expression"},
         {"MATCH (n) RETURN n LIMIT -1",
@@ -182,7 +213,11 @@ TEST(Translator, Failures) {
         {"MATCH (n) RETURN n SKIP 'a'",
          "Query error: semantic error: SKIP must be a non-negative integer"},
     };
-    for (const auto& c : cases) EXPECT_EQ(translated(c.query), "error: " + std::string(c.display));
+    // The first line: the message (a caret under the offending text follows).
+    for (const auto& c : cases) {
+        std::string text = translated(c.query);
+        EXPECT_EQ(text.substr(0, text.find('\n')), "error: " + std::string(c.display));
+    }
     // Syntax errors pass through unchanged.
     auto plan = translate("MATCH (n) RTURN n");
     ASSERT_FALSE(plan);
