@@ -174,6 +174,12 @@ Result<Clause> Parser::parse_clause() {
         case TokenKind::Return: return parse_return_clause();
         case TokenKind::Create:
         case TokenKind::Insert: return parse_create_clause();
+        case TokenKind::Set: return parse_set_clause();
+        case TokenKind::Remove: return parse_remove_clause();
+        case TokenKind::Delete:
+        case TokenKind::Detach: return parse_delete_clause();
+        case TokenKind::Merge: return parse_merge_clause();
+        case TokenKind::Foreach: return parse_foreach_clause();
         default: {
             std::string keyword = upper_case(current_.text);
             if (at(TokenKind::Detach)) keyword = "DETACH DELETE";

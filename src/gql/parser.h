@@ -44,6 +44,15 @@ private:
     Result<WithClause> parse_with_clause();
     Result<ReturnClause> parse_return_clause();
     Result<CreateClause> parse_create_clause();
+    // parse_update_clause.cc
+    Result<SetClause> parse_set_clause();
+    Result<RemoveClause> parse_remove_clause();
+    Result<DeleteClause> parse_delete_clause();
+    Result<MergeClause> parse_merge_clause();
+    Result<ForeachClause> parse_foreach_clause();
+    Result<SetItem> parse_set_item();
+    Result<SetItem> parse_remove_item();
+    Result<std::vector<SetItem>> parse_set_items(bool removing);
     Result<ProjectionBody> parse_projection_body();
     // item ("," item)*, each item read by `parse_item`.
     template <typename T>

@@ -235,6 +235,54 @@ struct CreateClause {
     SourceSpan span;
 };
 
+// One item of SET or REMOVE (or of MERGE's ON CREATE / ON MATCH SET) on `variable`:
+//   Property  variable.property = value   (REMOVE variable.property: no value)
+//   Replace   variable = value            Merge  variable += value
+//   Labels    variable:A:B                (SET adds them, REMOVE removes them)
+struct SetItem {
+    enum class Kind : uint8_t { Property, Replace, Merge, Labels };
+    Kind kind = Kind::Property;
+    std::string variable;
+    std::string property;
+    std::optional<Expression> value;
+    std::vector<std::string> labels;
+    SourceSpan span;
+};
+
+struct SetClause {
+    std::vector<SetItem> items;
+    SourceSpan span;
+};
+
+struct RemoveClause {
+    std::vector<SetItem> items;  // Property items without a value, or Labels
+    SourceSpan span;
+};
+
+// [DETACH] DELETE expression, ...
+struct DeleteClause {
+    bool detach = false;
+    std::vector<Expression> targets;
+    SourceSpan span;
+};
+
+struct MergeClause {
+    Pattern pattern;
+    std::vector<SetItem> on_create;
+    std::vector<SetItem> on_match;
+    SourceSpan span;
+};
+
+struct SingleQuery;
+
+// FOREACH (variable IN list | updating clauses): `body` holds the clauses.
+struct ForeachClause {
+    std::string variable;
+    Expression list;
+    std::unique_ptr<SingleQuery> body;
+    SourceSpan span;
+};
+
 // A clause the grammar knows but the engine does not run yet; its keyword names it in the
 // "is not supported" error.
 struct UnsupportedClause {
@@ -243,6 +291,7 @@ struct UnsupportedClause {
 };
 
 using Clause = std::variant<MatchClause, UnwindClause, WithClause, ReturnClause, CreateClause,
+                            SetClause, RemoveClause, DeleteClause, MergeClause, ForeachClause,
                             UnsupportedClause>;
 
 // Clauses in the order written; the translator plans them one after the other.

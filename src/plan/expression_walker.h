@@ -16,6 +16,11 @@ void for_each_expression(Op& op, Visit&& visit) {
     auto assignments = [&](auto& properties) {
         for (auto& property : properties) visit(property.second);
     };
+    auto set_items = [&](auto& items) {
+        for (auto& item : items) {
+            if (item.value) visit(*item.value);
+        }
+    };
     std::visit(
         [&](auto& payload) {
             using T = std::decay_t<decltype(payload)>;
@@ -43,6 +48,14 @@ void for_each_expression(Op& op, Visit&& visit) {
                 for (auto& edge : payload.edges) assignments(edge.properties);
             }
             if constexpr (std::is_same_v<T, UnwindOp>) visit(payload.list);
+            if constexpr (std::is_same_v<T, SetOp>) set_items(payload.items);
+            if constexpr (std::is_same_v<T, MergeOp>) {
+                for (auto& node : payload.nodes) assignments(node.properties);
+                for (auto& edge : payload.edges) assignments(edge.properties);
+                set_items(payload.on_create);
+                set_items(payload.on_match);
+            }
+            if constexpr (std::is_same_v<T, ForeachOp>) visit(payload.list);
         },
         op.payload);
 }

@@ -125,6 +125,56 @@ struct LineRenderer {
     std::string operator()(const DeleteNodeOp& op) const {
         return "DeleteNode " + var(op.variable, with_ids);
     }
+    std::string items(const std::vector<SetItemSpec>& items) const {
+        std::string out;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto& item = items[i];
+            out += (i > 0 ? ", " : " ") + var(item.variable, with_ids);
+            switch (item.kind) {
+                case SetItemSpec::Kind::Property:
+                    out += "." + item.property;
+                    out += item.value ? " = " + render(*item.value, with_ids) : " removed";
+                    break;
+                case SetItemSpec::Kind::Replace: out += " = " + render(*item.value, with_ids); break;
+                case SetItemSpec::Kind::Merge: out += " += " + render(*item.value, with_ids); break;
+                case SetItemSpec::Kind::AddLabels: out += join_labels(item.labels, ':', ':'); break;
+                case SetItemSpec::Kind::RemoveLabels:
+                    out += " without" + join_labels(item.labels, ':', ':');
+                    break;
+            }
+        }
+        return out;
+    }
+    std::string operator()(const SetOp& op) const { return "Set" + items(op.items); }
+    std::string operator()(const DeleteOp& op) const {
+        std::string out = op.detach ? "DetachDelete" : "Delete";
+        for (size_t i = 0; i < op.targets.size(); ++i) {
+            out += (i > 0 ? ", " : " ") + var(op.targets[i], with_ids);
+        }
+        return out;
+    }
+    std::string operator()(const MergeOp& op) const {
+        std::string out = "Merge ";
+        for (size_t i = 0; i < op.nodes.size(); ++i) {
+            const auto& node = op.nodes[i];
+            out += "(" + var(node.variable, with_ids) + join_labels(node.labels, ':', ':') +
+                   assignments(node.properties) + ")";
+            if (i < op.edges.size()) {
+                const auto& edge = op.edges[i];
+                const bool in = edge.direction == ExpandDirection::Incoming;
+                const bool out_edge = edge.direction == ExpandDirection::Outgoing;
+                out += std::string(in ? "<-[" : "-[") + var(edge.variable, with_ids) + ":" +
+                       edge.type + assignments(edge.properties) + (out_edge ? "]->" : "]-");
+            }
+        }
+        if (!op.on_create.empty()) out += " on create" + items(op.on_create);
+        if (!op.on_match.empty()) out += " on match" + items(op.on_match);
+        return out;
+    }
+    std::string operator()(const ForeachOp& op) const {
+        return "Foreach " + var(op.variable, with_ids) + " in " + render(op.list, with_ids);
+    }
+    std::string operator()(const ArgumentOp&) const { return "Argument"; }
 };
 
 void render_tree(const LogicalOperator& op, bool with_ids, size_t depth, std::string& out) {
@@ -153,9 +203,10 @@ std::string render(const LogicalOperator& root, bool with_ids) {
 }
 
 std::string_view operator_name(OperatorKind kind) {
-    static constexpr std::array<std::string_view, 16> kNames = {
+    static constexpr std::array<std::string_view, 21> kNames = {
         "Empty", "NodeScan", "Expand", "Filter", "Project", "Join", "Aggregate", "Sort",
-        "Skip", "Limit", "Distinct", "Return", "Create", "DeleteNode", "Unwind", "Union"};
+        "Skip", "Limit", "Distinct", "Return", "Create", "DeleteNode", "Unwind", "Union",
+        "Set", "Delete", "Merge", "Foreach", "Argument"};
     return kNames[static_cast<size_t>(kind)];
 }
 

@@ -165,13 +165,70 @@ struct DeleteNodeOp {
     bool operator==(const DeleteNodeOp&) const = default;
 };
 
+// One item of SET or REMOVE on a bound node or edge variable.
+struct SetItemSpec {
+    enum class Kind : uint8_t { Property, Replace, Merge, AddLabels, RemoveLabels };
+    Kind kind = Kind::Property;
+    VariableRef variable;
+    std::string property;                    // Property
+    std::optional<LogicalExpression> value;  // Property (absent: REMOVE, the property goes),
+                                             // Replace, Merge
+    std::vector<std::string> labels;         // AddLabels, RemoveLabels
+    bool operator==(const SetItemSpec&) const = default;
+};
+struct SetOp {
+    std::vector<SetItemSpec> items;
+    bool operator==(const SetOp&) const = default;
+};
+// Deletes the nodes and edges the variables `targets` hold.
+struct DeleteOp {
+    bool detach = false;
+    std::vector<VariableRef> targets;
+    bool operator==(const DeleteOp&) const = default;
+};
+struct MergeNodeSpec {
+    VariableRef variable;
+    bool bound = false;  // bound below; else introduced here
+    std::vector<std::string> labels;
+    PropertyAssignments properties;
+    bool operator==(const MergeNodeSpec&) const = default;
+};
+// Connects nodes[i] and nodes[i + 1] of its MergeOp.
+struct MergeEdgeSpec {
+    VariableRef variable;
+    std::string type;
+    ExpandDirection direction = ExpandDirection::Outgoing;
+    PropertyAssignments properties;
+    bool operator==(const MergeEdgeSpec&) const = default;
+};
+// A path pattern matched as a whole or created as a whole (its unbound part).
+struct MergeOp {
+    std::vector<MergeNodeSpec> nodes;
+    std::vector<MergeEdgeSpec> edges;
+    std::vector<SetItemSpec> on_create;
+    std::vector<SetItemSpec> on_match;
+    bool operator==(const MergeOp&) const = default;
+};
+// Two inputs: the rows, and the body, run per element with the row's variables and `variable`
+// bound; its leaf is an Argument.
+struct ForeachOp {
+    VariableRef variable;
+    LogicalExpression list;
+    bool operator==(const ForeachOp&) const = default;
+};
+// The leaf of a FOREACH body: the enclosing row plus the element.
+struct ArgumentOp {
+    bool operator==(const ArgumentOp&) const = default;
+};
+
 // Alternatives in the order of OperatorKind.
 using OperatorPayload =
     std::variant<EmptyOp, NodeScanOp, ExpandOp, FilterOp, ProjectOp, JoinOp, AggregateOp, SortOp,
-                 SkipOp, LimitOp, DistinctOp, ReturnOp, CreateOp, DeleteNodeOp, UnwindOp, UnionOp>;
+                 SkipOp, LimitOp, DistinctOp, ReturnOp, CreateOp, DeleteNodeOp, UnwindOp, UnionOp,
+                 SetOp, DeleteOp, MergeOp, ForeachOp, ArgumentOp>;
 enum class OperatorKind : uint8_t {
     Empty, NodeScan, Expand, Filter, Project, Join, Aggregate, Sort, Skip, Limit, Distinct,
-    Return, Create, DeleteNode, Unwind, Union
+    Return, Create, DeleteNode, Unwind, Union, Set, Delete, Merge, Foreach, Argument
 };
 
 struct LogicalOperator {

@@ -42,6 +42,14 @@ void collect_outputs(const LogicalOperator& op, std::vector<VariableId>& out) {
             out.push_back(op.as<UnwindOp>().variable.id);
             return;
         case OperatorKind::Union: collect_outputs(op.input(0), out); return;
+        case OperatorKind::Foreach: collect_outputs(op.input(0), out); return;
+        case OperatorKind::Merge:
+            collect_outputs(op.input(), out);
+            for (const auto& node : op.as<MergeOp>().nodes) {
+                if (!node.bound) out.push_back(node.variable.id);
+            }
+            for (const auto& edge : op.as<MergeOp>().edges) out.push_back(edge.variable.id);
+            return;
         case OperatorKind::Empty: return;
         default:
             for (const auto& input : op.inputs) collect_outputs(input, out);

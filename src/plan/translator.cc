@@ -82,6 +82,11 @@ Result<LogicalOperator> GqlTranslator::translate_single_query(const gql::SingleQ
         if (auto ok = add_clause(building, clause); !ok) return fail(ok.error());
     }
     if (!building.ends_with_update) return std::move(building.plan);
+    if (building.created.empty()) {
+        // Nothing to return: every row is consumed (so every change is made) and dropped.
+        building.plan = make_unary_operator(FilterOp{LogicalExpression::make_literal(Value(false))},
+                                            std::move(building.plan));
+    }
     ReturnOp ret;
     for (const auto& variable : building.created) {
         ret.items.push_back({LogicalExpression::make_variable(variable.name), variable.name});
@@ -125,6 +130,13 @@ Status GqlTranslator::add_clause(Building& building, const gql::Clause& clause) 
             if constexpr (std::is_same_v<C, gql::WithClause>) return add_with(building, c);
             if constexpr (std::is_same_v<C, gql::ReturnClause>) return add_return(building, c);
             if constexpr (std::is_same_v<C, gql::CreateClause>) return add_create(building, c);
+            if constexpr (std::is_same_v<C, gql::SetClause>) return add_set(building, c.items, false);
+            if constexpr (std::is_same_v<C, gql::RemoveClause>) {
+                return add_set(building, c.items, true);
+            }
+            if constexpr (std::is_same_v<C, gql::DeleteClause>) return add_delete(building, c);
+            if constexpr (std::is_same_v<C, gql::MergeClause>) return add_merge(building, c);
+            if constexpr (std::is_same_v<C, gql::ForeachClause>) return add_foreach(building, c);
             if constexpr (std::is_same_v<C, gql::UnsupportedClause>) {
                 return semantic_error(c.keyword + " is not supported", c.span);
             }

@@ -16,7 +16,12 @@
 //   RETURN        without aggregates or DISTINCT: Sort, Skip, Limit, Return. Otherwise:
 //                 [Aggregate], Project, [Distinct], [Sort], [Skip], [Limit], Return.
 //   CREATE/INSERT one Create per clause holding every new node and edge of its patterns.
-//   A query ending in an updating clause returns the variables of its created nodes.
+//   SET/REMOVE    Set with the clause's items.
+//   [DETACH] DELETE  Delete of the listed variables.
+//   MERGE         Merge of the pattern with its ON CREATE / ON MATCH items.
+//   FOREACH       Foreach over the plan so far and the body's plan, which starts at Argument.
+//   A query ending in CREATE returns the variables of its created nodes; one ending in
+//   another updating clause returns no rows.
 //   UNION         Union of the parts' plans, under Distinct unless ALL.
 //   DELETE        DeleteNode over a NodeScan of the first variable, wrapped per further one.
 #pragma once
@@ -86,6 +91,18 @@ private:
     Status add_unwind(Building& building, const gql::UnwindClause& unwind);
     Status add_create(Building& building, const gql::CreateClause& create);
     Result<PropertyAssignments> translate_properties(const gql::PropertyMap& map);
+
+    // SET, REMOVE, DELETE, MERGE and FOREACH (translate_write.cc).
+    Status add_set(Building& building, const std::vector<gql::SetItem>& items, bool removing);
+    Status add_delete(Building& building, const gql::DeleteClause& clause);
+    Status add_merge(Building& building, const gql::MergeClause& clause);
+    Status add_foreach(Building& building, const gql::ForeachClause& clause);
+    Result<SetItemSpec> translate_set_item(const gql::SetItem& item, bool removing);
+    Result<std::vector<SetItemSpec>> translate_set_items(const std::vector<gql::SetItem>& items,
+                                                         const Scope& scope, bool removing);
+    Result<MergeNodeSpec> merge_node(const gql::NodePattern& node, bool lone, Scope& scope);
+    // Marks the plan as ending in an update that returns no rows.
+    static void end_with_update(Building& building);
 
     // WITH and RETURN (translate_projection.cc).
     Status add_with(Building& building, const gql::WithClause& with);

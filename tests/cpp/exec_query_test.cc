@@ -149,12 +149,9 @@ TEST_F(QueryTest, InsertRecordsNodesInTheWriteSet) {
     EXPECT_EQ(writes.overlay().created_nodes().size(), 2u);
 }
 
+// The standalone form; `MATCH (n) DELETE n` is the DELETE clause, which keeps edges.
 TEST_F(QueryTest, DeleteRemovesEveryNodeWithItsEdges) {
-    auto result = query("MATCH (n) DELETE n");
-    if (!result) {
-        // Some front ends only accept the standalone form.
-        result = query("DELETE n");
-    }
+    auto result = query("DELETE n");
     ASSERT_TRUE(result.has_value()) << result.error().display();
     EXPECT_EQ(result->columns, std::vector<std::string>{"deleted_count"});
     EXPECT_EQ(result->rows, (Rows{{I(5)}}));

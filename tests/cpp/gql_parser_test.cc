@@ -36,11 +36,13 @@ TEST(Parser, EveryMessageWithTheSpanItPointsAt) {
         {"MATCH (n)", "Query cannot conclude with a reading clause or WITH (must be RETURN or an "
                       "update clause)", "", 9},
         {"EXPLAIN RETURN 1", "EXPLAIN is not supported", "EXPLAIN", 0},
-        {"DETACH DELETE n", "DETACH DELETE is not supported", "DETACH", 0},
-        {"MATCH (n) DELETE n", "DELETE is not supported", "DELETE", 10},
-        {"MATCH (n) SET n.x = 1 RETURN n", "SET is not supported", "SET", 10},
-        {"MERGE (n) RETURN n", "MERGE is not supported", "MERGE", 0},
-        {"MATCH (n) REMOVE n.x RETURN n", "REMOVE is not supported", "REMOVE", 10},
+        {"MATCH (n) CALL f() RETURN n", "CALL is not supported", "CALL", 10},
+        {"MATCH (n) SET n.x.y = 1", "Only a property of a variable can be set", ".", 17},
+        {"MATCH (n) REMOVE n RETURN n", "Expected '.' or ':' after the variable in REMOVE",
+         "RETURN", 19},
+        {"MERGE (n) ON DELETE SET n.x = 1", "Expected CREATE or MATCH after ON", "DELETE", 13},
+        {"MATCH (n) FOREACH (x IN [1] | RETURN x)",
+         "Expected an updating clause (CREATE, MERGE, SET, REMOVE, DELETE, FOREACH)", "RETURN", 30},
         {"DELETE", "Expected variable name", "", 6},
         {"DELETE a,", "Expected variable name", "", 9},
         {"MATCH (n) RETURN n AS", "Expected alias name", "", 21},
@@ -244,9 +246,8 @@ TEST(Parser, OtherStatements) {
 
 TEST(Parser, UnsupportedClausesSayWhichOne) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"MATCH (n) SET n.x = 1", "SET is not supported"},
+        {"MATCH (n) CALL f()", "CALL is not supported"},
         {"EXPLAIN MATCH (n) RETURN n", "EXPLAIN is not supported"},
-        {"MATCH (n) DETACH DELETE n", "DETACH DELETE is not supported"},
         {"MATCH (n)", "Query cannot conclude with a reading clause or WITH (must be RETURN or "
                       "an update clause)"},
     };

@@ -25,6 +25,11 @@ Result<Planned> Planner::plan(const LogicalOperator& op) {
         case OperatorKind::DeleteNode: return plan_delete(op);
         case OperatorKind::Unwind: return plan_unwind(op);
         case OperatorKind::Union: return plan_union(op);
+        case OperatorKind::Set: return plan_set(op);
+        case OperatorKind::Delete: return plan_delete_clause(op);
+        case OperatorKind::Merge: return plan_merge(op);
+        case OperatorKind::Foreach: return plan_foreach(op);
+        case OperatorKind::Argument: return plan_argument();
     }
     return fail(Error::internal("Unsupported operator: " + render_line(op)));
 }

@@ -2,6 +2,7 @@
 #include "exec/create_operator.h"
 #include "exec/mutation_operators.h"
 #include "exec/planner/planner.h"
+#include "storage/lpg_store.h"
 
 namespace korvane::exec {
 
@@ -17,6 +18,8 @@ Result<Planned> Planner::plan_create(const LogicalOperator& op) {
         for (const auto& [key, value] : assignments) {
             auto compiled = compile(value, input->columns);
             if (!compiled) return fail(compiled.error());
+            // Registered now, so that later clauses resolve the key they read.
+            context_.store.property_key_id(key.text);
             out.emplace_back(key.text, std::move(*compiled));
         }
         return out;
@@ -25,6 +28,7 @@ Result<Planned> Planner::plan_create(const LogicalOperator& op) {
     for (const auto& node : create.nodes) {
         auto properties = compile_all(node.properties);
         if (!properties) return fail(properties.error());
+        for (const auto& label : node.labels) context_.store.label_id(label);
         nodes.push_back({node.labels, std::move(*properties)});
         columns.push_back({node.variable.id, LogicalType::Kind::Node, false});
     }
@@ -39,6 +43,7 @@ Result<Planned> Planner::plan_create(const LogicalOperator& op) {
             columns[*to].type.kind() != LogicalType::Kind::Node) {
             return semantic_error("An edge can only be created between nodes");
         }
+        context_.store.edge_type_id(edge.type);
         edges.push_back({*from, *to, edge.type, std::move(*properties)});
     }
     for (const auto& edge : create.edges) {

@@ -16,6 +16,7 @@
 #include "exec/physical_expression.h"
 #include "exec/physical_operator.h"
 #include "exec/scan_operator.h"
+#include "exec/set_items.h"
 #include "plan/logical_operator.h"
 
 namespace korvane::exec {
@@ -78,6 +79,16 @@ private:
     // plan_update.cc
     Result<Planned> plan_create(const plan::LogicalOperator& op);
     Result<Planned> plan_delete(const plan::LogicalOperator& op);
+    // plan_write.cc
+    Result<Planned> plan_set(const plan::LogicalOperator& op);
+    Result<Planned> plan_delete_clause(const plan::LogicalOperator& op);
+    Result<Planned> plan_merge(const plan::LogicalOperator& op);
+    Result<Planned> plan_foreach(const plan::LogicalOperator& op);
+    Result<Planned> plan_argument();
+    Result<std::vector<SetItem>> set_items(const std::vector<plan::SetItemSpec>& specs,
+                                           const PlannedColumns& columns);
+    Result<std::vector<std::pair<uint32_t, PhysicalExpr>>> keyed_values(
+        const plan::PropertyAssignments& assignments, const PlannedColumns& columns);
     // plan_expression.cc
     Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
                                           const PlannedColumns& columns);
@@ -90,6 +101,8 @@ private:
     const plan::LogicalPlan& plan_;
     const ExecContext& context_;
     const OuterScope* outer_ = nullptr;
+    // The feeds of the FOREACH bodies being planned, innermost last, with their columns.
+    std::vector<std::pair<std::shared_ptr<DataChunk>, PlannedColumns>> arguments_;
 };
 
 }  // namespace korvane::exec
