@@ -1,6 +1,9 @@
 #include "engine/query_processor.h"
 
+#include <pthread.h>
+
 #include <exception>
+#include <optional>
 
 #include "engine/write_set.h"
 #include "plan/compile_query.h"
@@ -86,16 +89,61 @@ Result<QueryResult> run(std::string_view text, const QueryParameters& params,
     return execute(*physical);
 }
 
-}  // namespace
-
-Result<QueryResult> run_query(std::string_view text, const QueryParameters& params,
-                              const ReadView& view, LpgStore& store, WriteSet& writes) {
+Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& params,
+                                const ReadView& view, LpgStore& store, WriteSet& writes) {
     // Operators report failures as values; this guards against allocation failure only.
     try {
         return run(text, params, view, store, writes);
     } catch (const std::exception& e) {
         return fail(Error::internal(std::string("Query aborted: ") + e.what()));
     }
+}
+
+// The stages walk nested text and deep plans recursively, within bounds (parser nesting,
+// expression and plan height) that fit this stack but not every caller's (a Python thread
+// may have 1 MiB). Statements that can reach those depths run on a helper thread with it.
+constexpr size_t kDeepStatementStack = size_t{512} << 20;
+// Below these a statement cannot nest deeply enough to matter, and pays no thread.
+constexpr size_t kShallowBrackets = 48;
+constexpr size_t kShallowLength = 2048;
+
+bool may_nest_deeply(std::string_view text) {
+    if (text.size() > kShallowLength) return true;
+    size_t brackets = 0;
+    for (char c : text) brackets += c == '(' || c == '[' || c == '{';
+    return brackets > kShallowBrackets;
+}
+
+struct DeepRun {
+    std::string_view text;
+    const QueryParameters* params;
+    const ReadView* view;
+    LpgStore* store;
+    WriteSet* writes;
+    std::optional<Result<QueryResult>> result;
+};
+
+void* run_deep(void* argument) {
+    auto* job = static_cast<DeepRun*>(argument);
+    job->result = run_guarded(job->text, *job->params, *job->view, *job->store, *job->writes);
+    return nullptr;
+}
+
+}  // namespace
+
+Result<QueryResult> run_query(std::string_view text, const QueryParameters& params,
+                              const ReadView& view, LpgStore& store, WriteSet& writes) {
+    if (!may_nest_deeply(text)) return run_guarded(text, params, view, store, writes);
+    DeepRun job{text, &params, &view, &store, &writes, std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kDeepStatementStack);
+    pthread_t thread;
+    int started = pthread_create(&thread, &attributes, run_deep, &job);
+    pthread_attr_destroy(&attributes);
+    if (started != 0) return fail(Error::internal("No thread for a deeply nested query"));
+    pthread_join(thread, nullptr);
+    return std::move(*job.result);
 }
 
 }  // namespace korvane

@@ -238,13 +238,29 @@ bool LogicalExpression::operator==(const LogicalExpression& o) const {
            subquery == o.subquery && correlated == o.correlated;
 }
 
-LogicalExpression make_conjunction(std::vector<LogicalExpression> parts) {
-    LogicalExpression result = std::move(parts.front());
-    for (size_t i = 1; i < parts.size(); ++i) {
+namespace {
+
+// Parts [first, last) joined by AND: left-deep for a few, balanced beyond, so that a
+// conjunction of 100,000 labels is 17 levels high.
+LogicalExpression conjoin(std::vector<LogicalExpression>& parts, size_t first, size_t last) {
+    constexpr size_t kLeftDeep = 8;
+    if (last - first > kLeftDeep) {
+        size_t middle = first + (last - first) / 2;
+        return LogicalExpression::make_binary(conjoin(parts, first, middle), BinaryOp::And,
+                                              conjoin(parts, middle, last));
+    }
+    LogicalExpression result = std::move(parts[first]);
+    for (size_t i = first + 1; i < last; ++i) {
         result = LogicalExpression::make_binary(std::move(result), BinaryOp::And,
                                                 std::move(parts[i]));
     }
     return result;
+}
+
+}  // namespace
+
+LogicalExpression make_conjunction(std::vector<LogicalExpression> parts) {
+    return conjoin(parts, 0, parts.size());
 }
 
 std::string render(const LogicalExpression& expression, bool with_ids) {

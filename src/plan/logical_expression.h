@@ -99,7 +99,8 @@ struct LogicalExpression {
     bool operator==(const LogicalExpression&) const;
 };
 
-// Conjunction of the parts, left-deep; the parts must be non-empty.
+// Conjunction of the parts (left-deep up to eight, balanced beyond); the parts must be
+// non-empty.
 LogicalExpression make_conjunction(std::vector<LogicalExpression> parts);
 
 // GQL-like text: n.age > 30 renders as (n.age > 30), strings in single quotes. With ids,

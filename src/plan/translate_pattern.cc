@@ -58,7 +58,7 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         }
     }
     Scope& scope = building.scope;
-    bool standalone = clause.optional && building.plan.kind() != OperatorKind::Empty;
+    bool standalone = clause.optional;
     std::optional<LogicalExpression> condition;
     if (clause.where) {
         auto predicate = translate_expression(*clause.where);
