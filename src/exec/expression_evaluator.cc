@@ -1,6 +1,7 @@
 #include "exec/expression_evaluator.h"
 
-#include "exec/scalar_functions.h"
+#include "common/functions/function_library.h"
+#include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
 namespace korvane::exec {
@@ -266,31 +267,65 @@ Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const Data
 Cell ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& entity,
                                           const Cell& label) const {
     const EntityKind kind = expr.children[0].entity;
-    if (!entity || !entity->is_int() || kind == EntityKind::None) return {};
+    if (!entity || entity->is_null()) return Value();
+    if (kind == EntityKind::None) {
+        // keys() and properties() of a map.
+        if (expr.function == FunctionKind::Keys && entity->is_map()) {
+            return functions::keys({&*entity, 1}).value_or(Value());
+        }
+        if (expr.function == FunctionKind::Properties && entity->is_map()) return *entity;
+        return {};
+    }
+    if (!entity->is_int()) return {};
     const auto id = static_cast<uint64_t>(entity->int_unchecked());
     const ReadView& view = context_.view;
+    const LpgStore& store = view.store();
     switch (expr.function) {
         case FunctionKind::Id: return *entity;
-        case FunctionKind::Type: {
+        case FunctionKind::Type:
+        case FunctionKind::StartNode:
+        case FunctionKind::EndNode: {
             if (kind != EntityKind::Edge) return {};
             const EdgeSlot* edge = view.edge(EdgeId{id});
             if (!edge) return {};
-            return Value(view.store().edge_type_text(edge->type_id));
+            if (expr.function == FunctionKind::StartNode) return Value(static_cast<int64_t>(edge->src.value));
+            if (expr.function == FunctionKind::EndNode) return Value(static_cast<int64_t>(edge->dst.value));
+            return Value(store.edge_type_text(edge->type_id));
         }
         case FunctionKind::Labels: {
             if (kind != EntityKind::Node || !view.has_node(NodeId{id})) return {};
             std::vector<uint32_t> ids;
             view.node_labels(NodeId{id}, ids);
             ValueList labels;
-            for (uint32_t l : ids) labels.emplace_back(view.store().label_text(l));
+            for (uint32_t l : ids) labels.emplace_back(store.label_text(l));
             return Value::list(std::move(labels));
+        }
+        case FunctionKind::Keys:
+        case FunctionKind::Properties: {
+            ValueList names;
+            ValueMap map;
+            auto add = [&](uint32_t key, const Value& value) {
+                SharedText text = store.property_key_text(key);
+                if (expr.function == FunctionKind::Keys) {
+                    names.emplace_back(text);
+                } else {
+                    map.emplace_back(PropertyKey(text.view()), value);
+                }
+            };
+            if (kind == EntityKind::Node) {
+                view.for_each_node_property(NodeId{id}, add);
+            } else {
+                view.for_each_edge_property(EdgeId{id}, add);
+            }
+            if (expr.function == FunctionKind::Keys) return Value::list(std::move(names));
+            return Value::map(std::move(map));
         }
         case FunctionKind::HasLabel: {
             if (kind != EntityKind::Node || !view.has_node(NodeId{id})) return {};
             std::optional<uint32_t> label_id = expr.label;
             if (!expr.label_resolved) {
                 if (!label || !label->is_string()) return {};
-                label_id = view.store().find_label(label->text_unchecked());
+                label_id = store.find_label(label->text_unchecked());
             }
             return Value(label_id && view.node_has_label(NodeId{id}, *label_id));
         }
@@ -307,23 +342,26 @@ Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const Da
     }
     out.assign(rows, Cell());
     switch (expr.function) {
-        case FunctionKind::Id:
-        case FunctionKind::Type:
-        case FunctionKind::Labels:
-        case FunctionKind::HasLabel: {
-            size_t wanted = expr.function == FunctionKind::HasLabel ? 2 : 1;
-            if (args.size() != wanted) return {};
+        case FunctionKind::Exists:
+            for (size_t i = 0; i < rows; ++i) out[i] = Value(args[0][i] && !args[0][i]->is_null());
+            return {};
+        case FunctionKind::Scalar: {
+            std::vector<Value> row_args(args.size());
             for (size_t i = 0; i < rows; ++i) {
-                out[i] = entity_function(expr, args[0][i], wanted == 2 ? args[1][i] : Cell());
+                for (size_t a = 0; a < args.size(); ++a) {
+                    row_args[a] = args[a][i] ? std::move(*args[a][i]) : Value();
+                }
+                auto result = expr.scalar(row_args);
+                if (!result) return fail(result.error());
+                out[i] = std::move(*result);
             }
             return {};
         }
         default: break;
     }
-    std::vector<Cell> row_args(args.size());
+    const bool with_label = expr.function == FunctionKind::HasLabel;
     for (size_t i = 0; i < rows; ++i) {
-        for (size_t a = 0; a < args.size(); ++a) row_args[a] = std::move(args[a][i]);
-        out[i] = apply_scalar_function(expr.function, row_args);
+        out[i] = entity_function(expr, args[0][i], with_label ? args[1][i] : Cell());
     }
     return {};
 }

@@ -93,7 +93,7 @@ TEST_F(QueryTest, TableOfQueries) {
          {{I(12), Value(1.5), Value(true), S("z")}}},
         {"MATCH (r:Robot) RETURN null = null AS a, 1 = 1.0 AS b, 'a' < 'b' AS c, '10' < 9 AS d", {{Value(), Value(true), Value(true), Value()}}},
         {"MATCH (r:Robot) RETURN [1, 2] , size([1, 2, 3]), tostring(5)",
-         {{Value::list({I(1), I(2)}), I(3), S("Int64(5)")}}},
+         {{Value::list({I(1), I(2)}), I(3), S("5")}}},
     };
     for (const auto& c : cases) {
         auto result = query(c.text);
