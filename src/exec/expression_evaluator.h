@@ -67,6 +67,19 @@ private:
     Status evaluate_list(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     Status evaluate_exists(const PhysicalExpr& expr, const DataChunk& chunk,
                            std::vector<Cell>& out);
+    // expression_evaluator_values.cc: maps, indexing, slicing, CASE.
+    Status evaluate_children(const PhysicalExpr& expr, const DataChunk& chunk,
+                             std::vector<std::vector<Cell>>& values);
+    Status evaluate_map(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    Status evaluate_index(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
+    Status evaluate_slice(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
+    Status evaluate_case(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    // CASE one row at a time, so that a branch not taken is never evaluated.
+    Status evaluate_case_by_row(const PhysicalExpr& expr, const DataChunk& chunk,
+                                std::vector<Cell>& out);
+    Result<Cell> index_value(const PhysicalExpr& expr, const Value& base, const Value& index);
     Cell entity_function(const PhysicalExpr& expr, const Cell& entity, const Cell& label) const;
 
     const ExecContext& context_;

@@ -76,6 +76,13 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         case ExpressionKind::Property: {
             auto base = compile_variable(e.variable, columns);
             if (!base) return base;
+            if (base->entity == EntityKind::None) {
+                // A value that is not an entity (a map from UNWIND or WITH): v.k is v['k'].
+                out.kind = ExprKind::Index;
+                out.children.push_back(std::move(*base));
+                out.children.push_back(PhysicalExpr::make_constant(Value(e.property.text)));
+                return out;
+            }
             out.kind = ExprKind::Property;
             out.key = e.property.key_id ? e.property.key_id
                                         : context_.store.find_property_key(e.property.text);
@@ -109,6 +116,19 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
             }
             break;
         case ExpressionKind::List: out.kind = ExprKind::List; break;
+        case ExpressionKind::Map:
+            out.kind = ExprKind::Map;
+            out.keys = e.keys;
+            break;
+        case ExpressionKind::Index: out.kind = ExprKind::Index; break;
+        case ExpressionKind::Slice:
+            out.kind = ExprKind::Slice;
+            out.flags = e.flags;
+            break;
+        case ExpressionKind::Case:
+            out.kind = ExprKind::Case;
+            out.flags = e.flags;
+            break;
         case ExpressionKind::Exists: return compile_exists(e, columns);
     }
     for (const auto& child : e.children) {
