@@ -20,17 +20,10 @@ std::string_view unsupported_name(const gql::Expression& e) {
     return std::visit(
         [](const auto& node) -> std::string_view {
             using T = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<T, gql::MapExpression>) return "A map literal";
-            if constexpr (std::is_same_v<T, gql::IndexExpression>) return "Indexing";
-            if constexpr (std::is_same_v<T, gql::SliceExpression>) return "Slicing";
-            if constexpr (std::is_same_v<T, gql::CaseExpression>) return "CASE";
             if constexpr (std::is_same_v<T, gql::ListComprehension>) return "A list comprehension";
             if constexpr (std::is_same_v<T, gql::Quantifier>) return "A quantifier";
             if constexpr (std::is_same_v<T, gql::Reduce>) return "reduce";
             if constexpr (std::is_same_v<T, gql::MapProjection>) return "A map projection";
-            if constexpr (std::is_same_v<T, gql::PropertyAccess>) {
-                return "A property of an expression";
-            }
             return "This expression";
         },
         e.node);
@@ -49,6 +42,68 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
         if (auto* base = std::get_if<gql::Variable>(&access->base->node)) {
             return E::make_property(base->name, access->property);
         }
+        // expr.key reads like expr['key'].
+        auto base = translate_expression(*access->base);
+        if (!base) return base;
+        E e;
+        e.kind = ExpressionKind::Index;
+        e.children.push_back(std::move(*base));
+        e.children.push_back(E::make_literal(Value(access->property)));
+        return e;
+    }
+    if (auto* map = std::get_if<gql::MapExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Map;
+        for (const auto& [key, item] : map->entries) {
+            auto translated = translate_expression(item);
+            if (!translated) return translated;
+            e.keys.push_back(key);
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* index = std::get_if<gql::IndexExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Index;
+        for (const auto* part : {index->base.get(), index->index.get()}) {
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* slice = std::get_if<gql::SliceExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Slice;
+        e.flags = (slice->from ? kSliceHasFrom : 0) | (slice->to ? kSliceHasTo : 0);
+        for (const auto* part : {slice->base.get(), slice->from.get(), slice->to.get()}) {
+            if (!part) {
+                e.children.push_back(E::make_literal(Value()));
+                continue;
+            }
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* choice = std::get_if<gql::CaseExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Case;
+        e.flags = (choice->subject ? kCaseHasSubject : 0) | (choice->otherwise ? kCaseHasElse : 0);
+        std::vector<const gql::Expression*> parts;
+        if (choice->subject) parts.push_back(choice->subject.get());
+        for (const auto& alternative : choice->alternatives) {
+            parts.push_back(alternative.when.get());
+            parts.push_back(alternative.then.get());
+        }
+        if (choice->otherwise) parts.push_back(choice->otherwise.get());
+        for (const auto* part : parts) {
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
     }
     if (auto* binary = std::get_if<gql::BinaryExpression>(&node)) {
         if (!binary->left) {
@@ -78,6 +133,22 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
         return E::make_unary(static_cast<UnaryOp>(unary->op), std::move(*operand));
     }
     if (auto* call = std::get_if<gql::FunctionCall>(&node)) {
+        const FunctionInfo* info = find_function(call->name);
+        if (!info) {
+            return semantic_error("Unknown function '" + call->name + "'", expression.span);
+        }
+        const size_t count = call->args.size();
+        if (count < info->min_args || (info->max_args != kAnyCount && count > info->max_args)) {
+            return semantic_error("Wrong number of arguments for function '" + call->name + "'",
+                                  expression.span);
+        }
+        if (call->star && info->kind != FunctionKind::Count) {
+            return semantic_error("Only count may take *", expression.span);
+        }
+        if (call->distinct && !is_aggregate(info->kind)) {
+            return semantic_error("DISTINCT is only allowed in aggregate functions",
+                                  expression.span);
+        }
         std::vector<E> args;
         args.reserve(call->args.size());
         for (const auto& arg : call->args) {

@@ -76,6 +76,13 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         case ExpressionKind::Property: {
             auto base = compile_variable(e.variable, columns);
             if (!base) return base;
+            if (base->entity == EntityKind::None) {
+                // A value that is not an entity (a map from UNWIND or WITH): v.k is v['k'].
+                out.kind = ExprKind::Index;
+                out.children.push_back(std::move(*base));
+                out.children.push_back(PhysicalExpr::make_constant(Value(e.property.text)));
+                return out;
+            }
             out.kind = ExprKind::Property;
             out.key = e.property.key_id ? e.property.key_id
                                         : context_.store.find_property_key(e.property.text);
@@ -94,6 +101,14 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         case ExpressionKind::Function:
             out.kind = ExprKind::Function;
             out.function = is_aggregate(e.function) ? FunctionKind::Unknown : e.function;
+            if (e.function == FunctionKind::StartNode || e.function == FunctionKind::EndNode) {
+                out.entity = EntityKind::Node;  // an identifier that entity functions read
+            }
+            if (e.function == FunctionKind::Scalar) {
+                const FunctionInfo* info = find_function(e.name);
+                if (!info) return fail(Error::internal("Unknown function '" + e.name + "'"));
+                out.scalar = info->evaluate;
+            }
             if (e.function == FunctionKind::HasLabel && e.children.size() == 2 &&
                 e.children[1].kind == ExpressionKind::Literal && e.children[1].literal.is_string()) {
                 out.label_resolved = true;
@@ -101,6 +116,19 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
             }
             break;
         case ExpressionKind::List: out.kind = ExprKind::List; break;
+        case ExpressionKind::Map:
+            out.kind = ExprKind::Map;
+            out.keys = e.keys;
+            break;
+        case ExpressionKind::Index: out.kind = ExprKind::Index; break;
+        case ExpressionKind::Slice:
+            out.kind = ExprKind::Slice;
+            out.flags = e.flags;
+            break;
+        case ExpressionKind::Case:
+            out.kind = ExprKind::Case;
+            out.flags = e.flags;
+            break;
         case ExpressionKind::Exists: return compile_exists(e, columns);
     }
     for (const auto& child : e.children) {
