@@ -101,23 +101,55 @@ WriteSet Database::begin_transaction() {
     return WriteSet(tx, tx_manager_.start_epoch(tx)->value);
 }
 
+namespace {
+
+Error write_conflict(EntityId entity) {
+    return Error::transaction({TransactionError::Kind::WriteConflict,
+                               "Write-write conflict on entity " + debug_text(entity)});
+}
+
+// First committer wins: every existing entity the writer changed must be unchanged since its
+// snapshot, and every edge it created must still have both endpoints.
+Status check_conflicts(const LpgStore& store, const WriteSet& writes) {
+    const uint64_t start = writes.start_epoch();
+    const TxOverlay& overlay = writes.overlay();
+    std::optional<EntityId> conflict;
+    overlay.for_each_node_entry([&](NodeId id, const OverlayNode& entry) {
+        if (conflict || entry.created) return;
+        const NodeSlot* slot = store.node_slot(id);
+        if (slot && slot->life.changed > start) conflict = EntityId::node(id);
+    });
+    overlay.for_each_edge_entry([&](EdgeId id, const OverlayEdge& entry) {
+        if (conflict) return;
+        if (!entry.created) {
+            const EdgeSlot* slot = store.edge_slot(id);
+            if (slot && slot->life.changed > start) conflict = EntityId::edge(id);
+            return;
+        }
+        for (NodeId end : {entry.ends.src, entry.ends.dst}) {
+            const OverlayNode* created = overlay.node(end);
+            if (created && created->created) continue;
+            const NodeSlot* slot = store.node_slot(end);
+            if (!slot || !slot->life.alive()) conflict = EntityId::node(end);
+        }
+    });
+    if (conflict) return fail(write_conflict(*conflict));
+    return {};
+}
+
+}  // namespace
+
 Status Database::commit_writes(WriteSet& writes) {
     bool transaction = writes.tx() != kAutoCommitTx;
     if (writes.empty() && !transaction) return {};
     if (auto ok = check_open(); !ok) return ok;
     std::unique_lock lock(mutex_);
-    for (NodeId id : writes.deleted_existing_nodes()) {
-        const NodeSlot* slot = store_.node_slot(id);
-        if (slot && slot->life.changed > writes.start_epoch()) {
-            Error conflict = Error::transaction(
-                {TransactionError::Kind::WriteConflict,
-                 "Write-write conflict on entity " + debug_text(EntityId::node(id))});
-            if (transaction) {
-                (void)tx_manager_.abort(writes.tx());
-                update_history_retention();
-            }
-            return fail(std::move(conflict));
+    if (auto ok = check_conflicts(store_, writes); !ok) {
+        if (transaction) {
+            (void)tx_manager_.abort(writes.tx());
+            update_history_retention();
         }
+        return ok;
     }
     return install(writes.records(), writes.tx(), transaction);
 }

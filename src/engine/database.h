@@ -157,12 +157,13 @@ public:
     using BulkApply = std::function<std::vector<uint32_t>(LpgStore&, uint64_t epoch)>;
     Status commit_bulk(const BulkPlan& plan, const BulkApply& apply);
 
-    // Transactions. A transaction reads its snapshot through ReadView(store, start, &writes).
+    // Transactions. A transaction reads through ReadView(store, start, &writes.overlay()).
     // Begin turns on history retention so older snapshots stay readable.
     WriteSet begin_transaction();
     // Commits the writes of a transaction or, with kAutoCommitTx, of an autocommit statement:
-    // first committer wins, so an entity it deleted that changed after its snapshot is a
-    // write-write conflict and nothing is applied. A transaction's records are forced to disk.
+    // first committer wins, so an entity it changed (deleted, property or label changed) that
+    // changed after its snapshot is a write-write conflict, as is an edge it created whose
+    // endpoint was deleted; then nothing is applied. A transaction's records are forced to disk.
     Status commit_writes(WriteSet& writes);
     // Drops a transaction's writes.
     Status rollback(WriteSet& writes);
@@ -179,7 +180,7 @@ public:
     template <typename F>
     decltype(auto) read_in(const WriteSet& transaction, F&& f) const {
         std::shared_lock lock(mutex_);
-        ReadView view(store_, transaction.start_epoch(), &transaction);
+        ReadView view(store_, transaction.start_epoch(), &transaction.overlay());
         return f(static_cast<const ReadView&>(view));
     }
 
@@ -208,6 +209,9 @@ private:
     void remove_covered_files(uint64_t covered);
     void request_checkpoint_if_due();
     bool checkpoint_wanted_at_close() const;
+    static Result<QueryResult> run_statement(std::string_view query, const QueryParams& params,
+                                             const ReadView& view, LpgStore& store,
+                                             WriteSet& writes);
     void update_history_retention();
 
     DatabaseConfig config_;

@@ -10,8 +10,8 @@ Result<QueryResult> Database::execute(std::string_view query, const QueryParams&
     Result<QueryResult> result = [&]() -> Result<QueryResult> {
         std::shared_lock lock(mutex_);
         writes = WriteSet(kAutoCommitTx, store_.current_epoch());
-        ReadView view(store_, writes.start_epoch(), &writes);
-        auto ran = run_query(query, params, view, store_, writes);
+        ReadView view(store_, writes.start_epoch(), &writes.overlay());
+        auto ran = run_statement(query, params, view, store_, writes);
         if (ran && entities) *entities = extract_entities(*ran, view);
         return ran;
     }();
@@ -26,11 +26,25 @@ Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view
                                          const QueryParams& params, ResultEntities* entities) {
     std::shared_lock lock(mutex_);
     // A failing statement leaves the transaction's earlier writes as they were.
-    WriteSet attempt = transaction;
-    ReadView view(store_, attempt.start_epoch(), &attempt);
-    auto result = run_query(query, params, view, store_, attempt);
+    WriteSet::Savepoint savepoint = transaction.savepoint();
+    ReadView view(store_, transaction.start_epoch(), &transaction.overlay());
+    auto result = run_statement(query, params, view, store_, transaction);
     if (result && entities) *entities = extract_entities(*result, view);
-    if (result) transaction = std::move(attempt);
+    if (result) {
+        transaction.release(savepoint);
+    } else {
+        transaction.rollback_to(savepoint);
+    }
+    return result;
+}
+
+// One statement: the query, then the checks that only its end can make.
+Result<QueryResult> Database::run_statement(std::string_view query, const QueryParams& params,
+                                            const ReadView& view, LpgStore& store,
+                                            WriteSet& writes) {
+    auto result = run_query(query, params, view, store, writes);
+    if (!result) return result;
+    if (auto ok = writes.check_plain_deletes(view); !ok) return std::unexpected(ok.error());
     return result;
 }
 

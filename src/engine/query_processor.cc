@@ -1,10 +1,14 @@
 #include "engine/query_processor.h"
 
+#include <pthread.h>
+
 #include <exception>
+#include <optional>
 
 #include "engine/write_set.h"
 #include "plan/compile_query.h"
-#include "plan/physical_planner.h"
+#include "exec/planner/physical_planner.h"
+#include "plan/expression_walker.h"
 #include "storage/read_view.h"
 
 namespace korvane {
@@ -36,48 +40,12 @@ Status substitute(LogicalExpression& e, const QueryParameters& params) {
     return {};
 }
 
-Status substitute_all(std::vector<LogicalExpression*> expressions, const QueryParameters& params) {
-    for (auto* e : expressions) {
-        if (auto ok = substitute(*e, params); !ok) return ok;
-    }
-    return {};
-}
-
-// Every expression an operator holds, in the order the operator lists them.
-std::vector<LogicalExpression*> expressions_of(LogicalOperator& op) {
-    std::vector<LogicalExpression*> out;
-    std::visit(
-        [&](auto& payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, plan::FilterOp>) out.push_back(&payload.predicate);
-            if constexpr (std::is_same_v<T, plan::ProjectOp>) {
-                for (auto& p : payload.projections) out.push_back(&p.expression);
-            }
-            if constexpr (std::is_same_v<T, plan::AggregateOp>) {
-                for (auto& key : payload.group_by) out.push_back(&key.expression);
-                for (auto& agg : payload.aggregates) {
-                    if (agg.argument) out.push_back(&*agg.argument);
-                }
-            }
-            if constexpr (std::is_same_v<T, plan::SortOp>) {
-                for (auto& key : payload.keys) out.push_back(&key.expression);
-            }
-            if constexpr (std::is_same_v<T, plan::SkipOp> || std::is_same_v<T, plan::LimitOp>) {
-                out.push_back(&payload.count);
-            }
-            if constexpr (std::is_same_v<T, plan::ReturnOp>) {
-                for (auto& item : payload.items) out.push_back(&item.expression);
-            }
-            if constexpr (std::is_same_v<T, plan::CreateNodeOp>) {
-                for (auto& property : payload.properties) out.push_back(&property.second);
-            }
-        },
-        op.payload);
-    return out;
-}
-
 Status substitute(LogicalOperator& op, const QueryParameters& params) {
-    if (auto ok = substitute_all(expressions_of(op), params); !ok) return ok;
+    Status status;
+    plan::for_each_expression(op, [&](LogicalExpression& e) {
+        if (status) status = substitute(e, params);
+    });
+    if (!status) return status;
     for (auto& input : op.inputs) {
         if (auto ok = substitute(input, params); !ok) return ok;
     }
@@ -85,7 +53,7 @@ Status substitute(LogicalOperator& op, const QueryParameters& params) {
 }
 
 // Pulls every chunk of the plan into rows.
-Result<QueryResult> execute(plan::PhysicalPlan& physical) {
+Result<QueryResult> execute(exec::PhysicalPlan& physical) {
     QueryResult result;
     result.columns = std::move(physical.column_names);
     result.column_types = std::move(physical.column_types);
@@ -116,21 +84,66 @@ Result<QueryResult> run(std::string_view text, const QueryParameters& params,
     if (!logical) return fail(logical.error());
     if (auto ok = substitute(logical->root, params); !ok) return fail(ok.error());
     exec::ExecContext context{view, store, writes};
-    auto physical = plan::plan_physical(*logical, context);
+    auto physical = exec::plan_physical(*logical, context);
     if (!physical) return fail(physical.error());
     return execute(*physical);
 }
 
-}  // namespace
-
-Result<QueryResult> run_query(std::string_view text, const QueryParameters& params,
-                              const ReadView& view, LpgStore& store, WriteSet& writes) {
+Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& params,
+                                const ReadView& view, LpgStore& store, WriteSet& writes) {
     // Operators report failures as values; this guards against allocation failure only.
     try {
         return run(text, params, view, store, writes);
     } catch (const std::exception& e) {
         return fail(Error::internal(std::string("Query aborted: ") + e.what()));
     }
+}
+
+// The stages walk nested text and deep plans recursively, within bounds (parser nesting,
+// expression and plan height) that fit this stack but not every caller's (a Python thread
+// may have 1 MiB). Statements that can reach those depths run on a helper thread with it.
+constexpr size_t kDeepStatementStack = size_t{512} << 20;
+// Below these a statement cannot nest deeply enough to matter, and pays no thread.
+constexpr size_t kShallowBrackets = 48;
+constexpr size_t kShallowLength = 2048;
+
+bool may_nest_deeply(std::string_view text) {
+    if (text.size() > kShallowLength) return true;
+    size_t brackets = 0;
+    for (char c : text) brackets += c == '(' || c == '[' || c == '{';
+    return brackets > kShallowBrackets;
+}
+
+struct DeepRun {
+    std::string_view text;
+    const QueryParameters* params;
+    const ReadView* view;
+    LpgStore* store;
+    WriteSet* writes;
+    std::optional<Result<QueryResult>> result;
+};
+
+void* run_deep(void* argument) {
+    auto* job = static_cast<DeepRun*>(argument);
+    job->result = run_guarded(job->text, *job->params, *job->view, *job->store, *job->writes);
+    return nullptr;
+}
+
+}  // namespace
+
+Result<QueryResult> run_query(std::string_view text, const QueryParameters& params,
+                              const ReadView& view, LpgStore& store, WriteSet& writes) {
+    if (!may_nest_deeply(text)) return run_guarded(text, params, view, store, writes);
+    DeepRun job{text, &params, &view, &store, &writes, std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kDeepStatementStack);
+    pthread_t thread;
+    int started = pthread_create(&thread, &attributes, run_deep, &job);
+    pthread_attr_destroy(&attributes);
+    if (started != 0) return fail(Error::internal("No thread for a deeply nested query"));
+    pthread_join(thread, nullptr);
+    return std::move(*job.result);
 }
 
 }  // namespace korvane

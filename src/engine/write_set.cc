@@ -7,55 +7,203 @@
 
 namespace korvane {
 
-NodeId WriteSet::create_node(LpgStore& store, std::span<const std::string> labels,
-                             std::vector<std::pair<std::string, Value>> properties) {
-    NodeId id = store.allocate_node_id();
-    CreatedNode node;
-    wal::CreateNode record{id, {}};
-    for (const auto& label : labels) {
-        uint32_t label_id = store.label_id(label);
-        if (std::find(node.labels.begin(), node.labels.end(), label_id) == node.labels.end()) {
-            node.labels.push_back(label_id);
-        }
-        record.labels.emplace_back(label);
-    }
-    records_.push_back(std::move(record));
-    for (auto& [key, value] : properties) {
-        uint32_t key_id = store.property_key_id(key);
-        auto it = std::find_if(node.properties.begin(), node.properties.end(),
-                               [&](const auto& p) { return p.first == key_id; });
-        if (it != node.properties.end()) {
-            it->second = value;
-        } else {
-            node.properties.emplace_back(key_id, value);
-        }
-        records_.push_back(wal::SetNodeProperty{id, PropertyKey(key), std::move(value)});
-    }
-    std::sort(node.properties.begin(), node.properties.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    created_.emplace(id.value, std::move(node));
-    return id;
+namespace {
+
+Error execution_error(std::string message) {
+    return Error::query(QueryError{QueryErrorKind::Execution, std::move(message), {}, {}, {}});
 }
 
-bool WriteSet::delete_node(const ReadView& view, NodeId id) {
-    if (!view.has_node(id)) return false;
-    // Edges go first, each logged; a self-loop appears in both directions but is deleted once.
-    view.for_each_edge(id, Direction::Both, [&](EdgeId edge, NodeId) {
-        if (deleted_edges_.insert(edge.value).second) records_.push_back(wal::DeleteEdge{edge});
-    });
-    records_.push_back(wal::DeleteNode{id});
-    deleted_nodes_.insert(id.value);
-    if (!created_.contains(id.value)) deleted_existing_.push_back(id);
+// Sorts by key id; a later value for a key replaces an earlier one, and null values go.
+KeyedProperties normalized(KeyedProperties properties) {
+    std::stable_sort(properties.begin(), properties.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    KeyedProperties out;
+    out.reserve(properties.size());
+    for (auto& property : properties) {
+        if (!out.empty() && out.back().first == property.first) out.pop_back();
+        out.push_back(std::move(property));
+    }
+    std::erase_if(out, [](const auto& p) { return p.second.is_null(); });
+    return out;
+}
+
+// Sets or, for null, removes `key` in sorted `properties`; false when nothing changes.
+bool assign(KeyedProperties& properties, uint32_t key, Value value) {
+    auto it = std::lower_bound(properties.begin(), properties.end(), key,
+                               [](const auto& p, uint32_t k) { return p.first < k; });
+    const bool present = it != properties.end() && it->first == key;
+    if (value.is_null()) {
+        if (!present) return false;
+        properties.erase(it);
+        return true;
+    }
+    if (present) {
+        // Only identical values (same kind too) are a no-op: 1 and 1.0 are different values.
+        if (it->second.kind() == value.kind() && it->second == value) return false;
+        it->second = std::move(value);
+    } else {
+        properties.insert(it, {key, std::move(value)});
+    }
     return true;
 }
 
-std::vector<NodeId> WriteSet::created_node_ids() const {
-    std::vector<NodeId> ids;
-    for (const auto& [id, node] : created_) {
-        if (!deleted_nodes_.contains(id)) ids.push_back(NodeId{id});
+}  // namespace
+
+WriteSet::Savepoint WriteSet::savepoint() {
+    return {overlay_.savepoint(), records_.size(), plain_deletes_.size()};
+}
+
+void WriteSet::release(const Savepoint& savepoint) { overlay_.release(savepoint.overlay); }
+
+void WriteSet::rollback_to(const Savepoint& savepoint) {
+    overlay_.rollback_to(savepoint.overlay);
+    records_.resize(savepoint.records);
+    plain_deletes_.resize(savepoint.plain_deletes);
+}
+
+NodeId WriteSet::create_node(LpgStore& store, std::span<const std::string> labels,
+                             std::vector<std::pair<std::string, Value>> properties) {
+    std::vector<uint32_t> label_ids;
+    for (const auto& label : labels) label_ids.push_back(store.label_id(label));
+    KeyedProperties keyed;
+    keyed.reserve(properties.size());
+    for (auto& [key, value] : properties) {
+        keyed.emplace_back(store.property_key_id(key), std::move(value));
     }
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return create_node(store, std::move(label_ids), std::move(keyed));
+}
+
+NodeId WriteSet::create_node(LpgStore& store, std::vector<uint32_t> labels,
+                             KeyedProperties properties) {
+    NodeId id = store.allocate_node_id();
+    std::vector<uint32_t> unique;
+    wal::CreateNode record{id, {}};
+    for (uint32_t label : labels) {
+        if (std::find(unique.begin(), unique.end(), label) != unique.end()) continue;
+        unique.push_back(label);
+        record.labels.push_back(store.label_text(label));
+    }
+    records_.push_back(std::move(record));
+    properties = normalized(std::move(properties));
+    for (const auto& [key, value] : properties) {
+        records_.push_back(wal::SetNodeProperty{id, PropertyKey(store.property_key_text(key)), value});
+    }
+    overlay_.create_node(id, std::move(unique), std::move(properties));
+    return id;
+}
+
+Result<EdgeId> WriteSet::create_edge(const ReadView& view, LpgStore& store, NodeId src,
+                                     NodeId dst, uint32_t type_id, KeyedProperties properties) {
+    for (NodeId end : {src, dst}) {
+        if (auto ok = check_node(view, end); !ok) return std::unexpected(ok.error());
+    }
+    EdgeId id = store.allocate_edge_id();
+    records_.push_back(wal::CreateEdge{id, src, dst, store.edge_type_text(type_id)});
+    properties = normalized(std::move(properties));
+    for (const auto& [key, value] : properties) {
+        records_.push_back(wal::SetEdgeProperty{id, PropertyKey(store.property_key_text(key)), value});
+    }
+    overlay_.create_edge(id, src, dst, type_id, std::move(properties));
+    return id;
+}
+
+Status WriteSet::check_node(const ReadView& view, NodeId id) const {
+    if (view.has_node(id)) return {};
+    const OverlayNode* entry = overlay_.node(id);
+    if (entry && entry->deleted) {
+        return fail(execution_error("Node " + std::to_string(id.value) + " has been deleted"));
+    }
+    return fail(Error::node_not_found(id));
+}
+
+Status WriteSet::check_edge(const ReadView& view, EdgeId id) const {
+    if (view.has_edge(id)) return {};
+    const OverlayEdge* entry = overlay_.edge(id);
+    if (entry && entry->deleted) {
+        return fail(execution_error("Edge " + std::to_string(id.value) + " has been deleted"));
+    }
+    return fail(Error::edge_not_found(id));
+}
+
+Status WriteSet::set_node_property(const ReadView& view, NodeId id, uint32_t key, Value value) {
+    if (auto ok = check_node(view, id); !ok) return ok;
+    const Value* old = view.node_property(id, key);
+    if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
+    PropertyKey name(view.store().property_key_text(key));
+    if (value.is_null()) {
+        records_.push_back(wal::RemoveNodeProperty{id, std::move(name)});
+    } else {
+        records_.push_back(wal::SetNodeProperty{id, std::move(name), value});
+    }
+    overlay_.mark_node_key_changed(key);
+    assign(overlay_.change_node(view, id).properties, key, std::move(value));
+    return {};
+}
+
+Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key, Value value) {
+    if (auto ok = check_edge(view, id); !ok) return ok;
+    const Value* old = view.edge_property(id, key);
+    if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
+    PropertyKey name(view.store().property_key_text(key));
+    if (value.is_null()) {
+        records_.push_back(wal::RemoveEdgeProperty{id, std::move(name)});
+    } else {
+        records_.push_back(wal::SetEdgeProperty{id, std::move(name), value});
+    }
+    assign(overlay_.change_edge(view, id).properties, key, std::move(value));
+    return {};
+}
+
+Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
+    if (auto ok = check_node(view, id); !ok) return ok;
+    if (view.node_has_label(id, label)) return {};
+    records_.push_back(wal::AddLabel{id, view.store().label_text(label)});
+    overlay_.change_node(view, id).labels.push_back(label);
+    return {};
+}
+
+Status WriteSet::remove_label(const ReadView& view, NodeId id, uint32_t label) {
+    if (auto ok = check_node(view, id); !ok) return ok;
+    if (!view.node_has_label(id, label)) return {};
+    records_.push_back(wal::RemoveLabel{id, view.store().label_text(label)});
+    std::erase(overlay_.change_node(view, id).labels, label);
+    return {};
+}
+
+bool WriteSet::delete_edge(const ReadView& view, EdgeId id) {
+    if (!view.has_edge(id)) return false;
+    records_.push_back(wal::DeleteEdge{id});
+    overlay_.delete_edge(view, id);
+    return true;
+}
+
+bool WriteSet::delete_node(const ReadView& view, NodeId id, DeleteMode mode) {
+    if (!view.has_node(id)) return false;
+    if (mode == DeleteMode::Detach) {
+        std::vector<EdgeId> edges;
+        view.for_each_edge(id, Direction::Both, [&](EdgeId edge, NodeId) { edges.push_back(edge); });
+        // A self-loop is listed in both directions; delete_edge skips the second.
+        for (EdgeId edge : edges) delete_edge(view, edge);
+    } else {
+        plain_deletes_.push_back(id);
+    }
+    records_.push_back(wal::DeleteNode{id});
+    overlay_.delete_node(view, id);
+    return true;
+}
+
+Status WriteSet::check_plain_deletes(const ReadView& view) {
+    for (NodeId id : plain_deletes_) {
+        bool has_edge = false;
+        // The node is deleted in the overlay, so its edges are read off the adjacency lists.
+        view.for_each_edge(id, Direction::Both, [&](EdgeId, NodeId) { has_edge = true; });
+        if (has_edge) {
+            return fail(execution_error("Cannot delete node " + std::to_string(id.value) +
+                                        ": it still has edges; use DETACH DELETE"));
+        }
+    }
+    plain_deletes_.clear();
+    return {};
 }
 
 }  // namespace korvane

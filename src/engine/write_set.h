@@ -1,9 +1,14 @@
 // WriteSet: the private changes of one writer (an autocommit statement or a transaction)
-// before commit. Changes are kept as the log records that will make them durable, plus an
-// overlay that lets the writer's own reads see them (ReadView consults it).
+// before commit. Each change is kept twice: as the log records that will make it durable and
+// install it at commit, and in a TxOverlay through which the writer's own reads see it
+// (ReadView(store, start_epoch(), &overlay())).
 //
-// Queries change the graph only by creating nodes and deleting nodes (with their edges), so
-// the overlay is small: the nodes created here, and the nodes and edges deleted here.
+// The change primitives below are the only way queries change the graph. Each takes the
+// writer's view, checks the entity is visible in it, and records the change; a change that
+// changes nothing (setting an equal value, removing a missing label) records nothing.
+//
+// Savepoints: a statement inside a transaction runs on a savepoint; if it fails, rolling back
+// to it undoes that statement's changes only, at a cost proportional to them.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include <boost/unordered/unordered_flat_map.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
-
+#include "common/error.h"
 #include "common/ids.h"
 #include "common/value.h"
+#include "storage/tx_overlay.h"
 #include "wal/wal_record.h"
 
 namespace korvane {
@@ -26,51 +30,66 @@ class ReadView;
 
 class WriteSet {
 public:
-    // A node created here: label ids and (key id, value) pairs, ascending key id.
-    struct CreatedNode {
-        std::vector<uint32_t> labels;
-        std::vector<std::pair<uint32_t, Value>> properties;
+    struct Savepoint {
+        TxOverlay::Savepoint overlay;
+        size_t records = 0;
+        size_t plain_deletes = 0;
     };
+    enum class DeleteMode : uint8_t { Plain, Detach };
 
     WriteSet(TxId tx, uint64_t start_epoch) : tx_(tx), start_epoch_(start_epoch) {}
+    WriteSet(WriteSet&&) = default;
+    WriteSet& operator=(WriteSet&&) = default;
+    WriteSet(const WriteSet&) = delete;
+    WriteSet& operator=(const WriteSet&) = delete;
 
     TxId tx() const { return tx_; }
     uint64_t start_epoch() const { return start_epoch_; }
+    const TxOverlay& overlay() const { return overlay_; }
+
+    Savepoint savepoint();
+    void release(const Savepoint& savepoint);
+    void rollback_to(const Savepoint& savepoint);
 
     // Creates a node; its id comes from the store's allocator and is skipped if this set is
     // never committed. Labels and keys are registered in the store's dictionaries.
     NodeId create_node(LpgStore& store, std::span<const std::string> labels,
                        std::vector<std::pair<std::string, Value>> properties);
-    // Deletes a node visible through `view` (which reads through this set) and its edges;
-    // false when the node is not visible.
-    bool delete_node(const ReadView& view, NodeId id);
+    // The same with registered label and key ids; a null value is not stored.
+    NodeId create_node(LpgStore& store, std::vector<uint32_t> labels, KeyedProperties properties);
+    // Creates an edge between two nodes visible in `view`.
+    Result<EdgeId> create_edge(const ReadView& view, LpgStore& store, NodeId src, NodeId dst,
+                               uint32_t type_id, KeyedProperties properties);
+
+    // Property changes of visible entities; setting null removes the property. Changing a
+    // deleted entity is an error.
+    Status set_node_property(const ReadView& view, NodeId id, uint32_t key, Value value);
+    Status set_edge_property(const ReadView& view, EdgeId id, uint32_t key, Value value);
+    Status add_label(const ReadView& view, NodeId id, uint32_t label);
+    Status remove_label(const ReadView& view, NodeId id, uint32_t label);
+
+    // Deletions; deleting an entity already deleted here changes nothing (false). Detach
+    // deletes the node's edges first, each logged. Plain leaves them: the node must have none
+    // when the statement ends (check_plain_deletes).
+    bool delete_edge(const ReadView& view, EdgeId id);
+    bool delete_node(const ReadView& view, NodeId id, DeleteMode mode);
+    // Fails when a node deleted without detaching still has an edge; run at the end of each
+    // statement, so a statement may delete a node and its edges in any order.
+    Status check_plain_deletes(const ReadView& view);
 
     const std::vector<wal::WalRecord>& records() const { return records_; }
     std::vector<wal::WalRecord>& records() { return records_; }
     bool empty() const { return records_.empty(); }
-    // Existing nodes this set deleted: the entities a commit checks for conflicts.
-    const std::vector<NodeId>& deleted_existing_nodes() const { return deleted_existing_; }
-
-    // Overlay lookups.
-    const CreatedNode* created_node(NodeId id) const {
-        auto it = created_.find(id.value);
-        return it == created_.end() ? nullptr : &it->second;
-    }
-    bool node_deleted(NodeId id) const { return deleted_nodes_.contains(id.value); }
-    bool edge_deleted(EdgeId id) const { return deleted_edges_.contains(id.value); }
-    bool has_created_nodes() const { return !created_.empty(); }
-    bool has_deletions() const { return !deleted_nodes_.empty() || !deleted_edges_.empty(); }
-    // Created nodes still alive in this set, ascending id.
-    std::vector<NodeId> created_node_ids() const;
 
 private:
+    Status check_node(const ReadView& view, NodeId id) const;
+    Status check_edge(const ReadView& view, EdgeId id) const;
+
     TxId tx_;
     uint64_t start_epoch_;
     std::vector<wal::WalRecord> records_;
-    boost::unordered_flat_map<uint64_t, CreatedNode> created_;
-    boost::unordered_flat_set<uint64_t> deleted_nodes_;
-    boost::unordered_flat_set<uint64_t> deleted_edges_;
-    std::vector<NodeId> deleted_existing_;
+    TxOverlay overlay_;
+    std::vector<NodeId> plain_deletes_;
 };
 
 }  // namespace korvane

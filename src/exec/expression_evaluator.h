@@ -55,10 +55,11 @@ private:
     void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     Status evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
                              std::vector<Cell>& out);
-    // `property <op> constant` over a committed node column, read in place; false when the
+    // `property <op> constant` over a committed node column, read in place; nothing when the
     // predicate has another shape or the view must read through versions.
-    bool select_property_comparison(const PhysicalExpr& predicate, const DataChunk& chunk,
-                                    std::vector<uint16_t>& selected) const;
+    std::optional<Status> select_property_comparison(const PhysicalExpr& predicate,
+                                                     const DataChunk& chunk,
+                                                     std::vector<uint16_t>& selected) const;
     Status evaluate_binary(const PhysicalExpr& expr, const DataChunk& chunk,
                            std::vector<Cell>& out);
     Status evaluate_function(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -66,8 +67,20 @@ private:
     Status evaluate_list(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     Status evaluate_exists(const PhysicalExpr& expr, const DataChunk& chunk,
                            std::vector<Cell>& out);
+    // expression_evaluator_values.cc: maps, indexing, slicing, CASE.
+    Status evaluate_children(const PhysicalExpr& expr, const DataChunk& chunk,
+                             std::vector<std::vector<Cell>>& values);
+    Status evaluate_map(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    Status evaluate_index(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
+    Status evaluate_slice(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
+    Status evaluate_case(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    // CASE one row at a time, so that a branch not taken is never evaluated.
+    Status evaluate_case_by_row(const PhysicalExpr& expr, const DataChunk& chunk,
+                                std::vector<Cell>& out);
+    Result<Cell> index_value(const PhysicalExpr& expr, const Value& base, const Value& index);
     Cell entity_function(const PhysicalExpr& expr, const Cell& entity, const Cell& label) const;
-    Cell in_list(const Value& item, const Value& list) const;
 
     const ExecContext& context_;
     RegexCache regexes_;

@@ -71,6 +71,14 @@ void HashJoinOperator::emit(DataChunk& out, size_t probe_row, const RowRef* matc
 
 Result<bool> HashJoinOperator::next(DataChunk& chunk) {
     if (!built_) {
+        // The probe side starts first: the clauses below it (updates among them, which make
+        // all their changes on their first call) are done before the build side reads.
+        auto more = probe_->next(probe_chunk_);
+        if (!more) return fail(more.error());
+        probe_done_ = !*more;
+        have_probe_ = *more;
+        probe_index_ = 0;
+        row_started_ = false;
         if (auto ok = build(); !ok) return fail(ok.error());
     }
     chunk.reset(output_types_);

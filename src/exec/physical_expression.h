@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/value.h"
@@ -25,6 +26,10 @@ enum class ExprKind : uint8_t {
     Function,     // `function` over children
     List,         // children as list items
     Exists,       // `exists` probed with the current row
+    Map,          // children as values of `keys`
+    Index,        // children[0][children[1]]
+    Slice,        // children[0][children[1]..children[2]], bounds present per `flags`
+    Case,         // children = [subject] (when, then)... [else], per `flags`
 };
 
 enum class BinaryKind : uint8_t {
@@ -45,9 +50,12 @@ struct PhysicalExpr {
     BinaryKind binary = BinaryKind::Eq;
     UnaryKind unary = UnaryKind::Not;
     plan::FunctionKind function = plan::FunctionKind::Unknown;
+    ScalarFunction scalar = nullptr;  // the evaluator of a Scalar function
     // haslabel with a constant label: its id, or absent when no node ever carried it.
     std::optional<uint32_t> label;
     bool label_resolved = false;
+    uint8_t flags = 0;
+    std::vector<std::string> keys;
     std::vector<PhysicalExpr> children;
     std::shared_ptr<std::vector<Value>> outer_row;
     std::shared_ptr<ExistsProbe> exists;

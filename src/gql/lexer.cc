@@ -42,7 +42,7 @@ bool is_word_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c 
 
 // Keyword kinds are the first kKeywordCount kinds; their upper-cased names are the keywords.
 TokenKind keyword_or_identifier(std::string_view text) {
-    constexpr size_t kLongestKeyword = 8;  // DISTINCT, OPTIONAL
+    constexpr size_t kLongestKeyword = 8;  // DISTINCT, OPTIONAL, CONTAINS
     if (text.size() > kLongestKeyword) return TokenKind::Identifier;
     std::array<char, kLongestKeyword> upper{};
     for (size_t i = 0; i < text.size(); ++i) {
@@ -80,6 +80,14 @@ void Lexer::advance() {
 void Lexer::skip_white_space() {
     while (!at_end()) {
         char32_t c = current_char();
+        if (c == '/' && peek_byte(1) == '/') {
+            while (!at_end() && current_char() != '\n') advance();
+            continue;
+        }
+        if (c == '/' && peek_byte(1) == '*') {
+            if (!skip_block_comment()) return;
+            continue;
+        }
         if (!is_white_space(c)) return;
         advance();
         if (c == '\n') {
@@ -87,6 +95,20 @@ void Lexer::skip_white_space() {
             column_ = 1;
         }
     }
+}
+
+bool Lexer::skip_block_comment() {
+    size_t close = input_.find("*/", position_ + 2);
+    if (close == std::string_view::npos) return false;
+    while (position_ < close + 2) {
+        char32_t c = current_char();
+        advance();
+        if (c == '\n') {
+            ++line_;
+            column_ = 1;
+        }
+    }
+    return true;
 }
 
 Token Lexer::next_token() {
@@ -100,7 +122,12 @@ Token Lexer::next_token() {
             kind = scan_string();
         } else if (c == '$') {
             kind = scan_parameter();
-        } else if (is_ascii_digit(c)) {
+        } else if (c == '/' && peek_byte(1) == '*') {
+            position_ = input_.size();  // an unterminated comment swallows the rest
+            kind = TokenKind::Error;
+        } else if (c == '`') {
+            kind = scan_quoted_name();
+        } else if (is_ascii_digit(c) || (c == '.' && is_ascii_digit(peek_byte(1)))) {
             kind = scan_number();
         } else if (is_ascii_letter(c) || c == '_') {
             kind = scan_identifier();
@@ -136,11 +163,46 @@ TokenKind Lexer::scan_parameter() {
 }
 
 TokenKind Lexer::scan_number() {
+    if (peek_byte() == '0' && (peek_byte(1) == 'x' || peek_byte(1) == 'o')) {
+        const bool hex = peek_byte(1) == 'x';
+        advance();
+        advance();
+        auto digit = [hex](char d) {
+            return hex ? std::isxdigit(static_cast<unsigned char>(d)) != 0 : (d >= '0' && d <= '7');
+        };
+        if (!digit(peek_byte())) return TokenKind::Error;
+        while (digit(peek_byte())) advance();
+        return is_word_char(peek_byte()) ? TokenKind::Error : TokenKind::Integer;
+    }
+    TokenKind kind = TokenKind::Integer;
     while (is_ascii_digit(peek_byte())) advance();
-    if (peek_byte() != '.') return TokenKind::Integer;
+    // "1..3" is a range: the dot belongs to the next token.
+    if (peek_byte() == '.' && is_ascii_digit(peek_byte(1))) {
+        kind = TokenKind::Float;
+        advance();
+        while (is_ascii_digit(peek_byte())) advance();
+    }
+    if (peek_byte() == 'e' || peek_byte() == 'E') {
+        size_t sign = peek_byte(1) == '-' || peek_byte(1) == '+' ? 1 : 0;
+        if (!is_ascii_digit(peek_byte(1 + sign))) return TokenKind::Error;
+        kind = TokenKind::Float;
+        advance();
+        if (sign) advance();
+        while (is_ascii_digit(peek_byte())) advance();
+    }
+    return is_word_char(peek_byte()) ? TokenKind::Error : kind;
+}
+
+TokenKind Lexer::scan_quoted_name() {
     advance();
-    while (is_ascii_digit(peek_byte())) advance();
-    return TokenKind::Float;
+    while (!at_end()) {
+        if (peek_byte() == '`') {
+            advance();
+            if (peek_byte() != '`') return TokenKind::Identifier;
+        }
+        advance();
+    }
+    return TokenKind::Error;
 }
 
 TokenKind Lexer::scan_identifier() {
@@ -168,7 +230,10 @@ TokenKind Lexer::scan_symbol() {
             if (next == '-') return pair(TokenKind::LeftArrow);
             return TokenKind::Lt;
         case '>': return next == '=' ? pair(TokenKind::Ge) : TokenKind::Gt;
-        case '|': return next == '|' ? pair(TokenKind::Concat) : TokenKind::Error;
+        case '!': return next == '=' ? pair(TokenKind::Ne) : TokenKind::Error;
+        case '|': return next == '|' ? pair(TokenKind::Concat) : TokenKind::Pipe;
+        case '^': return TokenKind::Caret;
+        case ';': return TokenKind::Semicolon;
         case '(': return TokenKind::LParen;
         case ')': return TokenKind::RParen;
         case '[': return TokenKind::LBracket;
@@ -177,8 +242,8 @@ TokenKind Lexer::scan_symbol() {
         case '}': return TokenKind::RBrace;
         case ':': return TokenKind::Colon;
         case ',': return TokenKind::Comma;
-        case '.': return TokenKind::Dot;
-        case '=': return TokenKind::Eq;
+        case '.': return next == '.' ? pair(TokenKind::DotDot) : TokenKind::Dot;
+        case '=': return next == '~' ? pair(TokenKind::RegexMatch) : TokenKind::Eq;
         case '+': return TokenKind::Plus;
         case '*': return TokenKind::Star;
         case '/': return TokenKind::Slash;

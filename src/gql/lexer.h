@@ -28,8 +28,13 @@ private:
     TokenKind scan_string();
     TokenKind scan_parameter();
     TokenKind scan_symbol();
+    // `name`, a doubled backtick standing for one.
+    TokenKind scan_quoted_name();
 
+    // White space and comments.
     void skip_white_space();
+    // Moves past a /* ... */ comment; false, without moving, when it never closes.
+    bool skip_block_comment();
     // Moves over one character (a whole UTF-8 sequence); no-op at the end.
     void advance();
     bool at_end() const { return position_ >= input_.size(); }

@@ -1,75 +1,37 @@
+// The Parser's statement and clause part; patterns and expressions have files of their own.
 #include "gql/parser.h"
 
-#include <charconv>
 #include <utility>
+
+#include "gql/literal_text.h"
 
 namespace korvane::gql {
 
 namespace {
 
-Expression make_binary(Expression left, BinaryOperator op, Expression right) {
-    return Expression{BinaryExpression{std::make_unique<Expression>(std::move(left)), op,
-                                       std::make_unique<Expression>(std::move(right))}};
-}
-
-std::optional<BinaryOperator> comparison_operator(TokenKind kind) {
+bool starts_clause(TokenKind kind) {
     switch (kind) {
-        case TokenKind::Eq: return BinaryOperator::Eq;
-        case TokenKind::Ne: return BinaryOperator::Ne;
-        case TokenKind::Lt: return BinaryOperator::Lt;
-        case TokenKind::Le: return BinaryOperator::Le;
-        case TokenKind::Gt: return BinaryOperator::Gt;
-        case TokenKind::Ge: return BinaryOperator::Ge;
-        default: return std::nullopt;
+        case TokenKind::Match:
+        case TokenKind::Optional:
+        case TokenKind::Unwind:
+        case TokenKind::With:
+        case TokenKind::Return:
+        case TokenKind::Create:
+        case TokenKind::Insert:
+        case TokenKind::Merge:
+        case TokenKind::Set:
+        case TokenKind::Remove:
+        case TokenKind::Delete:
+        case TokenKind::Detach:
+        case TokenKind::Foreach:
+        case TokenKind::Call: return true;
+        default: return false;
     }
 }
 
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// Decodes the text between a string literal's quotes; nothing on a bad escape sequence.
-std::optional<std::string> decode_string(std::string_view body) {
-    std::string out;
-    out.reserve(body.size());
-    for (size_t i = 0; i < body.size(); ++i) {
-        if (body[i] != '\\') {
-            out += body[i];
-            continue;
-        }
-        if (++i == body.size()) return std::nullopt;
-        switch (body[i]) {
-            case '\\': out += '\\'; break;
-            case '\'': out += '\''; break;
-            case '"': out += '"'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                uint32_t code = 0;
-                if (i + 4 >= body.size()) return std::nullopt;
-                auto hex = body.substr(i + 1, 4);
-                auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
-                if (hex.size() != 4 || ec != std::errc() || end != hex.data() + 4) {
-                    return std::nullopt;
-                }
-                if (code >= 0xD800 && code <= 0xDFFF) return std::nullopt;  // lone surrogate
-                append_utf8(out, code);
-                i += 4;
-                break;
-            }
-            default: return std::nullopt;
-        }
-    }
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -77,11 +39,30 @@ std::optional<std::string> decode_string(std::string_view body) {
 
 Result<Statement> parse_statement(std::string_view text) { return Parser(text).parse(); }
 
-Parser::Parser(std::string_view text) : source_(text), lexer_(text) { advance(); }
+Parser::Parser(std::string_view text) : source_(text), lexer_(text) { current_ = lexer_.next_token(); }
+
+const Token& Parser::peek() {
+    if (!next_) next_ = lexer_.next_token();
+    return *next_;
+}
+
+void Parser::advance() {
+    previous_end_ = current_.span.end;
+    if (next_) {
+        current_ = *next_;
+        next_.reset();
+    } else {
+        current_ = lexer_.next_token();
+    }
+}
 
 std::unexpected<Error> Parser::error(std::string_view message) const {
-    return fail(Error::query(QueryError{QueryErrorKind::Syntax, std::string(message),
-                                        current_.span, std::string(source_), std::nullopt}));
+    return error_at(message, current_.span);
+}
+
+std::unexpected<Error> Parser::error_at(std::string_view message, SourceSpan span) const {
+    return fail(Error::query(QueryError{QueryErrorKind::Syntax, std::string(message), span,
+                                        std::string(source_), std::nullopt}));
 }
 
 Status Parser::expect(TokenKind kind) {
@@ -90,38 +71,55 @@ Status Parser::expect(TokenKind kind) {
     return {};
 }
 
-Result<std::string> Parser::expect_identifier(std::string_view message) {
-    if (!at(TokenKind::Identifier)) return error(message);
-    std::string text(current_.text);
-    advance();
-    return text;
-}
-
 Status Parser::enter_nesting() {
     if (++nesting_ > kMaxNesting) return error(kNestedTooDeeply);
     return {};
 }
 
-Status Parser::count_element() {
-    if (++elements_ > kMaxChainLength) return error(kNestedTooDeeply);
-    return {};
+std::string Parser::text_between(size_t start, size_t end) const {
+    if (start >= end || end > source_.size()) return {};
+    return std::string(source_.substr(start, end - start));
+}
+
+bool Parser::at_symbolic_name() const {
+    return at(TokenKind::Identifier) || static_cast<int>(current_.kind) < kKeywordCount;
+}
+
+Result<std::string> Parser::parse_symbolic_name(std::string_view message) {
+    if (!at_symbolic_name()) return error(message);
+    std::string name = decode_name(current_.text);
+    advance();
+    return name;
+}
+
+Result<std::string> Parser::parse_variable_name(std::string_view message) {
+    if (!at(TokenKind::Identifier)) return error(message);
+    std::string name = decode_name(current_.text);
+    advance();
+    return name;
 }
 
 Result<Statement> Parser::parse() {
+    if (at(TokenKind::Explain) || at(TokenKind::Profile)) {
+        return error(upper_case(current_.text) + " is not supported");
+    }
     auto statement = parse_statement_body();
     if (!statement) return statement;
+    if (at(TokenKind::Semicolon)) advance();
     if (!at(TokenKind::Eof)) return error("Unexpected token after end of query");
     return statement;
 }
 
 Result<Statement> Parser::parse_statement_body() {
-    switch (current_.kind) {
-        case TokenKind::Match: return parse_query_statement();
-        case TokenKind::Insert: return parse_insert();
-        case TokenKind::Delete: return parse_delete();
-        case TokenKind::Create: return parse_create_type();
-        default: return error("Expected MATCH, INSERT, DELETE, or CREATE");
+    if (at(TokenKind::Delete)) return parse_delete();
+    if (at(TokenKind::Create) && (peek().kind == TokenKind::Node || peek().kind == TokenKind::Edge)) {
+        return parse_create_type();
     }
+    if (!starts_clause(current_.kind)) {
+        return error("Expected a clause (MATCH, OPTIONAL MATCH, UNWIND, WITH, RETURN, CREATE, "
+                     "INSERT)");
+    }
+    return parse_query_statement();
 }
 
 // ---- Query statements -------------------------------------------------------------------
@@ -129,39 +127,68 @@ Result<Statement> Parser::parse_statement_body() {
 Result<QueryStatement> Parser::parse_query_statement() {
     QueryStatement query;
     query.span.start = current_.span.start;
-    if (auto ok = parse_match_clauses(query); !ok) return fail(ok.error());
-    if (at(TokenKind::Where)) {
+    while (true) {
+        auto part = parse_single_query();
+        if (!part) return fail(part.error());
+        query.parts.push_back(std::move(*part));
+        if (!at(TokenKind::Union)) break;
         advance();
-        auto where = parse_expression();
-        if (!where) return fail(where.error());
-        query.where = std::move(*where);
+        bool all = at(TokenKind::All);
+        if (all) advance();
+        query.union_all.push_back(all);
     }
-    while (at(TokenKind::With)) {
-        auto with = parse_with_clause();
-        if (!with) return fail(with.error());
-        with->next_match = query.match_clauses.size();
-        query.with_clauses.push_back(std::move(*with));
-        if (auto ok = parse_match_clauses(query); !ok) return fail(ok.error());
-    }
-    if (!at(TokenKind::Return)) return error("Expected RETURN");
-    auto ret = parse_return_clause();
-    if (!ret) return fail(ret.error());
-    query.return_clause = std::move(*ret);
-    query.span.end = current_.span.end;
+    query.span.end = previous_end_;
     return query;
 }
 
-Status Parser::parse_match_clauses(QueryStatement& query) {
-    while (at(TokenKind::Match) || at(TokenKind::Optional)) {
-        auto clause = parse_match_clause();
+Result<SingleQuery> Parser::parse_single_query() {
+    SingleQuery query;
+    query.span = current_.span;
+    while (starts_clause(current_.kind)) {
+        auto clause = parse_clause();
         if (!clause) return fail(clause.error());
-        query.match_clauses.push_back(std::move(*clause));
+        bool returns = std::holds_alternative<ReturnClause>(*clause);
+        query.clauses.push_back(std::move(*clause));
+        if (returns) break;
     }
-    return {};
+    if (query.clauses.empty()) return error("Expected a clause");
+    query.span.end = previous_end_;
+    const Clause& last = query.clauses.back();
+    if (std::holds_alternative<MatchClause>(last) || std::holds_alternative<WithClause>(last) ||
+        std::holds_alternative<UnwindClause>(last)) {
+        if (at(TokenKind::Eof) || at(TokenKind::Semicolon) || at(TokenKind::Union)) {
+            return error("Query cannot conclude with a reading clause or WITH (must be RETURN "
+                         "or an update clause)");
+        }
+        return error("Expected a clause");
+    }
+    return query;
+}
+
+Result<Clause> Parser::parse_clause() {
+    switch (current_.kind) {
+        case TokenKind::Match:
+        case TokenKind::Optional: return parse_match_clause();
+        case TokenKind::Unwind: return parse_unwind_clause();
+        case TokenKind::With: return parse_with_clause();
+        case TokenKind::Return: return parse_return_clause();
+        case TokenKind::Create:
+        case TokenKind::Insert: return parse_create_clause();
+        case TokenKind::Set: return parse_set_clause();
+        case TokenKind::Remove: return parse_remove_clause();
+        case TokenKind::Delete:
+        case TokenKind::Detach: return parse_delete_clause();
+        case TokenKind::Merge: return parse_merge_clause();
+        case TokenKind::Foreach: return parse_foreach_clause();
+        default: {
+            std::string keyword = upper_case(current_.text);
+            if (at(TokenKind::Detach)) keyword = "DETACH DELETE";
+            return error(keyword + " is not supported");
+        }
+    }
 }
 
 Result<MatchClause> Parser::parse_match_clause() {
-    if (auto ok = count_element(); !ok) return fail(ok.error());
     MatchClause clause;
     clause.span = current_.span;
     clause.optional = at(TokenKind::Optional);
@@ -170,54 +197,98 @@ Result<MatchClause> Parser::parse_match_clause() {
     auto patterns = parse_pattern_list();
     if (!patterns) return fail(patterns.error());
     clause.patterns = std::move(*patterns);
-    clause.span.end = current_.span.end;
-    return clause;
-}
-
-Result<WithClause> Parser::parse_with_clause() {
-    if (auto ok = count_element(); !ok) return fail(ok.error());
-    WithClause clause;
-    clause.span = current_.span;
-    advance();
-    clause.distinct = at(TokenKind::Distinct);
-    if (clause.distinct) advance();
-    auto items = parse_return_items();
-    if (!items) return fail(items.error());
-    clause.items = std::move(*items);
     if (at(TokenKind::Where)) {
         advance();
         auto where = parse_expression();
         if (!where) return fail(where.error());
         clause.where = std::move(*where);
     }
-    clause.span.end = current_.span.end;
+    clause.span.end = previous_end_;
+    return clause;
+}
+
+Result<UnwindClause> Parser::parse_unwind_clause() {
+    SourceSpan span = current_.span;
+    advance();
+    auto list = parse_expression();
+    if (!list) return fail(list.error());
+    if (auto ok = expect(TokenKind::As); !ok) return fail(ok.error());
+    auto name = parse_variable_name("Expected variable name");
+    if (!name) return fail(name.error());
+    span.end = previous_end_;
+    return UnwindClause{std::move(*list), std::move(*name), span};
+}
+
+Result<WithClause> Parser::parse_with_clause() {
+    WithClause clause;
+    clause.span = current_.span;
+    advance();
+    auto body = parse_projection_body();
+    if (!body) return fail(body.error());
+    clause.body = std::move(*body);
+    if (at(TokenKind::Where)) {
+        advance();
+        auto where = parse_expression();
+        if (!where) return fail(where.error());
+        clause.where = std::move(*where);
+    }
+    clause.span.end = previous_end_;
     return clause;
 }
 
 Result<ReturnClause> Parser::parse_return_clause() {
     ReturnClause clause;
+    clause.span = current_.span;
     advance();
-    clause.distinct = at(TokenKind::Distinct);
-    if (clause.distinct) advance();
-    auto items = parse_return_items();
-    if (!items) return fail(items.error());
-    clause.items = std::move(*items);
+    auto body = parse_projection_body();
+    if (!body) return fail(body.error());
+    clause.body = std::move(*body);
+    clause.span.end = previous_end_;
+    return clause;
+}
+
+Result<CreateClause> Parser::parse_create_clause() {
+    CreateClause clause;
+    clause.span = current_.span;
+    advance();
+    auto patterns = parse_pattern_list();
+    if (!patterns) return fail(patterns.error());
+    clause.patterns = std::move(*patterns);
+    clause.span.end = previous_end_;
+    return clause;
+}
+
+Result<ProjectionBody> Parser::parse_projection_body() {
+    ProjectionBody body;
+    body.distinct = at(TokenKind::Distinct);
+    if (body.distinct) advance();
+    if (at(TokenKind::Star)) {
+        body.star = true;
+        advance();
+    }
+    const bool items_follow = !body.star || at(TokenKind::Comma);
+    if (body.star && items_follow) advance();
+    if (items_follow) {
+        auto items = parse_comma_separated(&Parser::parse_return_item);
+        if (!items) return fail(items.error());
+        body.items = std::move(*items);
+    }
     if (at(TokenKind::Order)) {
         advance();
         if (auto ok = expect(TokenKind::By); !ok) return fail(ok.error());
         auto order_by = parse_comma_separated(&Parser::parse_order_item);
         if (!order_by) return fail(order_by.error());
-        clause.order_by = std::move(*order_by);
+        body.order_by = std::move(*order_by);
     }
-    for (auto [keyword, target] : {std::pair{TokenKind::Skip, &clause.skip},
-                                   std::pair{TokenKind::Limit, &clause.limit}}) {
+    for (auto [keyword, target] : {std::pair{TokenKind::Skip, &body.skip},
+                                   std::pair{TokenKind::Limit, &body.limit}}) {
         if (!at(keyword)) continue;
         advance();
         auto count = parse_expression();
         if (!count) return fail(count.error());
         *target = std::move(*count);
     }
-    return clause;
+    return body;
 }
 
 template <typename T>
@@ -232,17 +303,14 @@ Result<std::vector<T>> Parser::parse_comma_separated(Result<T> (Parser::*parse_i
     return items;
 }
 
-Result<std::vector<ReturnItem>> Parser::parse_return_items() {
-    return parse_comma_separated(&Parser::parse_return_item);
-}
-
 Result<ReturnItem> Parser::parse_return_item() {
+    size_t start = current_.span.start;
     auto expression = parse_expression();
     if (!expression) return fail(expression.error());
-    ReturnItem item{std::move(*expression), std::nullopt};
+    ReturnItem item{std::move(*expression), std::nullopt, text_between(start, previous_end_)};
     if (at(TokenKind::As)) {
         advance();
-        auto alias = expect_identifier("Expected alias name");
+        auto alias = parse_symbolic_name("Expected alias name");
         if (!alias) return fail(alias.error());
         item.alias = std::move(*alias);
     }
@@ -256,24 +324,23 @@ Result<OrderByItem> Parser::parse_order_item() {
     if (at(TokenKind::Desc) || at(TokenKind::Asc)) {
         item.descending = at(TokenKind::Desc);
         advance();
+    } else if (at(TokenKind::Identifier)) {
+        std::string word = upper_case(current_.text);
+        if (word == "ASCENDING" || word == "DESCENDING") {
+            item.descending = word == "DESCENDING";
+            advance();
+        }
     }
     return item;
 }
 
 // ---- Data modification and schema statements --------------------------------------------
 
-Result<InsertStatement> Parser::parse_insert() {
-    advance();
-    auto patterns = parse_pattern_list();
-    if (!patterns) return fail(patterns.error());
-    return InsertStatement{std::move(*patterns)};
-}
-
 Result<DeleteStatement> Parser::parse_delete() {
     DeleteStatement statement;
     do {
         advance();
-        auto name = expect_identifier("Expected variable name");
+        auto name = parse_variable_name("Expected variable name");
         if (!name) return fail(name.error());
         statement.variables.push_back(std::move(*name));
     } while (at(TokenKind::Comma));
@@ -287,7 +354,7 @@ Result<CreateTypeStatement> Parser::parse_create_type() {
     statement.is_edge_type = at(TokenKind::Edge);
     advance();
     if (auto ok = expect(TokenKind::Type); !ok) return fail(ok.error());
-    auto name = expect_identifier("Expected type name");
+    auto name = parse_variable_name("Expected type name");
     if (!name) return fail(name.error());
     statement.name = std::move(*name);
     if (at(TokenKind::LParen)) {
@@ -307,9 +374,9 @@ Result<std::vector<PropertyDefinition>> Parser::parse_property_definitions() {
     }
     while (true) {
         PropertyDefinition definition;
-        auto name = expect_identifier("Expected property name");
+        auto name = parse_variable_name("Expected property name");
         if (!name) return fail(name.error());
-        auto type = expect_identifier("Expected type name");
+        auto type = parse_variable_name("Expected type name");
         if (!type) return fail(type.error());
         definition.name = std::move(*name);
         definition.data_type = std::move(*type);
@@ -327,312 +394,9 @@ Result<std::vector<PropertyDefinition>> Parser::parse_property_definitions() {
     return definitions;
 }
 
-// ---- Patterns ---------------------------------------------------------------------------
-
-Result<std::vector<Pattern>> Parser::parse_pattern_list() {
-    return parse_comma_separated(&Parser::parse_pattern);
-}
-
-Result<Pattern> Parser::parse_pattern() {
-    auto start = parse_node_pattern();
-    if (!start) return fail(start.error());
-    Pattern pattern{std::move(*start), {}};
-    while (at(TokenKind::Minus) || at(TokenKind::Arrow) || at(TokenKind::LeftArrow) ||
-           at(TokenKind::DoubleDash)) {
-        auto edge = parse_edge();
-        if (!edge) return fail(edge.error());
-        pattern.edges.push_back(std::move(*edge));
-    }
-    return pattern;
-}
-
-Result<NodePattern> Parser::parse_node_pattern() {
-    if (auto ok = count_element(); !ok) return fail(ok.error());
-    if (auto ok = expect(TokenKind::LParen); !ok) return fail(ok.error());
-    NodePattern node;
-    if (at(TokenKind::Identifier)) {
-        node.variable = std::string(current_.text);
-        advance();
-    }
-    while (at(TokenKind::Colon)) {
-        advance();
-        auto label = expect_identifier("Expected label name");
-        if (!label) return fail(label.error());
-        node.labels.push_back(std::move(*label));
-    }
-    if (at(TokenKind::LBrace)) {
-        if (auto ok = parse_property_map(node); !ok) return fail(ok.error());
-    }
-    if (auto ok = expect(TokenKind::RParen); !ok) return fail(ok.error());
-    return node;
-}
-
-Status Parser::parse_property_map(NodePattern& node) {
-    advance();
-    if (at(TokenKind::RBrace)) {
-        advance();
-        return {};
-    }
-    while (true) {
-        auto key = expect_identifier("Expected property name");
-        if (!key) return fail(key.error());
-        if (auto ok = expect(TokenKind::Colon); !ok) return ok;
-        auto value = parse_expression();
-        if (!value) return fail(value.error());
-        node.properties.emplace_back(std::move(*key), std::move(*value));
-        if (!at(TokenKind::Comma)) break;
-        advance();
-    }
-    return expect(TokenKind::RBrace);
-}
-
-Result<EdgePattern> Parser::parse_edge() {
-    EdgePattern edge;
-    TokenKind opener = current_.kind;
-    advance();
-    if (opener == TokenKind::Minus) {
-        if (at(TokenKind::LBracket)) {
-            if (auto ok = parse_edge_brackets(edge); !ok) return fail(ok.error());
-        }
-        if (at(TokenKind::Minus)) {
-            edge.direction = EdgeDirection::Undirected;
-        } else if (at(TokenKind::Arrow)) {
-            edge.direction = EdgeDirection::Outgoing;
-        } else {
-            return error("Expected -> or - after edge pattern");
-        }
-        advance();
-    } else if (opener == TokenKind::LeftArrow) {
-        edge.direction = EdgeDirection::Incoming;
-        if (at(TokenKind::LBracket)) {
-            if (auto ok = parse_edge_brackets(edge); !ok) return fail(ok.error());
-        }
-        if (at(TokenKind::Minus)) advance();
-    } else {
-        edge.direction =
-            opener == TokenKind::Arrow ? EdgeDirection::Outgoing : EdgeDirection::Undirected;
-    }
-    auto target = parse_node_pattern();
-    if (!target) return fail(target.error());
-    edge.target = std::move(*target);
-    return edge;
-}
-
-Status Parser::parse_edge_brackets(EdgePattern& edge) {
-    advance();
-    if (at(TokenKind::Identifier)) {
-        edge.variable = std::string(current_.text);
-        advance();
-    }
-    while (at(TokenKind::Colon)) {
-        advance();
-        auto type = expect_identifier("Expected edge type");
-        if (!type) return fail(type.error());
-        edge.types.push_back(std::move(*type));
-    }
-    return expect(TokenKind::RBracket);
-}
-
-// ---- Expressions ------------------------------------------------------------------------
-
-Result<Expression> Parser::parse_expression() {
-    auto left = parse_and_expression();
-    while (left && at(TokenKind::Or)) {
-        if (auto ok = count_element(); !ok) return fail(ok.error());
-        advance();
-        auto right = parse_and_expression();
-        if (!right) return right;
-        left = make_binary(std::move(*left), BinaryOperator::Or, std::move(*right));
-    }
-    return left;
-}
-
-Result<Expression> Parser::parse_and_expression() {
-    auto left = parse_comparison_expression();
-    while (left && at(TokenKind::And)) {
-        if (auto ok = count_element(); !ok) return fail(ok.error());
-        advance();
-        auto right = parse_comparison_expression();
-        if (!right) return right;
-        left = make_binary(std::move(*left), BinaryOperator::And, std::move(*right));
-    }
-    return left;
-}
-
-Result<Expression> Parser::parse_comparison_expression() {
-    auto left = parse_additive_expression();
-    if (!left) return left;
-    auto op = comparison_operator(current_.kind);
-    if (!op) return left;
-    advance();
-    auto right = parse_additive_expression();
-    if (!right) return right;
-    return make_binary(std::move(*left), *op, std::move(*right));
-}
-
-Result<Expression> Parser::parse_additive_expression() {
-    auto left = parse_multiplicative_expression();
-    while (left && (at(TokenKind::Plus) || at(TokenKind::Minus))) {
-        if (auto ok = count_element(); !ok) return fail(ok.error());
-        auto op = at(TokenKind::Plus) ? BinaryOperator::Add : BinaryOperator::Sub;
-        advance();
-        auto right = parse_multiplicative_expression();
-        if (!right) return right;
-        left = make_binary(std::move(*left), op, std::move(*right));
-    }
-    return left;
-}
-
-Result<Expression> Parser::parse_multiplicative_expression() {
-    auto left = parse_unary_expression();
-    while (left && (at(TokenKind::Star) || at(TokenKind::Slash) || at(TokenKind::Percent))) {
-        if (auto ok = count_element(); !ok) return fail(ok.error());
-        auto op = at(TokenKind::Star)    ? BinaryOperator::Mul
-                  : at(TokenKind::Slash) ? BinaryOperator::Div
-                                         : BinaryOperator::Mod;
-        advance();
-        auto right = parse_unary_expression();
-        if (!right) return right;
-        left = make_binary(std::move(*left), op, std::move(*right));
-    }
-    return left;
-}
-
-Result<Expression> Parser::parse_unary_expression() {
-    if (!at(TokenKind::Not) && !at(TokenKind::Minus)) return parse_primary_expression();
-    auto op = at(TokenKind::Not) ? UnaryOperator::Not : UnaryOperator::Neg;
-    if (auto ok = enter_nesting(); !ok) return fail(ok.error());
-    advance();
-    auto operand = parse_unary_expression();
-    --nesting_;
-    if (!operand) return operand;
-    return Expression{UnaryExpression{op, std::make_unique<Expression>(std::move(*operand))}};
-}
-
-Result<Expression> Parser::parse_primary_expression() {
-    switch (current_.kind) {
-        case TokenKind::Null:
-        case TokenKind::True:
-        case TokenKind::False:
-        case TokenKind::Integer:
-        case TokenKind::Float:
-        case TokenKind::String: return parse_literal();
-        case TokenKind::Parameter: {
-            Expression parameter{Parameter{std::string(current_.text.substr(1))}};
-            advance();
-            return parameter;
-        }
-        case TokenKind::Identifier: return parse_identifier_expression();
-        case TokenKind::LParen: {
-            if (auto ok = enter_nesting(); !ok) return fail(ok.error());
-            advance();
-            auto inner = parse_expression();
-            if (!inner) return inner;
-            if (auto ok = expect(TokenKind::RParen); !ok) return fail(ok.error());
-            --nesting_;
-            return inner;
-        }
-        case TokenKind::LBracket: return parse_list_expression();
-        case TokenKind::Exists: return parse_exists_expression();
-        default: return error("Expected expression");
-    }
-}
-
-Result<Expression> Parser::parse_literal() {
-    Value value;
-    switch (current_.kind) {
-        case TokenKind::Null: break;
-        case TokenKind::True: value = Value(true); break;
-        case TokenKind::False: value = Value(false); break;
-        case TokenKind::Integer: {
-            int64_t number = 0;
-            auto text = current_.text;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (ec != std::errc() || end != text.data() + text.size()) {
-                return error("Invalid integer");
-            }
-            value = Value(number);
-            break;
-        }
-        case TokenKind::Float: {
-            double number = 0;
-            auto text = current_.text;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (ec != std::errc() || end != text.data() + text.size()) {
-                return error("Invalid float");
-            }
-            value = Value(number);
-            break;
-        }
-        default: {
-            auto decoded = decode_string(current_.text.substr(1, current_.text.size() - 2));
-            if (!decoded) return error("Invalid escape sequence");
-            value = Value(std::string_view(*decoded));
-            break;
-        }
-    }
-    advance();
-    return Expression{Literal{std::move(value)}};
-}
-
-Result<Expression> Parser::parse_identifier_expression() {
-    std::string name(current_.text);
-    advance();
-    if (at(TokenKind::Dot)) {
-        advance();
-        auto property = expect_identifier("Expected property name");
-        if (!property) return fail(property.error());
-        return Expression{PropertyAccess{std::move(name), std::move(*property)}};
-    }
-    if (!at(TokenKind::LParen)) return Expression{Variable{std::move(name)}};
-    if (auto ok = enter_nesting(); !ok) return fail(ok.error());
-    advance();
-    auto args = parse_expressions_until(TokenKind::RParen);
-    if (!args) return fail(args.error());
-    --nesting_;
-    return Expression{FunctionCall{std::move(name), std::move(*args)}};
-}
-
-Result<Expression> Parser::parse_list_expression() {
-    if (auto ok = enter_nesting(); !ok) return fail(ok.error());
-    advance();
-    auto items = parse_expressions_until(TokenKind::RBracket);
-    if (!items) return fail(items.error());
-    --nesting_;
-    return Expression{ListExpression{std::move(*items)}};
-}
-
-Result<std::vector<Expression>> Parser::parse_expressions_until(TokenKind close) {
-    std::vector<Expression> expressions;
-    if (!at(close)) {
-        auto listed = parse_comma_separated(&Parser::parse_expression);
-        if (!listed) return fail(listed.error());
-        expressions = std::move(*listed);
-    }
-    if (auto ok = expect(close); !ok) return fail(ok.error());
-    return expressions;
-}
-
-Result<Expression> Parser::parse_exists_expression() {
-    if (auto ok = enter_nesting(); !ok) return fail(ok.error());
-    advance();
-    if (auto ok = expect(TokenKind::LBrace); !ok) return fail(ok.error());
-    auto query = std::make_unique<QueryStatement>();
-    query->span.start = current_.span.start;
-    if (!at(TokenKind::Match) && !at(TokenKind::Optional)) {
-        return error("EXISTS subquery requires at least one MATCH clause");
-    }
-    if (auto ok = parse_match_clauses(*query); !ok) return fail(ok.error());
-    if (at(TokenKind::Where)) {
-        advance();
-        auto where = parse_expression();
-        if (!where) return where;
-        query->where = std::move(*where);
-    }
-    query->span.end = current_.span.end;
-    if (auto ok = expect(TokenKind::RBrace); !ok) return fail(ok.error());
-    --nesting_;
-    return Expression{ExistsSubquery{std::move(query)}};
-}
+// Instantiated for the pattern and expression files.
+template Result<std::vector<Pattern>> Parser::parse_comma_separated(Result<Pattern> (Parser::*)());
+template Result<std::vector<Expression>> Parser::parse_comma_separated(
+    Result<Expression> (Parser::*)());
 
 }  // namespace korvane::gql

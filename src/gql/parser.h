@@ -1,9 +1,12 @@
-// Parser: recursive descent with one token of look-ahead, from GQL text to one Statement.
+// Parser: recursive descent with two tokens of look-ahead, from query text to one Statement.
+// Binary operators are read by precedence climbing over one table (expression_grammar.h).
 // Stops at the first error, a syntax QueryError carrying the offending token's span and the
-// whole query text. Recursion is bounded, so no input can exhaust the stack.
+// whole query text. Clauses, patterns, labels and list items are read in loops; only nesting
+// recurses, and it is bounded by depth, so no input can exhaust the stack.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,15 +16,15 @@
 
 namespace korvane::gql {
 
-// Parentheses, NOT and minus prefixes, lists, function calls and EXISTS may nest this deep.
+// Parentheses, NOT and sign prefixes, lists, maps, calls and subqueries may nest this deep.
 inline constexpr size_t kMaxNesting = 256;
-// Bound on the height of operator chains (a + b + ...) and on the pattern elements and
-// clauses of one query, which later stages walk recursively.
-inline constexpr size_t kMaxChainLength = 1024;
+// Bound on the height of an expression tree (a + b + ... is as high as it is long), which
+// later stages walk recursively.
+inline constexpr size_t kMaxExpressionHeight = 1000;
 
 inline constexpr std::string_view kNestedTooDeeply = "Query nested too deeply";
 
-// Parses one statement; tokens left after it are a syntax error.
+// Parses one statement; tokens left after it (but one ';') are a syntax error.
 Result<Statement> parse_statement(std::string_view text);
 
 class Parser {
@@ -33,57 +36,92 @@ public:
 private:
     Result<Statement> parse_statement_body();
     Result<QueryStatement> parse_query_statement();
-    Result<QueryStatement> parse_exists_body();
-    Status parse_match_clauses(QueryStatement& query);
+    Result<SingleQuery> parse_single_query();
+    // The clause at the current token; an error when no clause starts here.
+    Result<Clause> parse_clause();
     Result<MatchClause> parse_match_clause();
+    Result<UnwindClause> parse_unwind_clause();
     Result<WithClause> parse_with_clause();
     Result<ReturnClause> parse_return_clause();
-    Result<std::vector<ReturnItem>> parse_return_items();
+    Result<CreateClause> parse_create_clause();
+    // parse_update_clause.cc
+    Result<SetClause> parse_set_clause();
+    Result<RemoveClause> parse_remove_clause();
+    Result<DeleteClause> parse_delete_clause();
+    Result<MergeClause> parse_merge_clause();
+    Result<ForeachClause> parse_foreach_clause();
+    Result<SetItem> parse_set_item();
+    Result<SetItem> parse_remove_item();
+    Result<std::vector<SetItem>> parse_set_items(bool removing);
+    Result<std::string> parse_item_variable();
+    Result<ProjectionBody> parse_projection_body();
     // item ("," item)*, each item read by `parse_item`.
     template <typename T>
     Result<std::vector<T>> parse_comma_separated(Result<T> (Parser::*parse_item)());
     Result<ReturnItem> parse_return_item();
     Result<OrderByItem> parse_order_item();
-    Result<InsertStatement> parse_insert();
     Result<DeleteStatement> parse_delete();
     Result<CreateTypeStatement> parse_create_type();
     Result<std::vector<PropertyDefinition>> parse_property_definitions();
+
     Result<std::vector<Pattern>> parse_pattern_list();
     Result<Pattern> parse_pattern();
+    Status parse_pattern_elements(Pattern& pattern);
     Result<NodePattern> parse_node_pattern();
-    Status parse_property_map(NodePattern& node);
+    // {k: v, ...} or $map after a node or inside edge brackets.
+    Status parse_pattern_properties(PropertyMap& map, std::optional<Expression>& parameter);
     Result<EdgePattern> parse_edge();
     Status parse_edge_brackets(EdgePattern& edge);
+    Status parse_length_range(EdgePattern& edge);
 
     Result<Expression> parse_expression();
-    Result<Expression> parse_and_expression();
-    Result<Expression> parse_comparison_expression();
-    Result<Expression> parse_additive_expression();
-    Result<Expression> parse_multiplicative_expression();
-    Result<Expression> parse_unary_expression();
-    Result<Expression> parse_primary_expression();
-    Result<Expression> parse_identifier_expression();
-    Result<Expression> parse_list_expression();
+    // Binary operators of `level` and above (expression_grammar.h).
+    Result<Expression> parse_level(int level);
+    Result<Expression> parse_not();
+    Result<Expression> parse_sign();
+    // Binary operators after a left operand at `level`; one loop, so chains do not recurse.
+    Result<Expression> parse_binary_chain(int level, Expression left);
+    Result<Expression> parse_postfix();
+    Result<Expression> parse_atom();
+    Result<Expression> parse_name_expression();
+    Result<Expression> parse_function_call(std::string name, SourceSpan span);
+    Result<Expression> parse_list_or_comprehension();
+    Result<Expression> parse_map_literal();
+    Result<Expression> parse_case();
+    Result<Expression> parse_quantifier(QuantifierKind kind, SourceSpan span);
+    Result<Expression> parse_reduce(SourceSpan span);
+    Result<Expression> parse_map_projection(Expression base);
+    Result<Expression> parse_exists_subquery(SourceSpan span);
+    Result<Expression> parse_literal();
+    Result<Expression> parse_integer(bool negative);
     // expression ("," expression)* up to `close`, or nothing before it; consumes `close`.
     Result<std::vector<Expression>> parse_expressions_until(TokenKind close);
-    Result<Expression> parse_exists_expression();
-    Result<Expression> parse_literal();
+
+    // A name after '.', ':', AS, or as a map key: an identifier or any keyword.
+    Result<std::string> parse_symbolic_name(std::string_view message);
+    // A variable name: an identifier (quoted or not).
+    Result<std::string> parse_variable_name(std::string_view message);
+    bool at_symbolic_name() const;
 
     bool at(TokenKind kind) const { return current_.kind == kind; }
-    void advance() { current_ = lexer_.next_token(); }
+    const Token& peek();
+    void advance();
     Status expect(TokenKind kind);
-    // Consumes an identifier token and returns its text, or fails with `message`.
-    Result<std::string> expect_identifier(std::string_view message);
     std::unexpected<Error> error(std::string_view message) const;
-    // Counts one more nesting level or chain element; fails past the bounds.
+    std::unexpected<Error> error_at(std::string_view message, SourceSpan span) const;
+    // Counts one more nesting level; fails past the bound. `leave` undoes it.
     Status enter_nesting();
-    Status count_element();
+    void leave_nesting() { --nesting_; }
+    // Fails when the expression has grown past the height bound.
+    Status check_height(const Expression& e) const;
+    std::string text_between(size_t start, size_t end) const;
 
     std::string_view source_;
     Lexer lexer_;
     Token current_;
+    std::optional<Token> next_;
+    size_t previous_end_ = 0;  // end offset of the last consumed token
     size_t nesting_ = 0;
-    size_t elements_ = 0;
 };
 
 }  // namespace korvane::gql

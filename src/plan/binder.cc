@@ -44,9 +44,77 @@ private:
     // name, else a new variable (of the input's kind when it renames a variable).
     VariableRef project(const LogicalExpression& e, const VariableRef& output);
     VariableKind kind_of(VariableId id) const { return variables_[id].kind; }
+    // Updating clauses (SET, REMOVE, DELETE, MERGE, FOREACH).
+    Status bind_set_items(std::vector<SetItemSpec>& items, const Scope& scope,
+                          const Environment& env);
+    Result<Scope> bind_merge(MergeOp& merge, Scope scope, const Environment& env);
+    Result<Scope> bind_foreach(LogicalOperator& op, const Environment& env);
 
     std::vector<VariableInfo>& variables_;
+    // The scopes FOREACH bodies start from, innermost last.
+    std::vector<Scope> argument_scopes_;
 };
+
+Status Binder::bind_set_items(std::vector<SetItemSpec>& items, const Scope& scope,
+                              const Environment& env) {
+    for (auto& item : items) {
+        if (auto ok = resolve(item.variable, scope, env, " in SET or REMOVE"); !ok) return ok;
+        const VariableKind kind = kind_of(item.variable.id);
+        const bool labels = item.kind == SetItemSpec::Kind::AddLabels ||
+                            item.kind == SetItemSpec::Kind::RemoveLabels;
+        if (kind == VariableKind::Value || (labels && kind == VariableKind::Edge)) {
+            return semantic_error("Type mismatch: '" + item.variable.name + "' must be a " +
+                                  (labels ? "node" : "node or an edge") + " to change it");
+        }
+        if (item.value) {
+            if (auto ok = bind_expression(*item.value, scope, env); !ok) return ok;
+        }
+    }
+    return {};
+}
+
+Result<Scope> Binder::bind_merge(MergeOp& merge, Scope scope, const Environment& env) {
+    for (size_t i = 0; i < merge.nodes.size(); ++i) {
+        auto& node = merge.nodes[i];
+        for (auto& [key, value] : node.properties) {
+            if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+        }
+        if (node.bound) {
+            if (auto ok = resolve(node.variable, scope, env, " in MERGE"); !ok) return fail(ok.error());
+            if (kind_of(node.variable.id) != VariableKind::Node) {
+                return semantic_error("Type mismatch: '" + node.variable.name + "' is not a node");
+            }
+        } else {
+            node.variable = introduce(node.variable.name, VariableKind::Node, env);
+            scope.push_back(node.variable);
+        }
+    }
+    for (auto& edge : merge.edges) {
+        for (auto& [key, value] : edge.properties) {
+            if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+        }
+        edge.variable = introduce(edge.variable.name, VariableKind::Edge, env);
+        scope.push_back(edge.variable);
+    }
+    if (auto ok = bind_set_items(merge.on_create, scope, env); !ok) return fail(ok.error());
+    if (auto ok = bind_set_items(merge.on_match, scope, env); !ok) return fail(ok.error());
+    return scope;
+}
+
+Result<Scope> Binder::bind_foreach(LogicalOperator& op, const Environment& env) {
+    auto input = bind_operator(op.input(0), env);
+    if (!input) return input;
+    auto& foreach = op.as<ForeachOp>();
+    if (auto ok = bind_expression(foreach.list, *input, env); !ok) return fail(ok.error());
+    foreach.variable = introduce(foreach.variable.name, VariableKind::Value, env);
+    Scope inner = *input;
+    inner.push_back(foreach.variable);
+    argument_scopes_.push_back(std::move(inner));
+    auto body = bind_operator(op.input(1), env);
+    argument_scopes_.pop_back();
+    if (!body) return body;
+    return input;  // the rows pass through unchanged
+}
 
 VariableRef Binder::introduce(std::string name, VariableKind kind, const Environment& env) {
     if (env.shared) {
@@ -142,6 +210,15 @@ Result<Scope> Binder::bind_operator(LogicalOperator& op, const Environment& env)
         }
         return scope;
     }
+    if (op.kind() == OperatorKind::Foreach) return bind_foreach(op, env);
+    if (op.kind() == OperatorKind::Union) {
+        // Each part binds its own names; the union's rows carry only result columns.
+        auto left = bind_operator(op.input(0), env);
+        if (!left) return left;
+        auto right = bind_operator(op.input(1), env);
+        if (!right) return right;
+        return Scope{};
+    }
     Scope scope;
     if (!op.inputs.empty()) {
         auto input = bind_operator(op.input(), env);
@@ -235,13 +312,37 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                 }
             }
             return scope;
-        case OperatorKind::CreateNode: {
-            auto& create = op.as<CreateNodeOp>();
-            for (auto& [key, value] : create.properties) {
-                if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+        case OperatorKind::Create: {
+            auto& create = op.as<CreateOp>();
+            for (auto& node : create.nodes) {
+                for (auto& [key, value] : node.properties) {
+                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                }
+                node.variable = introduce(node.variable.name, VariableKind::Node, env);
+                scope.push_back(node.variable);
             }
-            create.variable = introduce(create.variable.name, VariableKind::Node, env);
-            scope.push_back(create.variable);
+            for (auto& edge : create.edges) {
+                for (auto* end : {&edge.from, &edge.to}) {
+                    const VariableRef* found = find(scope, end->name);
+                    if (!found || kind_of(found->id) != VariableKind::Node) {
+                        return semantic_error("Variable '" + end->name +
+                                              "' is not a node, cannot create an edge from it");
+                    }
+                    end->id = found->id;
+                }
+                for (auto& [key, value] : edge.properties) {
+                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                }
+                edge.variable = introduce(edge.variable.name, VariableKind::Edge, env);
+                scope.push_back(edge.variable);
+            }
+            return scope;
+        }
+        case OperatorKind::Unwind: {
+            auto& unwind = op.as<UnwindOp>();
+            if (auto ok = bind_expression(unwind.list, scope, env); !ok) return fail(ok.error());
+            unwind.variable = introduce(unwind.variable.name, VariableKind::Value, env);
+            scope.push_back(unwind.variable);
             return scope;
         }
         case OperatorKind::DeleteNode: {
@@ -251,8 +352,23 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
             del.variable.id = found->id;
             return scope;
         }
+        case OperatorKind::Set:
+            if (auto ok = bind_set_items(op.as<SetOp>().items, scope, env); !ok) {
+                return fail(ok.error());
+            }
+            return scope;
+        case OperatorKind::Delete:
+            for (auto& target : op.as<DeleteOp>().targets) {
+                if (auto ok = resolve(target, scope, env, " in DELETE"); !ok) return fail(ok.error());
+            }
+            return scope;
+        case OperatorKind::Merge: return bind_merge(op.as<MergeOp>(), std::move(scope), env);
+        case OperatorKind::Argument:
+            return argument_scopes_.empty() ? Scope{} : argument_scopes_.back();
+        case OperatorKind::Foreach:
         case OperatorKind::Distinct:
         case OperatorKind::Empty:
+        case OperatorKind::Union:
         case OperatorKind::Join: return scope;
     }
     return scope;

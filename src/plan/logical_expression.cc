@@ -9,33 +9,6 @@ namespace korvane::plan {
 
 namespace {
 
-struct FunctionEntry {
-    std::string_view name;
-    FunctionKind kind;
-};
-
-constexpr std::array<FunctionEntry, 21> kFunctions = {{
-    {"count", FunctionKind::Count},       {"sum", FunctionKind::Sum},
-    {"avg", FunctionKind::Avg},           {"min", FunctionKind::Min},
-    {"max", FunctionKind::Max},           {"collect", FunctionKind::Collect},
-    {"id", FunctionKind::Id},             {"type", FunctionKind::Type},
-    {"labels", FunctionKind::Labels},     {"length", FunctionKind::Length},
-    {"size", FunctionKind::Size},         {"exists", FunctionKind::Exists},
-    {"coalesce", FunctionKind::Coalesce}, {"tostring", FunctionKind::ToString},
-    {"haslabel", FunctionKind::HasLabel}, {"tointeger", FunctionKind::ToInteger},
-    {"toint", FunctionKind::ToInteger},   {"tofloat", FunctionKind::ToFloat},
-    {"toboolean", FunctionKind::ToBoolean}, {"tobool", FunctionKind::ToBoolean},
-    {"", FunctionKind::Unknown},
-}};
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    }
-    return true;
-}
-
 void render_literal(const Value& value, std::string& out) {
     switch (value.kind()) {
         case Value::Kind::Null: out += "null"; return;
@@ -97,6 +70,11 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
             out += ')';
             return;
         case ExpressionKind::Unary:
+            if (e.unary_op == UnaryOp::IsNull || e.unary_op == UnaryOp::IsNotNull) {
+                render_into(e.children[0], with_ids, out);
+                out += e.unary_op == UnaryOp::IsNull ? " IS NULL" : " IS NOT NULL";
+                return;
+            }
             out += e.unary_op == UnaryOp::Not ? "NOT " : "-";
             render_into(e.children[0], with_ids, out);
             return;
@@ -105,6 +83,37 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
             render_list("(", ")");
             return;
         case ExpressionKind::List: render_list("[", "]"); return;
+        case ExpressionKind::Map:
+            out += '{';
+            for (size_t i = 0; i < e.children.size(); ++i) {
+                if (i > 0) out += ", ";
+                out += e.keys[i] + ": ";
+                render_into(e.children[i], with_ids, out);
+            }
+            out += '}';
+            return;
+        case ExpressionKind::Index:
+            render_into(e.children[0], with_ids, out);
+            out += '[';
+            render_into(e.children[1], with_ids, out);
+            out += ']';
+            return;
+        case ExpressionKind::Slice:
+            render_into(e.children[0], with_ids, out);
+            out += '[';
+            if (e.flags & kSliceHasFrom) render_into(e.children[1], with_ids, out);
+            out += "..";
+            if (e.flags & kSliceHasTo) render_into(e.children[2], with_ids, out);
+            out += ']';
+            return;
+        case ExpressionKind::Case:
+            out += "CASE";
+            for (const auto& child : e.children) {
+                out += ' ';
+                render_into(child, with_ids, out);
+            }
+            out += " END";
+            return;
         case ExpressionKind::Exists: {
             out += "EXISTS { ";
             std::string plan = render(*e.subquery, with_ids);
@@ -130,26 +139,14 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
 }  // namespace
 
 FunctionKind resolve_function(std::string_view name) {
-    for (const auto& entry : kFunctions) {
-        if (!entry.name.empty() && equals_ignoring_case(name, entry.name)) return entry.kind;
-    }
-    return FunctionKind::Unknown;
-}
-
-bool is_aggregate(FunctionKind kind) {
-    return kind >= FunctionKind::Count && kind <= FunctionKind::Collect;
-}
-
-std::string_view function_name(FunctionKind kind) {
-    for (const auto& entry : kFunctions) {
-        if (entry.kind == kind) return entry.name;
-    }
-    return "";
+    const FunctionInfo* info = find_function(name);
+    return info ? info->kind : FunctionKind::Unknown;
 }
 
 std::string_view binary_op_symbol(BinaryOp op) {
-    static constexpr std::array<std::string_view, 13> kSymbols = {
-        "=", "<>", "<", "<=", ">", ">=", "AND", "OR", "+", "-", "*", "/", "%"};
+    static constexpr std::array<std::string_view, 20> kSymbols = {
+        "=", "<>", "<", "<=", ">", ">=", "AND", "OR", "XOR", "+", "-", "*", "/", "%", "^",
+        "STARTS WITH", "ENDS WITH", "CONTAINS", "IN", "=~"};
     return kSymbols[static_cast<size_t>(op)];
 }
 
@@ -228,17 +225,34 @@ LogicalExpression LogicalExpression::make_exists(LogicalOperator subquery) {
 bool LogicalExpression::operator==(const LogicalExpression& o) const {
     return kind == o.kind && literal == o.literal && variable == o.variable &&
            property == o.property && name == o.name && binary_op == o.binary_op &&
-           unary_op == o.unary_op && function == o.function && children == o.children &&
+           unary_op == o.unary_op && function == o.function && distinct == o.distinct &&
+           flags == o.flags && keys == o.keys && children == o.children &&
            subquery == o.subquery && correlated == o.correlated;
 }
 
-LogicalExpression make_conjunction(std::vector<LogicalExpression> parts) {
-    LogicalExpression result = std::move(parts.front());
-    for (size_t i = 1; i < parts.size(); ++i) {
+namespace {
+
+// Parts [first, last) joined by AND: left-deep for a few, balanced beyond, so that a
+// conjunction of 100,000 labels is 17 levels high.
+LogicalExpression conjoin(std::vector<LogicalExpression>& parts, size_t first, size_t last) {
+    constexpr size_t kLeftDeep = 8;
+    if (last - first > kLeftDeep) {
+        size_t middle = first + (last - first) / 2;
+        return LogicalExpression::make_binary(conjoin(parts, first, middle), BinaryOp::And,
+                                              conjoin(parts, middle, last));
+    }
+    LogicalExpression result = std::move(parts[first]);
+    for (size_t i = first + 1; i < last; ++i) {
         result = LogicalExpression::make_binary(std::move(result), BinaryOp::And,
                                                 std::move(parts[i]));
     }
     return result;
+}
+
+}  // namespace
+
+LogicalExpression make_conjunction(std::vector<LogicalExpression> parts) {
+    return conjoin(parts, 0, parts.size());
 }
 
 std::string render(const LogicalExpression& expression, bool with_ids) {

@@ -12,6 +12,11 @@
 //   List       children = items
 //   Exists     `subquery` (a plan of its own whose variables share the query's id space) and
 //              `correlated`: the outer variables the subquery reads, filled by the binder.
+//   Map        children = values, `keys` = their keys, in the order written
+//   Index      children[0][children[1]]: a list element, a map entry or an entity property
+//   Slice      children[0][children[1]..children[2]]; `flags` say which bounds were written
+//              (an unwritten one is a null literal)
+//   Case       children = [subject] (when, then)... [else]; `flags` say which are present
 // Variables carry ids once the binder has run: the same id means the same value everywhere
 // in the plan, so later stages map ids to columns and never compare names.
 #pragma once
@@ -23,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/function_registry.h"
 #include "common/value.h"
 #include "plan/box.h"
 
@@ -48,24 +54,28 @@ struct PropertyName {
 };
 
 enum class ExpressionKind : uint8_t {
-    Literal, Variable, Property, Parameter, Binary, Unary, Function, List, Exists
-};
-enum class BinaryOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge, And, Or, Add, Sub, Mul, Div, Mod };
-enum class UnaryOp : uint8_t { Not, Neg };
-
-// Functions known to the engine; Unknown keeps the call (it evaluates to no value).
-enum class FunctionKind : uint8_t {
-    Unknown,
-    Count, Sum, Avg, Min, Max, Collect,  // aggregates
-    Id, Type, Labels, Length, Size, Exists, Coalesce, ToString, HasLabel, ToInteger, ToFloat,
-    ToBoolean,
+    Literal, Variable, Property, Parameter, Binary, Unary, Function, List, Exists, Map, Index,
+    Slice, Case
 };
 
-// Case-insensitive lookup: "COUNT" and "count" give Count; "toint" gives ToInteger.
+// LogicalExpression::flags of Slice and Case.
+inline constexpr uint8_t kSliceHasFrom = 1;
+inline constexpr uint8_t kSliceHasTo = 2;
+inline constexpr uint8_t kCaseHasSubject = 1;
+inline constexpr uint8_t kCaseHasElse = 2;
+enum class BinaryOp : uint8_t {
+    Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Add, Sub, Mul, Div, Mod, Pow,
+    StartsWith, EndsWith, Contains, In, Regex
+};
+enum class UnaryOp : uint8_t { Not, Neg, IsNull, IsNotNull };
+
+using korvane::FunctionKind;
+using korvane::function_name;
+using korvane::is_aggregate;
+
+// Case-insensitive lookup in the function registry: "COUNT" and "count" give Count, "toUpper"
+// gives Scalar; Unknown for a name no function has.
 FunctionKind resolve_function(std::string_view name);
-bool is_aggregate(FunctionKind kind);
-// Lower-case canonical name: "count", "tointeger", ...; "" for Unknown.
-std::string_view function_name(FunctionKind kind);
 std::string_view binary_op_symbol(BinaryOp op);  // "=", "<>", "AND", "+", ...
 
 struct LogicalExpression {
@@ -77,6 +87,9 @@ struct LogicalExpression {
     BinaryOp binary_op = BinaryOp::Eq;
     UnaryOp unary_op = UnaryOp::Not;
     FunctionKind function = FunctionKind::Unknown;
+    bool distinct = false;  // an aggregate over distinct values
+    uint8_t flags = 0;
+    std::vector<std::string> keys;
     std::vector<LogicalExpression> children;
     Box<LogicalOperator> subquery;
     std::vector<VariableRef> correlated;
@@ -95,7 +108,8 @@ struct LogicalExpression {
     bool operator==(const LogicalExpression&) const;
 };
 
-// Conjunction of the parts, left-deep; the parts must be non-empty.
+// Conjunction of the parts (left-deep up to eight, balanced beyond); the parts must be
+// non-empty.
 LogicalExpression make_conjunction(std::vector<LogicalExpression> parts);
 
 // GQL-like text: n.age > 30 renders as (n.age > 30), strings in single quotes. With ids,

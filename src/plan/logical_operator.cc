@@ -96,20 +96,85 @@ struct LineRenderer {
         }
         return out + "]";
     }
-    std::string operator()(const CreateNodeOp& op) const {
-        std::string out = "CreateNode " + var(op.variable, with_ids) +
-                          join_labels(op.labels, ':', ':');
-        if (op.properties.empty()) return out;
-        out += " {";
-        for (size_t i = 0; i < op.properties.size(); ++i) {
+    std::string assignments(const PropertyAssignments& properties) const {
+        if (properties.empty()) return "";
+        std::string out = " {";
+        for (size_t i = 0; i < properties.size(); ++i) {
             out += i > 0 ? ", " : "";
-            out += op.properties[i].first.text + ": " + render(op.properties[i].second, with_ids);
+            out += properties[i].first.text + ": " + render(properties[i].second, with_ids);
         }
         return out + "}";
     }
+    std::string operator()(const CreateOp& op) const {
+        std::string out = "Create";
+        for (const auto& node : op.nodes) {
+            out += " (" + var(node.variable, with_ids) + join_labels(node.labels, ':', ':') +
+                   assignments(node.properties) + ")";
+        }
+        for (const auto& edge : op.edges) {
+            out += " (" + var(edge.from, with_ids) + ")-[" + var(edge.variable, with_ids) + ":" +
+                   edge.type + assignments(edge.properties) + "]->(" + var(edge.to, with_ids) +
+                   ")";
+        }
+        return out;
+    }
+    std::string operator()(const UnwindOp& op) const {
+        return "Unwind " + render(op.list, with_ids) + " AS " + var(op.variable, with_ids);
+    }
+    std::string operator()(const UnionOp& op) const { return op.all ? "Union All" : "Union"; }
     std::string operator()(const DeleteNodeOp& op) const {
         return "DeleteNode " + var(op.variable, with_ids);
     }
+    std::string items(const std::vector<SetItemSpec>& items) const {
+        std::string out;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto& item = items[i];
+            out += (i > 0 ? ", " : " ") + var(item.variable, with_ids);
+            switch (item.kind) {
+                case SetItemSpec::Kind::Property:
+                    out += "." + item.property;
+                    out += item.value ? " = " + render(*item.value, with_ids) : " removed";
+                    break;
+                case SetItemSpec::Kind::Replace: out += " = " + render(*item.value, with_ids); break;
+                case SetItemSpec::Kind::Merge: out += " += " + render(*item.value, with_ids); break;
+                case SetItemSpec::Kind::AddLabels: out += join_labels(item.labels, ':', ':'); break;
+                case SetItemSpec::Kind::RemoveLabels:
+                    out += " without" + join_labels(item.labels, ':', ':');
+                    break;
+            }
+        }
+        return out;
+    }
+    std::string operator()(const SetOp& op) const { return "Set" + items(op.items); }
+    std::string operator()(const DeleteOp& op) const {
+        std::string out = op.detach ? "DetachDelete" : "Delete";
+        for (size_t i = 0; i < op.targets.size(); ++i) {
+            out += (i > 0 ? ", " : " ") + var(op.targets[i], with_ids);
+        }
+        return out;
+    }
+    std::string operator()(const MergeOp& op) const {
+        std::string out = "Merge ";
+        for (size_t i = 0; i < op.nodes.size(); ++i) {
+            const auto& node = op.nodes[i];
+            out += "(" + var(node.variable, with_ids) + join_labels(node.labels, ':', ':') +
+                   assignments(node.properties) + ")";
+            if (i < op.edges.size()) {
+                const auto& edge = op.edges[i];
+                const bool in = edge.direction == ExpandDirection::Incoming;
+                const bool out_edge = edge.direction == ExpandDirection::Outgoing;
+                out += std::string(in ? "<-[" : "-[") + var(edge.variable, with_ids) + ":" +
+                       edge.type + assignments(edge.properties) + (out_edge ? "]->" : "]-");
+            }
+        }
+        if (!op.on_create.empty()) out += " on create" + items(op.on_create);
+        if (!op.on_match.empty()) out += " on match" + items(op.on_match);
+        return out;
+    }
+    std::string operator()(const ForeachOp& op) const {
+        return "Foreach " + var(op.variable, with_ids) + " in " + render(op.list, with_ids);
+    }
+    std::string operator()(const ArgumentOp&) const { return "Argument"; }
 };
 
 void render_tree(const LogicalOperator& op, bool with_ids, size_t depth, std::string& out) {
@@ -138,9 +203,10 @@ std::string render(const LogicalOperator& root, bool with_ids) {
 }
 
 std::string_view operator_name(OperatorKind kind) {
-    static constexpr std::array<std::string_view, 14> kNames = {
+    static constexpr std::array<std::string_view, 21> kNames = {
         "Empty", "NodeScan", "Expand", "Filter", "Project", "Join", "Aggregate", "Sort",
-        "Skip", "Limit", "Distinct", "Return", "CreateNode", "DeleteNode"};
+        "Skip", "Limit", "Distinct", "Return", "Create", "DeleteNode", "Unwind", "Union",
+        "Set", "Delete", "Merge", "Foreach", "Argument"};
     return kNames[static_cast<size_t>(kind)];
 }
 

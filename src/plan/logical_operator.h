@@ -23,8 +23,11 @@
 //               arithmetic on them); it must evaluate to a non-negative integer
 //   Distinct    1 input: removes duplicate rows over every variable of the input
 //   Return      1 input: the query's result columns, `column` being the output name
-//   CreateNode  0 or 1 input: creates one node per input row (once without input)
+//   Create      1 input: per input row, creates `nodes` then `edges`, binding each new
+//               entity to its variable
 //   DeleteNode  1 input: deletes the node bound to `variable`
+//   Unwind      1 input: one row per element of `list`, the element bound to `variable`
+//   Union       2 inputs with the same columns: the rows of both (then Distinct unless `all`)
 //
 // Variable ids (filled by the binder) index LogicalPlan::variables. A physical planner walks
 // the tree bottom-up (inputs first), keeps one column per variable id, and resolves every
@@ -127,24 +130,105 @@ struct ReturnOp {
     std::vector<ReturnItem> items;
     bool operator==(const ReturnOp&) const = default;
 };
-struct CreateNodeOp {
+using PropertyAssignments = std::vector<std::pair<PropertyName, LogicalExpression>>;
+struct CreateNodeSpec {
     VariableRef variable;
     std::vector<std::string> labels;
-    std::vector<std::pair<PropertyName, LogicalExpression>> properties;
-    bool operator==(const CreateNodeOp&) const = default;
+    PropertyAssignments properties;
+    bool operator==(const CreateNodeSpec&) const = default;
+};
+struct CreateEdgeSpec {
+    VariableRef variable;
+    VariableRef from;
+    VariableRef to;
+    std::string type;
+    PropertyAssignments properties;
+    bool operator==(const CreateEdgeSpec&) const = default;
+};
+// The nodes first, then the edges, whose ends are bound below or among `nodes`.
+struct CreateOp {
+    std::vector<CreateNodeSpec> nodes;
+    std::vector<CreateEdgeSpec> edges;
+    bool operator==(const CreateOp&) const = default;
+};
+struct UnwindOp {
+    LogicalExpression list;
+    VariableRef variable;
+    bool operator==(const UnwindOp&) const = default;
+};
+struct UnionOp {
+    bool all = false;
+    bool operator==(const UnionOp&) const = default;
 };
 struct DeleteNodeOp {
     VariableRef variable;
     bool operator==(const DeleteNodeOp&) const = default;
 };
 
+// One item of SET or REMOVE on a bound node or edge variable.
+struct SetItemSpec {
+    enum class Kind : uint8_t { Property, Replace, Merge, AddLabels, RemoveLabels };
+    Kind kind = Kind::Property;
+    VariableRef variable;
+    std::string property;                    // Property
+    std::optional<LogicalExpression> value;  // Property (absent: REMOVE, the property goes),
+                                             // Replace, Merge
+    std::vector<std::string> labels;         // AddLabels, RemoveLabels
+    bool operator==(const SetItemSpec&) const = default;
+};
+struct SetOp {
+    std::vector<SetItemSpec> items;
+    bool operator==(const SetOp&) const = default;
+};
+// Deletes the nodes and edges the variables `targets` hold.
+struct DeleteOp {
+    bool detach = false;
+    std::vector<VariableRef> targets;
+    bool operator==(const DeleteOp&) const = default;
+};
+struct MergeNodeSpec {
+    VariableRef variable;
+    bool bound = false;  // bound below; else introduced here
+    std::vector<std::string> labels;
+    PropertyAssignments properties;
+    bool operator==(const MergeNodeSpec&) const = default;
+};
+// Connects nodes[i] and nodes[i + 1] of its MergeOp.
+struct MergeEdgeSpec {
+    VariableRef variable;
+    std::string type;
+    ExpandDirection direction = ExpandDirection::Outgoing;
+    PropertyAssignments properties;
+    bool operator==(const MergeEdgeSpec&) const = default;
+};
+// A path pattern matched as a whole or created as a whole (its unbound part).
+struct MergeOp {
+    std::vector<MergeNodeSpec> nodes;
+    std::vector<MergeEdgeSpec> edges;
+    std::vector<SetItemSpec> on_create;
+    std::vector<SetItemSpec> on_match;
+    bool operator==(const MergeOp&) const = default;
+};
+// Two inputs: the rows, and the body, run per element with the row's variables and `variable`
+// bound; its leaf is an Argument.
+struct ForeachOp {
+    VariableRef variable;
+    LogicalExpression list;
+    bool operator==(const ForeachOp&) const = default;
+};
+// The leaf of a FOREACH body: the enclosing row plus the element.
+struct ArgumentOp {
+    bool operator==(const ArgumentOp&) const = default;
+};
+
 // Alternatives in the order of OperatorKind.
 using OperatorPayload =
     std::variant<EmptyOp, NodeScanOp, ExpandOp, FilterOp, ProjectOp, JoinOp, AggregateOp, SortOp,
-                 SkipOp, LimitOp, DistinctOp, ReturnOp, CreateNodeOp, DeleteNodeOp>;
+                 SkipOp, LimitOp, DistinctOp, ReturnOp, CreateOp, DeleteNodeOp, UnwindOp, UnionOp,
+                 SetOp, DeleteOp, MergeOp, ForeachOp, ArgumentOp>;
 enum class OperatorKind : uint8_t {
     Empty, NodeScan, Expand, Filter, Project, Join, Aggregate, Sort, Skip, Limit, Distinct,
-    Return, CreateNode, DeleteNode
+    Return, Create, DeleteNode, Unwind, Union, Set, Delete, Merge, Foreach, Argument
 };
 
 struct LogicalOperator {

@@ -32,9 +32,23 @@ void collect_outputs(const LogicalOperator& op, std::vector<VariableId>& out) {
             for (const auto& key : op.as<AggregateOp>().group_by) out.push_back(key.output.id);
             for (const auto& agg : op.as<AggregateOp>().aggregates) out.push_back(agg.output.id);
             return;
-        case OperatorKind::CreateNode:
-            if (!op.inputs.empty()) collect_outputs(op.input(), out);
-            out.push_back(op.as<CreateNodeOp>().variable.id);
+        case OperatorKind::Create:
+            collect_outputs(op.input(), out);
+            for (const auto& node : op.as<CreateOp>().nodes) out.push_back(node.variable.id);
+            for (const auto& edge : op.as<CreateOp>().edges) out.push_back(edge.variable.id);
+            return;
+        case OperatorKind::Unwind:
+            collect_outputs(op.input(), out);
+            out.push_back(op.as<UnwindOp>().variable.id);
+            return;
+        case OperatorKind::Union: collect_outputs(op.input(0), out); return;
+        case OperatorKind::Foreach: collect_outputs(op.input(0), out); return;
+        case OperatorKind::Merge:
+            collect_outputs(op.input(), out);
+            for (const auto& node : op.as<MergeOp>().nodes) {
+                if (!node.bound) out.push_back(node.variable.id);
+            }
+            for (const auto& edge : op.as<MergeOp>().edges) out.push_back(edge.variable.id);
             return;
         case OperatorKind::Empty: return;
         default:

@@ -5,15 +5,33 @@ namespace korvane::plan {
 
 namespace {
 
-BinaryOp binary_op_of(gql::BinaryOperator op) {
-    // The syntax tree's operators are a prefix of the logical ones, in the same order.
-    return static_cast<BinaryOp>(op);
+using E = LogicalExpression;
+
+// The right operand of the last comparison in `chain` (a comparison, or an AND of them).
+const E* last_compared(const E& chain) {
+    const E* e = &chain;
+    if (e->kind == ExpressionKind::Binary && e->binary_op == BinaryOp::And) e = &e->children[1];
+    if (e->kind != ExpressionKind::Binary || e->children.size() != 2) return nullptr;
+    return &e->children[1];
+}
+
+// The construct's name in "... is not supported" errors.
+std::string_view unsupported_name(const gql::Expression& e) {
+    return std::visit(
+        [](const auto& node) -> std::string_view {
+            using T = std::decay_t<decltype(node)>;
+            if constexpr (std::is_same_v<T, gql::ListComprehension>) return "A list comprehension";
+            if constexpr (std::is_same_v<T, gql::Quantifier>) return "A quantifier";
+            if constexpr (std::is_same_v<T, gql::Reduce>) return "reduce";
+            if constexpr (std::is_same_v<T, gql::MapProjection>) return "A map projection";
+            return "This expression";
+        },
+        e.node);
 }
 
 }  // namespace
 
 Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Expression& expression) {
-    using E = LogicalExpression;
     const auto& node = expression.node;
     if (auto* literal = std::get_if<gql::Literal>(&node)) return E::make_literal(literal->value);
     if (auto* variable = std::get_if<gql::Variable>(&node)) return E::make_variable(variable->name);
@@ -21,22 +39,116 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
         return E::make_parameter(parameter->name);
     }
     if (auto* access = std::get_if<gql::PropertyAccess>(&node)) {
-        return E::make_property(access->variable, access->property);
+        if (auto* base = std::get_if<gql::Variable>(&access->base->node)) {
+            return E::make_property(base->name, access->property);
+        }
+        // expr.key reads like expr['key'].
+        auto base = translate_expression(*access->base);
+        if (!base) return base;
+        E e;
+        e.kind = ExpressionKind::Index;
+        e.children.push_back(std::move(*base));
+        e.children.push_back(E::make_literal(Value(access->property)));
+        return e;
+    }
+    if (auto* map = std::get_if<gql::MapExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Map;
+        for (const auto& [key, item] : map->entries) {
+            auto translated = translate_expression(item);
+            if (!translated) return translated;
+            e.keys.push_back(key);
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* index = std::get_if<gql::IndexExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Index;
+        for (const auto* part : {index->base.get(), index->index.get()}) {
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* slice = std::get_if<gql::SliceExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Slice;
+        e.flags = (slice->from ? kSliceHasFrom : 0) | (slice->to ? kSliceHasTo : 0);
+        for (const auto* part : {slice->base.get(), slice->from.get(), slice->to.get()}) {
+            if (!part) {
+                e.children.push_back(E::make_literal(Value()));
+                continue;
+            }
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* choice = std::get_if<gql::CaseExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Case;
+        e.flags = (choice->subject ? kCaseHasSubject : 0) | (choice->otherwise ? kCaseHasElse : 0);
+        std::vector<const gql::Expression*> parts;
+        if (choice->subject) parts.push_back(choice->subject.get());
+        for (const auto& alternative : choice->alternatives) {
+            parts.push_back(alternative.when.get());
+            parts.push_back(alternative.then.get());
+        }
+        if (choice->otherwise) parts.push_back(choice->otherwise.get());
+        for (const auto* part : parts) {
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
     }
     if (auto* binary = std::get_if<gql::BinaryExpression>(&node)) {
+        if (!binary->left) {
+            return semantic_error("A comparison chain lost its left operand", expression.span);
+        }
         auto left = translate_expression(*binary->left);
         if (!left) return left;
+        auto op = static_cast<BinaryOp>(binary->op);
+        const auto* link = std::get_if<gql::BinaryExpression>(&binary->right->node);
+        if (link && !link->left) {
+            // a < b < c: the link compares b, the previous comparison's right operand.
+            const E* shared = last_compared(*left);
+            if (!shared) return semantic_error("Invalid comparison chain", expression.span);
+            auto compared = translate_expression(*link->right);
+            if (!compared) return compared;
+            E second = E::make_binary(*shared, static_cast<BinaryOp>(link->op), std::move(*compared));
+            return E::make_binary(std::move(*left), BinaryOp::And, std::move(second));
+        }
         auto right = translate_expression(*binary->right);
         if (!right) return right;
-        return E::make_binary(std::move(*left), binary_op_of(binary->op), std::move(*right));
+        return E::make_binary(std::move(*left), op, std::move(*right));
     }
     if (auto* unary = std::get_if<gql::UnaryExpression>(&node)) {
         auto operand = translate_expression(*unary->operand);
         if (!operand) return operand;
-        auto op = unary->op == gql::UnaryOperator::Not ? UnaryOp::Not : UnaryOp::Neg;
-        return E::make_unary(op, std::move(*operand));
+        if (unary->op == gql::UnaryOperator::Plus) return operand;
+        return E::make_unary(static_cast<UnaryOp>(unary->op), std::move(*operand));
     }
     if (auto* call = std::get_if<gql::FunctionCall>(&node)) {
+        const FunctionInfo* info = find_function(call->name);
+        if (!info) {
+            return semantic_error("Unknown function '" + call->name + "'", expression.span);
+        }
+        const size_t count = call->args.size();
+        if (count < info->min_args || (info->max_args != kAnyCount && count > info->max_args)) {
+            return semantic_error("Wrong number of arguments for function '" + call->name + "'",
+                                  expression.span);
+        }
+        if (call->star && info->kind != FunctionKind::Count) {
+            return semantic_error("Only count may take *", expression.span);
+        }
+        if (call->distinct && !is_aggregate(info->kind)) {
+            return semantic_error("DISTINCT is only allowed in aggregate functions",
+                                  expression.span);
+        }
         std::vector<E> args;
         args.reserve(call->args.size());
         for (const auto& arg : call->args) {
@@ -44,7 +156,9 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
             if (!translated) return translated;
             args.push_back(std::move(*translated));
         }
-        return E::make_function(call->name, std::move(args));
+        E e = E::make_function(call->name, std::move(args));
+        e.distinct = call->distinct;
+        return e;
     }
     if (auto* list = std::get_if<gql::ListExpression>(&node)) {
         std::vector<E> items;
@@ -56,25 +170,23 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
         }
         return E::make_list(std::move(items));
     }
-    const auto& exists = std::get<gql::ExistsSubquery>(node);
-    auto subquery = translate_subquery_to_operator(*exists.query);
-    if (!subquery) return fail(subquery.error());
-    return E::make_exists(std::move(*subquery));
-}
-
-Result<LogicalOperator> GqlTranslator::translate_subquery_to_operator(
-    const gql::QueryStatement& query) {
-    LogicalOperator plan{EmptyOp{}, {}};
-    Scope scope;
-    for (const auto& clause : query.match_clauses) {
-        auto next = add_match_clause(std::move(plan), clause, scope);
-        if (!next) return next;
-        plan = std::move(*next);
+    if (auto* test = std::get_if<gql::LabelTest>(&node)) {
+        auto operand = translate_expression(*test->operand);
+        if (!operand) return operand;
+        std::vector<E> parts;
+        for (const auto& label : test->labels) {
+            std::vector<E> args{*operand, E::make_literal(Value(label))};
+            parts.push_back(E::make_function("haslabel", std::move(args)));
+        }
+        return make_conjunction(std::move(parts));
     }
-    if (!query.where) return plan;
-    auto predicate = translate_expression(*query.where);
-    if (!predicate) return fail(predicate.error());
-    return make_unary_operator(FilterOp{std::move(*predicate)}, std::move(plan));
+    if (auto* exists = std::get_if<gql::ExistsSubquery>(&node)) {
+        auto subquery = translate_exists(*exists->query);
+        if (!subquery) return fail(subquery.error());
+        return E::make_exists(std::move(*subquery));
+    }
+    return semantic_error(std::string(unsupported_name(expression)) + " is not supported",
+                          expression.span);
 }
 
 }  // namespace korvane::plan

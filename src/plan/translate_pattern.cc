@@ -48,26 +48,64 @@ LogicalOperator join(LogicalOperator left, LogicalOperator right, JoinType type,
 
 }  // namespace
 
-Result<LogicalOperator> GqlTranslator::add_match_clause(LogicalOperator plan,
-                                                        const gql::MatchClause& clause,
-                                                        Scope& scope) {
-    if (clause.patterns.empty()) return fail(Error::internal("Empty MATCH clause"));
-    bool standalone = clause.optional && plan.kind() != OperatorKind::Empty;
-    Scope clause_scope;
+Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClause& clause) {
+    for (const auto& pattern : clause.patterns) {
+        if (pattern.path_variable || pattern.path_function) {
+            return semantic_error("Path variables are not supported", pattern.span);
+        }
+        for (const auto& edge : pattern.edges) {
+            if (edge.length) return semantic_error("Variable-length edges are not supported", edge.span);
+        }
+    }
+    Scope& scope = building.scope;
+    bool standalone = clause.optional;
+    std::optional<LogicalExpression> condition;
+    if (clause.where) {
+        auto predicate = translate_expression(*clause.where);
+        if (!predicate) return fail(predicate.error());
+        condition = std::move(*predicate);
+    }
+    // An optional part whose condition reads the required part's variables extends the
+    // required rows and is joined back to them on all their variables.
+    bool extends_required = false;
+    if (standalone && condition) {
+        for_each_variable(*condition, [&](const VariableRef& ref) {
+            if (in_scope(scope, ref.name)) extends_required = true;
+        });
+    }
+    Scope clause_scope = extends_required ? scope : Scope{};
     Scope& target_scope = standalone ? clause_scope : scope;
-    LogicalOperator target = standalone ? LogicalOperator{EmptyOp{}, {}} : std::move(plan);
+    LogicalOperator target = !standalone      ? std::move(building.plan)
+                             : extends_required ? LogicalOperator(building.plan)
+                                                : LogicalOperator{EmptyOp{}, {}};
     for (const auto& pattern : clause.patterns) {
         auto next = add_pattern(std::move(target), pattern, target_scope);
-        if (!next) return next;
+        if (!next) return fail(next.error());
         target = std::move(*next);
     }
-    if (!standalone) return target;
-    LogicalOperator joined = join(std::move(plan), std::move(target), JoinType::Left, scope,
-                                  clause_scope);
+    if (condition) {
+        // The condition belongs to the clause: for OPTIONAL MATCH it decides which optional
+        // rows join, never which required rows survive.
+        target = make_unary_operator(FilterOp{std::move(*condition)}, std::move(target));
+    }
+    if (!standalone) {
+        building.plan = std::move(target);
+        return {};
+    }
+    building.plan = join(std::move(building.plan), std::move(target), JoinType::Left, scope,
+                         clause_scope);
     for (auto& name : clause_scope) {
         if (!in_scope(scope, name)) scope.push_back(std::move(name));
     }
-    return joined;
+    return {};
+}
+
+Result<LogicalOperator> GqlTranslator::translate_exists(const gql::SingleQuery& query) {
+    Building building;
+    for (const auto& clause : query.clauses) {
+        if (auto ok = add_clause(building, clause); !ok) return fail(ok.error());
+    }
+    return std::move(building.plan);
 }
 
 Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
@@ -117,7 +155,16 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
         };
         std::string to_name = edge.target.variable ? *edge.target.variable : fresh_name();
         ExpandOp expand{{from, {}}, std::nullopt, {}, direction_of(edge.direction), edge.types};
-        if (edge.variable) expand.edge = VariableRef{bind_fresh(*edge.variable), {}};
+        std::optional<std::string> edge_name = edge.variable;
+        if (!edge_name && !edge.properties.empty()) edge_name = fresh_name();
+        if (edge_name) expand.edge = VariableRef{bind_fresh(*edge_name), {}};
+        for (const auto& [key, value] : edge.properties) {
+            auto translated = translate_expression(value);
+            if (!translated) return fail(translated.error());
+            conditions.push_back(LogicalExpression::make_binary(
+                LogicalExpression::make_property(*edge_name, key), BinaryOp::Eq,
+                std::move(*translated)));
+        }
         expand.to = {bind_fresh(to_name), {}};
         auto target_conditions = node_conditions(edge.target, to_name, 0);
         if (!target_conditions) return fail(target_conditions.error());
@@ -137,6 +184,10 @@ Result<std::vector<LogicalExpression>> GqlTranslator::node_conditions(
         args.push_back(LogicalExpression::make_variable(variable));
         args.push_back(LogicalExpression::make_literal(Value(node.labels[i])));
         conditions.push_back(LogicalExpression::make_function("haslabel", std::move(args)));
+    }
+    if (node.parameter_map) {
+        return semantic_error("A parameter map is not supported in a MATCH pattern",
+                              node.parameter_map->span);
     }
     for (const auto& [key, value] : node.properties) {
         auto translated = translate_expression(value);

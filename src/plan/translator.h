@@ -1,19 +1,28 @@
-// Translator: maps the syntax tree of one statement onto a logical plan, clause by clause.
-// Names stay names here (the binder gives them ids); functions are resolved to kinds and
-// literals to Values, so nothing later re-reads the text.
+// Translator: maps the syntax tree of one statement onto a logical plan, clause by clause:
+// each clause is one rule that extends the plan built so far. Names stay names here (the
+// binder gives them ids); functions are resolved to kinds and literals to Values, so nothing
+// later re-reads the text.
 //
-// Shapes it produces:
+// Rules (translate_*.cc):
 //   MATCH         per pattern: NodeScan of the start node (first label), a Filter for its
 //                 other labels and its property map, then per edge an Expand (every listed
 //                 type) and a Filter for the target's labels and map. A pattern that starts at
 //                 a bound variable expands from it; a pattern sharing variables with the
-//                 plan so far is joined on them (Inner), or crossed when it shares none.
-//                 OPTIONAL MATCH builds its patterns apart and left-joins them on shared ones.
-//   WHERE         Filter.
-//   WITH          Project (Aggregate below it when an item aggregates), Filter, Distinct.
+//                 plan so far is joined on them (Inner), or crossed when it shares none. The
+//                 clause's WHERE filters its rows. OPTIONAL MATCH builds its patterns and its
+//                 WHERE apart and left-joins them on shared variables.
+//   UNWIND        Unwind.
+//   WITH          [Aggregate], Project, [Distinct], [Sort], [Skip], [Limit], [Filter].
 //   RETURN        without aggregates or DISTINCT: Sort, Skip, Limit, Return. Otherwise:
 //                 [Aggregate], Project, [Distinct], [Sort], [Skip], [Limit], Return.
-//   INSERT        one CreateNode per node pattern, chained, under a Return of their variables.
+//   CREATE/INSERT one Create per clause holding every new node and edge of its patterns.
+//   SET/REMOVE    Set with the clause's items.
+//   [DETACH] DELETE  Delete of the listed variables.
+//   MERGE         Merge of the pattern with its ON CREATE / ON MATCH items.
+//   FOREACH       Foreach over the plan so far and the body's plan, which starts at Argument.
+//   A query ending in CREATE returns the variables of its created nodes; one ending in
+//   another updating clause returns no rows.
+//   UNION         Union of the parts' plans, under Distinct unless ALL.
 //   DELETE        DeleteNode over a NodeScan of the first variable, wrapped per further one.
 #pragma once
 
@@ -28,8 +37,13 @@
 
 namespace korvane::plan {
 
+// Bound on the height of a statement's plan, which later stages walk recursively: about
+// 2,000 hops of one path, or 1,300 WITH clauses. Flat lists (patterns of one CREATE, labels,
+// list items) do not add height.
+inline constexpr size_t kMaxPlanHeight = 4000;
+
 // Parses and translates one query text. Syntax errors come back unchanged; the translator's
-// own failures are internal errors (unsupported statements) or semantic query errors.
+// own failures are semantic query errors.
 Result<LogicalPlan> translate(std::string_view text);
 
 // True when an aggregate function call occurs in the expression (subqueries excluded).
@@ -37,20 +51,31 @@ bool contains_aggregate(const LogicalExpression& expression);
 
 class GqlTranslator {
 public:
+    explicit GqlTranslator(std::string_view source = {}) : source_(source) {}
+
     Result<LogicalOperator> translate(const gql::Statement& statement);
     Result<LogicalExpression> translate_expression(const gql::Expression& expression);
-    Result<LogicalOperator> translate_subquery_to_operator(const gql::QueryStatement& query);
 
 private:
     // Names bound by the plan under construction, in binding order.
     using Scope = std::vector<std::string>;
+    // The plan under construction and what it binds.
+    struct Building {
+        LogicalOperator plan{EmptyOp{}, {}};
+        Scope scope;
+        // Variables of the nodes the last updating clause created, for a query ending there.
+        std::vector<VariableRef> created;
+        bool ends_with_update = false;
+        size_t depth = 0;  // a bound on the plan's height so far
+    };
 
     Result<LogicalOperator> translate_query(const gql::QueryStatement& query);
-    Result<LogicalOperator> translate_insert(const gql::InsertStatement& insert);
+    Result<LogicalOperator> translate_single_query(const gql::SingleQuery& query);
+    Status add_clause(Building& building, const gql::Clause& clause);
     LogicalOperator translate_delete(const gql::DeleteStatement& del);
 
-    Result<LogicalOperator> add_match_clause(LogicalOperator plan, const gql::MatchClause& clause,
-                                             Scope& scope);
+    // MATCH (translate_pattern.cc).
+    Status add_match_clause(Building& building, const gql::MatchClause& clause);
     Result<LogicalOperator> add_pattern(LogicalOperator plan, const gql::Pattern& pattern,
                                         Scope& scope);
     Result<LogicalOperator> add_edges(LogicalOperator plan, std::string from,
@@ -60,24 +85,50 @@ private:
     Result<std::vector<LogicalExpression>> node_conditions(const gql::NodePattern& node,
                                                            const std::string& variable,
                                                            size_t first_label);
+    Result<LogicalOperator> translate_exists(const gql::SingleQuery& query);
 
-    Result<LogicalOperator> add_with(LogicalOperator plan, const gql::WithClause& with,
-                                     Scope& scope);
-    Result<LogicalOperator> add_return(LogicalOperator plan, const gql::ReturnClause& ret);
-    Result<LogicalOperator> add_return_plain(LogicalOperator plan, const gql::ReturnClause& ret,
-                                             std::vector<ReturnItem> items);
+    // UNWIND and CREATE (translate_update.cc).
+    Status add_unwind(Building& building, const gql::UnwindClause& unwind);
+    Status add_create(Building& building, const gql::CreateClause& create);
+    Result<PropertyAssignments> translate_properties(const gql::PropertyMap& map);
+
+    // SET, REMOVE, DELETE, MERGE and FOREACH (translate_write.cc).
+    Status add_set(Building& building, const std::vector<gql::SetItem>& items, bool removing);
+    Status add_delete(Building& building, const gql::DeleteClause& clause);
+    Status add_merge(Building& building, const gql::MergeClause& clause);
+    Status add_foreach(Building& building, const gql::ForeachClause& clause);
+    Result<SetItemSpec> translate_set_item(const gql::SetItem& item, bool removing);
+    Result<std::vector<SetItemSpec>> translate_set_items(const std::vector<gql::SetItem>& items,
+                                                         const Scope& scope, bool removing);
+    Result<MergeNodeSpec> merge_node(const gql::NodePattern& node, bool lone, Scope& scope);
+    // Marks the plan as ending in an update that returns no rows.
+    static void end_with_update(Building& building);
+
+    // WITH and RETURN (translate_projection.cc).
+    Status add_with(Building& building, const gql::WithClause& with);
+    Status add_return(Building& building, const gql::ReturnClause& ret);
+    // The items of a projection body with `*` expanded into the variables in scope.
+    Result<std::vector<gql::ReturnItem>> expand_star(const gql::ProjectionBody& body,
+                                                     const Scope& scope);
+    Result<LogicalOperator> add_ordering(LogicalOperator plan, const gql::ProjectionBody& body,
+                                         const std::vector<LogicalExpression>& translated,
+                                         const std::vector<std::optional<std::string>>& aliases,
+                                         const std::vector<VariableRef>& outputs,
+                                         bool projected);
     // Projects the items (aggregating first when one aggregates); `outputs` receives the
     // variable each item is bound to.
     Result<LogicalOperator> project_items(LogicalOperator plan,
-                                          const std::vector<gql::ReturnItem>& items,
+                                          const std::vector<std::optional<std::string>>& aliases,
                                           std::vector<LogicalExpression> translated,
                                           std::vector<VariableRef>& outputs);
-    Result<LogicalOperator> add_skip_limit(LogicalOperator plan, const gql::ReturnClause& ret);
+    Result<LogicalOperator> add_skip_limit(LogicalOperator plan, const gql::ProjectionBody& body);
 
     Result<std::vector<LogicalExpression>> translate_all(
         const std::vector<gql::ReturnItem>& items);
+    std::unexpected<Error> semantic_error(std::string message, SourceSpan span) const;
     std::string fresh_name();
 
+    std::string_view source_;
     uint32_t anonymous_count_ = 0;
 };
 

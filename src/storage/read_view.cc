@@ -4,10 +4,13 @@
 
 namespace korvane {
 
+bool ReadView::snapshot_node_visible(NodeId id) const {
+    const NodeSlot* slot = store_->node_slot(id);
+    return slot && slot->life.visible_at(snapshot_);
+}
+
 bool ReadView::node_has_label(NodeId id, uint32_t label) const {
-    if (const WriteSet::CreatedNode* node = created(id)) {
-        return std::find(node->labels.begin(), node->labels.end(), label) != node->labels.end();
-    }
+    if (const OverlayNode* entry = overlay_node(id)) return entry->has_label(label);
     const NodeSlot* slot = store_->node_slot(id);
     if (!slot) return false;
     if (!current(slot->life)) {
@@ -19,8 +22,8 @@ bool ReadView::node_has_label(NodeId id, uint32_t label) const {
 }
 
 void ReadView::node_labels(NodeId id, std::vector<uint32_t>& out) const {
-    if (const WriteSet::CreatedNode* node = created(id)) {
-        out.insert(out.end(), node->labels.begin(), node->labels.end());
+    if (const OverlayNode* entry = overlay_node(id)) {
+        out.insert(out.end(), entry->labels.begin(), entry->labels.end());
         return;
     }
     const NodeSlot* slot = store_->node_slot(id);
@@ -36,12 +39,7 @@ void ReadView::node_labels(NodeId id, std::vector<uint32_t>& out) const {
 }
 
 const Value* ReadView::versioned_node_property(NodeId id, uint32_t key) const {
-    if (const WriteSet::CreatedNode* node = created(id)) {
-        for (const auto& [k, v] : node->properties) {
-            if (k == key) return &v;
-        }
-        return nullptr;
-    }
+    if (const OverlayNode* entry = overlay_node(id)) return entry->property(key);
     const NodeSlot* slot = store_->node_slot(id);
     if (!slot) return nullptr;
     if (!current(slot->life)) {
@@ -53,6 +51,7 @@ const Value* ReadView::versioned_node_property(NodeId id, uint32_t key) const {
 }
 
 const Value* ReadView::edge_property(EdgeId id, uint32_t key) const {
+    if (const OverlayEdge* entry = overlay_edge(id)) return entry->property(key);
     const EdgeSlot* slot = store_->edge_slot(id);
     if (!slot) return nullptr;
     if (!current(slot->life)) {
@@ -61,6 +60,17 @@ const Value* ReadView::edge_property(EdgeId id, uint32_t key) const {
         }
     }
     return store_->edge_properties().get(id.value, key);
+}
+
+std::vector<NodeId> ReadView::overlay_label_gains(uint32_t label) const {
+    std::vector<NodeId> gains;
+    const NodeBitmap* members = store_->label_members(label);
+    overlay_->for_each_node_entry([&](NodeId id, const OverlayNode& entry) {
+        if (entry.created || entry.deleted || !entry.has_label(label)) return;
+        if (!members || !members->test(id.value)) gains.push_back(id);
+    });
+    std::sort(gains.begin(), gains.end());
+    return gains;
 }
 
 uint64_t ReadView::degree(NodeId id, Direction direction) const {
@@ -78,14 +88,18 @@ uint64_t ReadView::degree(NodeId id, Direction direction) const {
 }
 
 uint64_t ReadView::node_count() const {
-    if (at_newest() && !overlay_changes()) return store_->node_count();
+    if (at_newest()) {
+        return store_->node_count() + (overlay_ ? overlay_->node_delta() : 0);
+    }
     uint64_t count = 0;
     for_each_node([&](NodeId) { ++count; });
     return count;
 }
 
 uint64_t ReadView::edge_count() const {
-    if (at_newest() && !overlay_changes()) return store_->edge_count();
+    if (at_newest()) {
+        return store_->edge_count() + (overlay_ ? overlay_->edge_delta() : 0);
+    }
     uint64_t count = 0;
     for_each_edge_id([&](EdgeId) { ++count; });
     return count;

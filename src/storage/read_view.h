@@ -1,39 +1,38 @@
 // ReadView: the graph as one reader sees it, at one snapshot epoch of the committed store.
 // Everything above the store (queries, the facade's reads, algorithms, Python objects) reads
-// through a view, so visibility is decided in one place. A writer's view also overlays its own
-// uncommitted changes (its WriteSet). The caller holds the store's shared lock for the lifetime
-// of the view.
+// through a view, so visibility is decided in one place. A writer's view also lays its own
+// uncommitted changes (its TxOverlay) over the snapshot: an entity with an overlay entry reads
+// from the entry, and created edges join the adjacency of their endpoints. The caller holds the
+// store's shared lock for the lifetime of the view.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "engine/write_set.h"
 #include "storage/lpg_store.h"
+#include "storage/tx_overlay.h"
 
 namespace korvane {
 
 class ReadView {
 public:
-    ReadView(const LpgStore& store, uint64_t snapshot, const WriteSet* overlay = nullptr)
+    ReadView(const LpgStore& store, uint64_t snapshot, const TxOverlay* overlay = nullptr)
         : store_(&store), snapshot_(snapshot), overlay_(overlay) {}
     explicit ReadView(const LpgStore& store) : ReadView(store, store.current_epoch()) {}
 
     const LpgStore& store() const { return *store_; }
     uint64_t snapshot() const { return snapshot_; }
-    const WriteSet* overlay() const { return overlay_; }
+    const TxOverlay* overlay() const { return overlay_; }
 
     bool has_node(NodeId id) const {
-        if (overlay_) {
-            if (overlay_->node_deleted(id)) return false;
-            if (overlay_->created_node(id)) return true;
-        }
+        if (const OverlayNode* entry = overlay_node(id)) return !entry->deleted;
         const NodeSlot* slot = store_->node_slot(id);
         return slot && slot->life.visible_at(snapshot_);
     }
+    // The endpoints and type of a visible edge; null when it is not visible.
     const EdgeSlot* edge(EdgeId id) const {
-        if (overlay_ && overlay_->edge_deleted(id)) return nullptr;
+        if (const OverlayEdge* entry = overlay_edge(id)) return entry->deleted ? nullptr : &entry->ends;
         const EdgeSlot* slot = store_->edge_slot(id);
         return slot && slot->life.visible_at(snapshot_) ? slot : nullptr;
     }
@@ -53,17 +52,17 @@ public:
     template <typename F>
     void for_each_edge_property(EdgeId id, F&& f) const;
 
-    // f(NodeId) for every visible node, ascending id.
+    // f(NodeId) for every visible node: the snapshot's in ascending id, then the created ones.
     template <typename F>
     void for_each_node(F&& f) const;
     // f(NodeId) for every visible node carrying `label`, ascending id.
     template <typename F>
     void for_each_node_with_label(uint32_t label, F&& f) const;
-    // f(EdgeId, neighbour NodeId) for every visible edge of `id` in adjacency order; Both gives
-    // the outgoing edges, then the incoming ones.
+    // f(EdgeId, neighbour NodeId) for every visible edge of `id` in adjacency order (created
+    // edges last); Both gives the outgoing edges, then the incoming ones.
     template <typename F>
     void for_each_edge(NodeId id, Direction direction, F&& f) const;
-    // f(EdgeId) for every visible edge, ascending id.
+    // f(EdgeId) for every visible edge: the snapshot's in ascending id, then the created ones.
     template <typename F>
     void for_each_edge_id(F&& f) const;
 
@@ -71,23 +70,27 @@ public:
     uint64_t edge_count() const;
 
     // Fast paths for the common reader: the newest snapshot and an overlay without changes.
-    // Each test is cheap but may change while a statement runs (it can create and delete
-    // nodes), so callers ask again per batch rather than once per query.
+    // Each test is cheap but may change while a statement runs, so callers ask again per
+    // batch rather than once per query.
     //
     // The store's node column for `key` when every visible node's value is read straight from
-    // it (no node created in the overlay, every slot current); null otherwise, or when no node
-    // ever had the key.
+    // it (no node created in the overlay or changed in that key, every slot current); null
+    // otherwise, or when no node ever had the key.
     const PropertyColumn* committed_node_column(uint32_t key) const {
-        if (!at_newest() || (overlay_ && overlay_->has_created_nodes())) return nullptr;
+        if (!at_newest()) return nullptr;
+        if (overlay_ && (overlay_->has_created_nodes() || overlay_->has_node_deletions() ||
+                         overlay_->node_key_changed(key))) {
+            return nullptr;
+        }
         return store_->node_properties().column(key);
     }
     // True when the label bitmaps hold exactly the visible nodes of each label.
     bool labels_exact() const {
-        return at_newest() && store_->indexes_exact() && !overlay_changes();
+        return at_newest() && store_->indexes_exact() && !(overlay_ && overlay_->has_node_changes());
     }
     // True when adjacency lists hold exactly the visible edges, so a list's size is a degree.
     bool adjacency_exact() const {
-        return at_newest() && store_->indexes_exact() && !(overlay_ && overlay_->has_deletions());
+        return at_newest() && store_->indexes_exact() && !(overlay_ && overlay_->has_edge_changes());
     }
     // Number of visible edges of `id` in `direction` (Both counts a self-loop twice).
     uint64_t degree(NodeId id, Direction direction) const;
@@ -99,25 +102,30 @@ public:
 private:
     bool current(const Lifetime& life) const { return life.changed <= snapshot_; }
     bool at_newest() const { return snapshot_ == store_->current_epoch(); }
-    bool overlay_changes() const {
-        return overlay_ && (overlay_->has_created_nodes() || overlay_->has_deletions());
+    const OverlayNode* overlay_node(NodeId id) const {
+        return overlay_ && overlay_->has_node_changes() ? overlay_->node(id) : nullptr;
     }
-    const WriteSet::CreatedNode* created(NodeId id) const {
-        return overlay_ ? overlay_->created_node(id) : nullptr;
+    const OverlayEdge* overlay_edge(EdgeId id) const {
+        return overlay_ && overlay_->has_edge_changes() ? overlay_->edge(id) : nullptr;
     }
+    bool snapshot_node_visible(NodeId id) const;
     const Value* versioned_node_property(NodeId id, uint32_t key) const;
     template <typename F>
     void for_each_edge_in(const EdgeList& list, bool outgoing, F&& f) const;
+    template <typename F>
+    void for_each_added_edge(const std::vector<EdgeId>& list, bool outgoing, F&& f) const;
+    // Existing nodes that gained `label` in the overlay, ascending id.
+    std::vector<NodeId> overlay_label_gains(uint32_t label) const;
 
     const LpgStore* store_;
     uint64_t snapshot_;
-    const WriteSet* overlay_;
+    const TxOverlay* overlay_;
 };
 
 template <typename F>
 void ReadView::for_each_node_property(NodeId id, F&& f) const {
-    if (const WriteSet::CreatedNode* node = created(id)) {
-        for (const auto& [key, value] : node->properties) f(key, value);
+    if (const OverlayNode* entry = overlay_node(id)) {
+        for (const auto& [key, value] : entry->properties) f(key, value);
         return;
     }
     const NodeSlot* slot = store_->node_slot(id);
@@ -133,6 +141,10 @@ void ReadView::for_each_node_property(NodeId id, F&& f) const {
 
 template <typename F>
 void ReadView::for_each_edge_property(EdgeId id, F&& f) const {
+    if (const OverlayEdge* entry = overlay_edge(id)) {
+        for (const auto& [key, value] : entry->properties) f(key, value);
+        return;
+    }
     const EdgeSlot* slot = store_->edge_slot(id);
     if (!slot) return;
     if (!current(slot->life)) {
@@ -147,62 +159,90 @@ void ReadView::for_each_edge_property(EdgeId id, F&& f) const {
 template <typename F>
 void ReadView::for_each_node(F&& f) const {
     const uint64_t end = store_->node_slot_count();
-    const bool deletions = overlay_ && overlay_->has_deletions();
+    const bool deletions = overlay_ && overlay_->has_node_deletions();
     for (uint64_t i = 0; i < end; ++i) {
         if (!store_->node_slot(NodeId{i})->life.visible_at(snapshot_)) continue;
-        if (deletions && overlay_->node_deleted(NodeId{i})) continue;
+        if (deletions && !has_node(NodeId{i})) continue;
         f(NodeId{i});
     }
-    if (overlay_) {
-        for (NodeId id : overlay_->created_node_ids()) f(id);
+    if (!overlay_) return;
+    for (NodeId id : overlay_->created_nodes()) {
+        if (!deletions || has_node(id)) f(id);
     }
 }
 
 template <typename F>
 void ReadView::for_each_node_with_label(uint32_t label, F&& f) const {
+    const bool exact = labels_exact();
+    const std::vector<NodeId> gains =
+        overlay_ && overlay_->has_node_changes() ? overlay_label_gains(label) : std::vector<NodeId>{};
+    size_t next_gain = 0;
     if (const NodeBitmap* members = store_->label_members(label)) {
-        if (labels_exact()) {
-            members->for_each([&](uint64_t id) { f(NodeId{id}); });
-        } else {
-            // Bitmaps are a superset while removals are deferred; nodes that lost the label
-            // since the snapshot are still members, so each candidate is checked.
-            members->for_each([&](uint64_t id) {
-                NodeId node{id};
-                if (!created(node) && has_node(node) && node_has_label(node, label)) f(node);
-            });
-        }
+        members->for_each([&](uint64_t id) {
+            NodeId node{id};
+            for (; next_gain < gains.size() && gains[next_gain] < node; ++next_gain) f(gains[next_gain]);
+            if (next_gain < gains.size() && gains[next_gain] == node) ++next_gain;
+            // Bitmaps are a superset while removals are deferred or the overlay changed labels,
+            // so unless they are exact each candidate is checked.
+            if (exact || (snapshot_node_visible(node) && has_node(node) &&
+                          node_has_label(node, label))) {
+                f(node);
+            }
+        });
     }
-    if (overlay_) {
-        for (NodeId id : overlay_->created_node_ids()) {
-            if (node_has_label(id, label)) f(id);
-        }
+    for (; next_gain < gains.size(); ++next_gain) f(gains[next_gain]);
+    if (!overlay_) return;
+    for (NodeId id : overlay_->created_nodes()) {
+        if (has_node(id) && node_has_label(id, label)) f(id);
     }
 }
 
 template <typename F>
 void ReadView::for_each_edge_in(const EdgeList& list, bool outgoing, F&& f) const {
-    const bool deletions = overlay_ && overlay_->has_deletions();
+    const bool deletions = overlay_ && overlay_->has_edge_deletions();
     for (EdgeId e : list.ids()) {
         const EdgeSlot* slot = store_->edge_slot(e);
         if (!slot->life.visible_at(snapshot_)) continue;
-        if (deletions && overlay_->edge_deleted(e)) continue;
+        if (deletions && !has_edge(e)) continue;
         f(e, outgoing ? slot->dst : slot->src);
+    }
+}
+
+template <typename F>
+void ReadView::for_each_added_edge(const std::vector<EdgeId>& list, bool outgoing, F&& f) const {
+    for (EdgeId e : list) {
+        const EdgeSlot* ends = edge(e);
+        if (ends) f(e, outgoing ? ends->dst : ends->src);
     }
 }
 
 template <typename F>
 void ReadView::for_each_edge(NodeId id, Direction direction, F&& f) const {
     const NodeSlot* slot = store_->node_slot(id);
-    if (!slot) return;
-    if (direction != Direction::Incoming) for_each_edge_in(slot->out, true, f);
-    if (direction != Direction::Outgoing) for_each_edge_in(slot->in, false, f);
+    const AddedAdjacency* added =
+        overlay_ && overlay_->has_edge_changes() ? overlay_->added_edges(id) : nullptr;
+    if (direction != Direction::Incoming) {
+        if (slot) for_each_edge_in(slot->out, true, f);
+        if (added) for_each_added_edge(added->out, true, f);
+    }
+    if (direction != Direction::Outgoing) {
+        if (slot) for_each_edge_in(slot->in, false, f);
+        if (added) for_each_added_edge(added->in, false, f);
+    }
 }
 
 template <typename F>
 void ReadView::for_each_edge_id(F&& f) const {
     const uint64_t end = store_->edge_slot_count();
+    const bool deletions = overlay_ && overlay_->has_edge_deletions();
     for (uint64_t i = 0; i < end; ++i) {
-        if (edge(EdgeId{i})) f(EdgeId{i});
+        if (!store_->edge_slot(EdgeId{i})->life.visible_at(snapshot_)) continue;
+        if (deletions && !has_edge(EdgeId{i})) continue;
+        f(EdgeId{i});
+    }
+    if (!overlay_) return;
+    for (EdgeId id : overlay_->created_edges()) {
+        if (edge(id)) f(id);
     }
 }
 

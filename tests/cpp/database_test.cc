@@ -101,13 +101,13 @@ TEST(DatabaseTransactions, OverlayIsolationAndFirstCommitterWins) {
     WriteSet second = db->begin_transaction();
     NodeId c = first.create_node(db->store(), person, {{"x", Value(1)}});
     EXPECT_EQ(db->read_in(first, [](const ReadView& v) { return v.node_count(); }), 3u);
-    db->read_in(first, [&](const ReadView& view) { EXPECT_TRUE(first.delete_node(view, a)); });
+    db->read_in(first, [&](const ReadView& view) { EXPECT_TRUE(first.delete_node(view, a, WriteSet::DeleteMode::Detach)); });
     EXPECT_EQ(db->read_in(first, [](const ReadView& v) { return v.node_count(); }), 2u);
     EXPECT_EQ(db->read_in(first, [](const ReadView& v) { return v.edge_count(); }), 0u);
     EXPECT_EQ(db->node_count(), 2u);
     EXPECT_FALSE(db->get_node(c));
 
-    db->read_in(second, [&](const ReadView& view) { EXPECT_TRUE(second.delete_node(view, a)); });
+    db->read_in(second, [&](const ReadView& view) { EXPECT_TRUE(second.delete_node(view, a, WriteSet::DeleteMode::Detach)); });
     ASSERT_TRUE(db->commit_writes(first));
     EXPECT_TRUE(db->get_node(c));
     EXPECT_FALSE(db->get_node(a));
@@ -133,8 +133,8 @@ TEST(DatabaseTransactions, RollbackDropsEverything) {
     auto db = memory_db();
     NodeId a = *db->create_node({});
     WriteSet tx = db->begin_transaction();
-    tx.create_node(db->store(), {}, {});
-    db->read_in(tx, [&](const ReadView& view) { tx.delete_node(view, a); });
+    tx.create_node(db->store(), std::vector<uint32_t>{}, KeyedProperties{});
+    db->read_in(tx, [&](const ReadView& view) { tx.delete_node(view, a, WriteSet::DeleteMode::Detach); });
     ASSERT_TRUE(db->rollback(tx));
     EXPECT_TRUE(db->get_node(a));
     EXPECT_EQ(db->node_count(), 1u);

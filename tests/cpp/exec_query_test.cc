@@ -86,21 +86,17 @@ TEST_F(QueryTest, TableOfQueries) {
         {"MATCH (a {name: 'Ann'}) MATCH (a)-[:KNOWS]->(b) RETURN b.name ORDER BY b.name",
          {{S("Bob")}, {S("Cid")}}},
         {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(a) RETURN a.name ORDER BY a.name", {{S("Ann")}, {S("Cid")}}},
-        {"MATCH (n:Person) RETURN id(n), labels(n), n.name =~ 'x' ORDER BY id(n) LIMIT 1", {}},
         {"MATCH (r:Robot) RETURN 1 + 2 AS x, 'a' AS y", {{I(3), S("a")}}},
-        {"MATCH (r:Robot) RETURN 7 / 2, -7 % 3, 7 / 0, 2 * 1.5", {{I(3), I(-1), Value(), Value(3.0)}}},
+        {"MATCH (r:Robot) RETURN 7 / 2 AS a, -7 % 3 AS b, 7.0 / 0 AS c, 2 * 1.5 AS d",
+         {{I(3), I(-1), Value(std::numeric_limits<double>::infinity()), Value(3.0)}}},
         {"MATCH (r:Robot) RETURN tointeger('12'), tofloat('1.5'), toboolean('TRUE'), coalesce(null, 'z')",
          {{I(12), Value(1.5), Value(true), S("z")}}},
-        {"MATCH (r:Robot) RETURN null = null, 1 = 1.0, 'a' < 'b', '10' < 9", {{Value(true), Value(true), Value(true), Value()}}},
+        {"MATCH (r:Robot) RETURN null = null AS a, 1 = 1.0 AS b, 'a' < 'b' AS c, '10' < 9 AS d", {{Value(), Value(true), Value(true), Value()}}},
         {"MATCH (r:Robot) RETURN [1, 2] , size([1, 2, 3]), tostring(5)",
-         {{Value::list({I(1), I(2)}), I(3), S("Int64(5)")}}},
+         {{Value::list({I(1), I(2)}), I(3), S("5")}}},
     };
     for (const auto& c : cases) {
         auto result = query(c.text);
-        if (std::string_view(c.text).find("=~") != std::string_view::npos) {
-            EXPECT_FALSE(result.has_value()) << c.text;  // the parser has no regex operator
-            continue;
-        }
         if (!result) {
             ADD_FAILURE() << c.text << ": " << result.error().display();
             continue;
@@ -144,27 +140,24 @@ TEST_F(QueryTest, InsertRecordsNodesInTheWriteSet) {
     ASSERT_EQ(result->rows.size(), 1u);
     ASSERT_EQ(result->columns.size(), 2u);
     EXPECT_EQ(result->column_types[0].kind(), LogicalType::Kind::Node);
-    auto first = writes.created_node(NodeId(static_cast<uint64_t>(result->rows[0][0].int_unchecked())));
+    auto first = writes.overlay().node(NodeId(static_cast<uint64_t>(result->rows[0][0].int_unchecked())));
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->properties.size(), 2u);
     std::vector<Value> values;
     for (const auto& [key, value] : first->properties) values.push_back(value);
     EXPECT_TRUE(std::find(values.begin(), values.end(), S("Oslo")) != values.end());
     EXPECT_TRUE(std::find(values.begin(), values.end(), I(-6)) != values.end());
-    EXPECT_EQ(writes.created_node_ids().size(), 2u);
+    EXPECT_EQ(writes.overlay().created_nodes().size(), 2u);
 }
 
+// The standalone form; `MATCH (n) DELETE n` is the DELETE clause, which keeps edges.
 TEST_F(QueryTest, DeleteRemovesEveryNodeWithItsEdges) {
-    auto result = query("MATCH (n) DELETE n");
-    if (!result) {
-        // Some front ends only accept the standalone form.
-        result = query("DELETE n");
-    }
+    auto result = query("DELETE n");
     ASSERT_TRUE(result.has_value()) << result.error().display();
     EXPECT_EQ(result->columns, std::vector<std::string>{"deleted_count"});
     EXPECT_EQ(result->rows, (Rows{{I(5)}}));
-    for (uint64_t id = 0; id < 5; ++id) EXPECT_TRUE(writes.node_deleted(NodeId(id)));
-    for (uint64_t e = 0; e < 5; ++e) EXPECT_TRUE(writes.edge_deleted(EdgeId(e)));
+    for (uint64_t id = 0; id < 5; ++id) EXPECT_TRUE(writes.overlay().node(NodeId(id))->deleted);
+    for (uint64_t e = 0; e < 5; ++e) EXPECT_TRUE(writes.overlay().edge(EdgeId(e))->deleted);
 }
 
 // Filters, counts, groups and top-k read committed columns and list sizes directly when they
@@ -186,7 +179,7 @@ TEST_F(QueryTest, ShortcutsKeepTheGeneralRules) {
         {"MATCH (a)-[:KNOWS:KNOWS]->(b) RETURN count(b)", {{I(4)}}},
         {"MATCH (a)-[:KNOWS:NOPE]-(b) RETURN count(b)", {{I(8)}}},
         {"MATCH (n:Person) RETURN n.age AS age, count(n) AS c ORDER BY c, age",
-         {{I(25), I(1)}, {I(30), I(1)}, {I(35), I(1)}, {S("30"), I(1)}, {Value(), I(1)}}},
+         {{S("30"), I(1)}, {I(25), I(1)}, {I(30), I(1)}, {I(35), I(1)}, {Value(), I(1)}}},
         {"MATCH (n:Person) RETURN n.name ORDER BY n.city DESC, n.age LIMIT 3",
          {{S("Eve")}, {S("Bob")}, {S("Dee")}}},
         {"MATCH (n) RETURN n.name ORDER BY n.age DESC LIMIT 2", {{S("Dee")}, {Value()}}},
@@ -197,13 +190,13 @@ TEST_F(QueryTest, ShortcutsKeepTheGeneralRules) {
 // A statement inside a transaction sees its own deletions and creations, so the shortcuts
 // step aside for it.
 TEST_F(QueryTest, ShortcutsSeeTheStatementsOwnChanges) {
-    ReadView mine(store, 1, &writes);
+    ReadView mine(store, 1, &writes.overlay());
     auto run = [&](std::string_view text) {
         auto result = run_query(text, {}, mine, store, writes);
         EXPECT_TRUE(result.has_value()) << text;
         return result ? result->rows : Rows{};
     };
-    ASSERT_TRUE(writes.delete_node(mine, NodeId(0)));
+    ASSERT_TRUE(writes.delete_node(mine, NodeId(0), WriteSet::DeleteMode::Detach));
     run("INSERT (:Person {name: 'Eve', age: 40, city: 'Oslo'})");
     EXPECT_EQ(run("MATCH (n:Person) RETURN count(n)"), (Rows{{I(4)}}));
     EXPECT_EQ(run("MATCH (n:Person) WHERE n.age > 26 RETURN n.name ORDER BY n.name"),

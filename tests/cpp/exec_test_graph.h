@@ -50,7 +50,7 @@ protected:
     }
 
     Result<QueryResult> query(std::string_view text, const QueryParameters& params = {}) {
-        ReadView view(store);
+        ReadView view(store, store.current_epoch(), &writes.overlay());
         return run_query(text, params, view, store, writes);
     }
 

@@ -46,7 +46,7 @@ TEST(Lexer, EveryKeywordIsCaseInsensitiveAndKeepsItsText) {
 TEST(Lexer, KindNamesFollowTheFixedOrder) {
     EXPECT_EQ(token_kind_name(TokenKind::Match), "Match");
     EXPECT_EQ(token_kind_name(TokenKind::Exists), "Exists");
-    EXPECT_EQ(static_cast<int>(TokenKind::Integer), 38);
+    EXPECT_EQ(static_cast<int>(TokenKind::Integer), kKeywordCount);
     EXPECT_EQ(token_kind_name(TokenKind::RParen), "RParen");
     EXPECT_EQ(static_cast<int>(TokenKind::Error), kTokenKindCount - 1);
     EXPECT_EQ(token_kind_name(TokenKind::Error), "Error");
@@ -65,11 +65,12 @@ TEST(Lexer, OperatorsAndPunctuation) {
         {"a->b", "Identifier:a Arrow:-> Identifier:b"},
         {"a-->b", "Identifier:a DoubleDash:-- Gt:> Identifier:b"},
         {"a<--b", "Identifier:a LeftArrow:<- Minus:- Identifier:b"},
-        {"!=", "Error:! Eq:="},
-        {"|x", "Error:| Identifier:x"},
-        {"// --", "Slash:/ Slash:/ DoubleDash:--"},
-        {"; # & ? ^ ~ @ ` \\", "Error:; Error:# Error:& Error:? Error:^ Error:~ Error:@ "
-                              "Error:` Error:\\"},
+        {"!= =~ ^ | .. ;", "Ne:!= RegexMatch:=~ Caret:^ Pipe:| DotDot:.. Semicolon:;"},
+        {"1..3", "Integer:1 DotDot:.. Integer:3"},
+        {"a // to the end\nb /* in\nline */ c", "Identifier:a Identifier:b Identifier:c"},
+        {"`a b` `x``y`", "Identifier:`a b` Identifier:`x``y`"},
+        {"/* open", "Error:/* open"},
+        {"# & ? ~ @ ` \\", "Error:# Error:& Error:? Error:~ Error:@ Error:` \\"},
     };
     for (const auto& c : cases) EXPECT_EQ(describe(c.text), c.expected) << c.text;
 }
@@ -80,10 +81,10 @@ TEST(Lexer, NumbersIdentifiersAndParameters) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"3.14 3. 42", "Float:3.14 Float:3. Integer:42"},
-        {".5", "Dot:. Integer:5"},
-        {"1.2.3", "Float:1.2 Dot:. Integer:3"},
-        {"12abc", "Integer:12 Identifier:abc"},
+        {"3.14 3. 42", "Float:3.14 Integer:3 Dot:. Integer:42"},
+        {".5 1e3 2.5E-2 0x1F 0o17", "Float:.5 Float:1e3 Float:2.5E-2 Integer:0x1F Integer:0o17"},
+        {"1.2.3", "Float:1.2 Float:.3"},
+        {"12abc 0x 1e", "Error:12 Identifier:abc Error:0x Error:1 Identifier:e"},
         {"_x1 x_Y", "Identifier:_x1 Identifier:x_Y"},
         {"$name1 $_p", "Parameter:$name1 Parameter:$_p"},
         {"$1", "Error:$ Integer:1"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 #include "gql/parser.h"
@@ -29,13 +31,18 @@ struct ErrorCase {
 
 TEST(Parser, EveryMessageWithTheSpanItPointsAt) {
     const ErrorCase cases[] = {
-        {"OPTIONAL MATCH (n) RETURN n", "Expected MATCH, INSERT, DELETE, or CREATE", "OPTIONAL", 0},
-        {"RETURN 1", "Expected MATCH, INSERT, DELETE, or CREATE", "RETURN", 0},
-        {"DETACH DELETE n", "Expected MATCH, INSERT, DELETE, or CREATE", "DETACH", 0},
-        {"MATCH (n) DELETE n", "Expected RETURN", "DELETE", 10},
-        {"MATCH (n) WHERE 1 < 2 < 3 RETURN n", "Expected RETURN", "<", 22},
-        {"MATCH (a) WITH a MATCH (b) WHERE b.x = 1 RETURN b", "Expected RETURN", "WHERE", 27},
-        {"MATCH (n) SET n.x = 1 RETURN n", "Expected RETURN", "SET", 10},
+        {"FOO", "Expected a clause (MATCH, OPTIONAL MATCH, UNWIND, WITH, RETURN, CREATE, INSERT)",
+         "FOO", 0},
+        {"MATCH (n)", "Query cannot conclude with a reading clause or WITH (must be RETURN or an "
+                      "update clause)", "", 9},
+        {"EXPLAIN RETURN 1", "EXPLAIN is not supported", "EXPLAIN", 0},
+        {"MATCH (n) CALL f() RETURN n", "CALL is not supported", "CALL", 10},
+        {"MATCH (n) SET n.x.y = 1", "Only a property of a variable can be set", ".", 17},
+        {"MATCH (n) REMOVE n RETURN n", "Expected '.' or ':' after the variable in REMOVE",
+         "RETURN", 19},
+        {"MERGE (n) ON DELETE SET n.x = 1", "Expected CREATE or MATCH after ON", "DELETE", 13},
+        {"MATCH (n) FOREACH (x IN [1] | RETURN x)",
+         "Expected an updating clause (CREATE, MERGE, SET, REMOVE, DELETE, FOREACH)", "RETURN", 30},
         {"DELETE", "Expected variable name", "", 6},
         {"DELETE a,", "Expected variable name", "", 9},
         {"MATCH (n) RETURN n AS", "Expected alias name", "", 21},
@@ -43,21 +50,21 @@ TEST(Parser, EveryMessageWithTheSpanItPointsAt) {
         {"MATCH (a)-(b) RETURN a", "Expected -> or - after edge pattern", "(", 10},
         {"MATCH (a)-[r]>(b) RETURN a", "Expected -> or - after edge pattern", ">", 13},
         {"MATCH (n:) RETURN n", "Expected label name", ")", 9},
-        {"MATCH (n:set) RETURN n", "Expected label name", "set", 9},
+        {"MATCH (n:1) RETURN n", "Expected label name", "1", 9},
         {"MATCH (n {a: 1,}) RETURN n", "Expected property name", "}", 15},
         {"MATCH (n) RETURN n.", "Expected property name", "", 19},
         {"CREATE NODE TYPE P (1 INT64)", "Expected property name", "1", 20},
         {"CREATE NODE TYPE end", "Expected type name", "end", 17},
         {"CREATE NODE TYPE P (x 1)", "Expected type name", "1", 22},
-        {"CREATE (n:Person)", "Expected NODE or EDGE", "(", 7},
         {"CREATE NODE TYPE P (x INT64 NOT 1)", "Expected NULL after NOT", "1", 32},
         {"MATCH (n) WHERE EXISTS { RETURN 1 } RETURN n",
          "EXISTS subquery requires at least one MATCH clause", "RETURN", 25},
-        {"MATCH (n) RETURN 9223372036854775808", "Invalid integer", "9223372036854775808", 17},
-        {"MATCH (n) RETURN count(*)", "Expected expression", "*", 23},
-        {"MATCH (n) WHERE n.x = CASE RETURN n", "Expected expression", "CASE", 22},
+        {"MATCH (n) RETURN 9223372036854775808", "Integer literal is too large",
+         "9223372036854775808", 17},
+        {"MATCH (n) RETURN f(*, 1)", "Expected expression", "*", 19},
+        {"MATCH (n) WHERE n.x = CASE RETURN n", "Expected expression", "RETURN", 27},
         {"MATCH (n) RETURN 'a' || 'b'", "Unexpected token after end of query", "||", 21},
-        {"MATCH (n) WHERE n.x IN [1] RETURN n", "Expected RETURN", "IN", 20},
+        {"MATCH (n) WHERE n.x STARTS 'a' RETURN n", "Expected a clause", "STARTS", 20},
         {"MATCH n RETURN n", "Expected LParen", "n", 6},
         {"MATCH (n RETURN n", "Expected RParen", "RETURN", 9},
         {"MATCH (a)-[r RETURN a", "Expected RBracket", "RETURN", 13},
@@ -65,14 +72,12 @@ TEST(Parser, EveryMessageWithTheSpanItPointsAt) {
         {"MATCH (n) RETURN n ORDER n", "Expected By", "n", 25},
         {"CREATE NODE P", "Expected Type", "P", 12},
         {"MATCH (n) RETURN n LIMIT 5 SKIP 2", "Unexpected token after end of query", "SKIP", 27},
-        {"MATCH (n) RETURN n;", "Unexpected token after end of query", ";", 18},
+        {"MATCH (n) RETURN n;;", "Unexpected token after end of query", ";", 19},
         {"MATCH (n) RETURN 'a\\q'", "Invalid escape sequence", "'a\\q'", 17},
         {"MATCH (n) RETURN 'bad\\u12'", "Invalid escape sequence", "'bad\\u12'", 17},
         {"MATCH (n) RETURN \"open", "Expected expression", "\"open", 17},
-        {"MATCH (n) UNWIND [1] AS x RETURN x", "Expected RETURN", "UNWIND", 10},
-        {"MERGE (n) RETURN n", "Expected MATCH, INSERT, DELETE, or CREATE", "MERGE", 0},
-        {"MATCH (n) REMOVE n.x RETURN n", "Expected RETURN", "REMOVE", 10},
-        {"MATCH (a)-[*1..2]->(b) RETURN a", "Expected RBracket", "*", 11},
+        {"UNWIND [1] x RETURN x", "Expected As", "x", 11},
+        {"MATCH (a)-[*1..x]->(b) RETURN a", "Expected RBracket", "x", 15},
     };
     for (const auto& c : cases) {
         auto result = parse_statement(c.query);
@@ -93,7 +98,7 @@ TEST(Parser, ErrorsRenderWithACaretUnderTheOffendingToken) {
     auto result = parse_statement("MATCH (n)\n  RTURN n");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(),
-              "Query error: syntax error: Expected RETURN\n"
+              "Query error: syntax error: Expected a clause\n"
               "  --> query:2:3\n"
               "   |\n"
               " 2 |   RTURN n\n"
@@ -109,80 +114,98 @@ TEST(Parser, ErrorsRenderWithACaretUnderTheOffendingToken) {
               "   |                    ");
 }
 
+template <typename C>
+const C& clause(const QueryStatement& q, size_t i) {
+    return std::get<C>(q.parts.at(0).clauses.at(i));
+}
+
 TEST(Parser, QueryClausesAndModifiers) {
     auto q = parse_query(
         "MATCH (n:Person {name: 'Al', age: 3}) RETURN n.name AS who ORDER BY who DESC, n ASC "
         "SKIP 1 LIMIT 2");
-    ASSERT_EQ(q.match_clauses.size(), 1u);
-    const auto& node = q.match_clauses[0].patterns[0].start;
+    ASSERT_EQ(q.parts[0].clauses.size(), 2u);
+    const auto& node = clause<MatchClause>(q, 0).patterns[0].start;
     EXPECT_EQ(node.variable, "n");
     EXPECT_EQ(node.labels, std::vector<std::string>{"Person"});
     ASSERT_EQ(node.properties.size(), 2u);
     EXPECT_EQ(std::get<Literal>(node.properties[0].second.node).value, Value("Al"));
-    ASSERT_EQ(q.return_clause.items.size(), 1u);
-    EXPECT_EQ(q.return_clause.items[0].alias, "who");
-    ASSERT_EQ(q.return_clause.order_by.size(), 2u);
-    EXPECT_TRUE(q.return_clause.order_by[0].descending);
-    EXPECT_FALSE(q.return_clause.order_by[1].descending);
-    EXPECT_EQ(std::get<Literal>(q.return_clause.skip->node).value, Value(1));
-    EXPECT_EQ(std::get<Literal>(q.return_clause.limit->node).value, Value(2));
+    const auto& ret = clause<ReturnClause>(q, 1).body;
+    ASSERT_EQ(ret.items.size(), 1u);
+    EXPECT_EQ(ret.items[0].alias, "who");
+    EXPECT_EQ(ret.items[0].text, "n.name");
+    ASSERT_EQ(ret.order_by.size(), 2u);
+    EXPECT_TRUE(ret.order_by[0].descending);
+    EXPECT_FALSE(ret.order_by[1].descending);
+    EXPECT_EQ(std::get<Literal>(ret.skip->node).value, Value(1));
+    EXPECT_EQ(std::get<Literal>(ret.limit->node).value, Value(2));
 }
 
-TEST(Parser, WithSplitsMatchClauses) {
+TEST(Parser, AStatementIsAListOfClauses) {
     auto q = parse_query("match (a) with distinct a where a.x > 1 match (b) optional match (c) "
-                         "return b");
-    ASSERT_EQ(q.match_clauses.size(), 3u);
-    ASSERT_EQ(q.with_clauses.size(), 1u);
-    EXPECT_TRUE(q.with_clauses[0].distinct);
-    EXPECT_TRUE(q.with_clauses[0].where);
-    EXPECT_EQ(q.with_clauses[0].next_match, 1u);
-    EXPECT_TRUE(q.match_clauses[2].optional);
-    // Clause spans: from the clause's first token to the end of the token after it.
-    EXPECT_EQ(q.match_clauses[0].span.start, 0u);
-    EXPECT_EQ(q.match_clauses[0].span.end, 14u);
+                         "unwind [1] as x create (d)-[:R]->(b) return b union all return 1 as b");
+    const auto& clauses = q.parts[0].clauses;
+    ASSERT_EQ(clauses.size(), 7u);
+    EXPECT_TRUE(clause<WithClause>(q, 1).body.distinct);
+    EXPECT_TRUE(clause<WithClause>(q, 1).where);
+    EXPECT_TRUE(clause<MatchClause>(q, 3).optional);
+    EXPECT_EQ(clause<UnwindClause>(q, 4).variable, "x");
+    EXPECT_EQ(clause<CreateClause>(q, 5).patterns[0].edges.size(), 1u);
+    ASSERT_EQ(q.parts.size(), 2u);
+    EXPECT_EQ(q.union_all, std::vector<bool>{true});
+    // Clause spans: from the clause's first token to the end of its last.
+    EXPECT_EQ(clause<MatchClause>(q, 0).span.start, 0u);
+    EXPECT_EQ(clause<MatchClause>(q, 0).span.end, 9u);
+    for (std::string_view text : {"RETURN 1", "WITH 1 AS x RETURN x", "UNWIND [1] AS x RETURN x",
+                                  "OPTIONAL MATCH (n) RETURN n", "INSERT (n)", "CREATE (n);",
+                                  "// comment\nRETURN /* inline */ 1"}) {
+        EXPECT_TRUE(parse_statement(text)) << text;
+    }
 }
 
 TEST(Parser, PathDirections) {
-    auto q = parse_query("MATCH (a)-[r:KNOWS:LIKES]->(b)<-(c)--(d)-[]-(e)<-[:X]-(f) RETURN a");
-    const auto& path = q.match_clauses[0].patterns[0];
-    ASSERT_EQ(path.edges.size(), 5u);
+    auto q = parse_query("MATCH (a)-[r:KNOWS|LIKES]->(b)<-(c)--(d)-[]-(e)<-[:X]-(f)-->(g)<--(h) "
+                         "RETURN a");
+    const auto& path = clause<MatchClause>(q, 0).patterns[0];
+    ASSERT_EQ(path.edges.size(), 7u);
     EXPECT_EQ(path.edges[0].variable, "r");
     EXPECT_EQ(path.edges[0].types, (std::vector<std::string>{"KNOWS", "LIKES"}));
-    EXPECT_EQ(path.edges[0].direction, EdgeDirection::Outgoing);
-    EXPECT_EQ(path.edges[1].direction, EdgeDirection::Incoming);
-    EXPECT_EQ(path.edges[2].direction, EdgeDirection::Undirected);
-    EXPECT_EQ(path.edges[3].direction, EdgeDirection::Undirected);
-    EXPECT_EQ(path.edges[4].direction, EdgeDirection::Incoming);
+    const EdgeDirection expected[] = {EdgeDirection::Outgoing, EdgeDirection::Incoming,
+                                      EdgeDirection::Undirected, EdgeDirection::Undirected,
+                                      EdgeDirection::Incoming, EdgeDirection::Outgoing,
+                                      EdgeDirection::Incoming};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(path.edges[i].direction, expected[i]) << i;
     EXPECT_EQ(path.edges[4].types, std::vector<std::string>{"X"});
     EXPECT_EQ(path.edges[4].target.variable, "f");
 }
 
 TEST(Parser, ExpressionPrecedence) {
-    // NOT binds tighter than comparison: (NOT n.x) = 2.
+    // NOT binds looser than comparison: NOT (n.x = 2).
     auto q = parse_query("MATCH (n) WHERE n.age > 1 AND NOT n.x = 2 RETURN -2 * 3 + 1");
-    const auto& conj = std::get<BinaryExpression>(q.where->node);
+    const auto& conj = std::get<BinaryExpression>(clause<MatchClause>(q, 0).where->node);
     EXPECT_EQ(conj.op, BinaryOperator::And);
-    const auto& eq = std::get<BinaryExpression>(conj.right->node);
-    EXPECT_EQ(eq.op, BinaryOperator::Eq);
-    EXPECT_EQ(std::get<UnaryExpression>(eq.left->node).op, UnaryOperator::Not);
-    const auto& sum = std::get<BinaryExpression>(q.return_clause.items[0].expression.node);
+    const auto& negation = std::get<UnaryExpression>(conj.right->node);
+    EXPECT_EQ(negation.op, UnaryOperator::Not);
+    EXPECT_EQ(std::get<BinaryExpression>(negation.operand->node).op, BinaryOperator::Eq);
+    const auto& ret = clause<ReturnClause>(q, 1).body;
+    const auto& sum = std::get<BinaryExpression>(ret.items[0].expression.node);
     EXPECT_EQ(sum.op, BinaryOperator::Add);
     const auto& product = std::get<BinaryExpression>(sum.left->node);
     EXPECT_EQ(product.op, BinaryOperator::Mul);
-    EXPECT_EQ(std::get<UnaryExpression>(product.left->node).op, UnaryOperator::Neg);
+    EXPECT_EQ(std::get<Literal>(product.left->node).value, Value(-2));
 }
 
 TEST(Parser, LiteralsAndEscapes) {
-    auto q = parse_query(R"(MATCH (n) RETURN 'a\'b', "q\"\\", 'x\ny', '\u00e9\t', 1.5, 2., $p, )"
-                         R"(null, true, FALSE, [1, [2]], f(), g(1, 2))");
-    const auto& items = q.return_clause.items;
+    auto q = parse_query(R"(MATCH (n) RETURN 'a\'b', "q\"\\", 'x\ny', '\u00e9\t', 1.5, .5, $p, )"
+                         R"(null, true, FALSE, [1, [2]], f(), g(1, 2), 0x1F, 0o17, 1e3, )"
+                         R"(-9223372036854775808)");
+    const auto& items = clause<ReturnClause>(q, 1).body.items;
     auto literal = [&](size_t i) { return std::get<Literal>(items[i].expression.node).value; };
     EXPECT_EQ(literal(0), Value("a'b"));
     EXPECT_EQ(literal(1), Value("q\"\\"));
     EXPECT_EQ(literal(2), Value("x\ny"));
     EXPECT_EQ(literal(3), Value("\xC3\xA9\t"));
     EXPECT_EQ(literal(4), Value(1.5));
-    EXPECT_EQ(literal(5), Value(2.0));
+    EXPECT_EQ(literal(5), Value(0.5));
     EXPECT_EQ(std::get<Parameter>(items[6].expression.node).name, "p");
     EXPECT_TRUE(literal(7).is_null());
     EXPECT_EQ(literal(8), Value(true));
@@ -190,12 +213,23 @@ TEST(Parser, LiteralsAndEscapes) {
     EXPECT_EQ(std::get<ListExpression>(items[10].expression.node).items.size(), 2u);
     EXPECT_TRUE(std::get<FunctionCall>(items[11].expression.node).args.empty());
     EXPECT_EQ(std::get<FunctionCall>(items[12].expression.node).args.size(), 2u);
+    EXPECT_EQ(literal(13), Value(31));
+    EXPECT_EQ(literal(14), Value(15));
+    EXPECT_EQ(literal(15), Value(1000.0));
+    EXPECT_EQ(literal(16), Value(std::numeric_limits<int64_t>::min()));
+    EXPECT_FALSE(parse_statement("RETURN 9223372036854775808"));
+}
+
+TEST(Parser, KeywordsAreNamesWhereANameIsExpected) {
+    auto q = parse_query("MATCH (n:End)-[:TYPE]->(`a b`) RETURN n.type AS limit, {order: 1}");
+    const auto& path = clause<MatchClause>(q, 0).patterns[0];
+    EXPECT_EQ(path.start.labels, std::vector<std::string>{"End"});
+    EXPECT_EQ(path.edges[0].types, std::vector<std::string>{"TYPE"});
+    EXPECT_EQ(path.edges[0].target.variable, "a b");
+    EXPECT_EQ(clause<ReturnClause>(q, 1).body.items[0].alias, "limit");
 }
 
 TEST(Parser, OtherStatements) {
-    auto insert = parse_statement("INSERT (a:A {x: -1}), (:B)");
-    ASSERT_TRUE(insert);
-    EXPECT_EQ(std::get<InsertStatement>(*insert).patterns.size(), 2u);
     auto del = parse_statement("DELETE a, b");
     ASSERT_TRUE(del);
     EXPECT_EQ(std::get<DeleteStatement>(*del).variables, (std::vector<std::string>{"a", "b"}));
@@ -208,6 +242,20 @@ TEST(Parser, OtherStatements) {
     EXPECT_EQ(type.properties[1].data_type, "INT64");
     EXPECT_TRUE(parse_statement("CREATE EDGE TYPE R ()"));
     EXPECT_TRUE(parse_statement("CREATE EDGE TYPE R"));
+}
+
+TEST(Parser, UnsupportedClausesSayWhichOne) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"MATCH (n) CALL f()", "CALL is not supported"},
+        {"EXPLAIN MATCH (n) RETURN n", "EXPLAIN is not supported"},
+        {"MATCH (n)", "Query cannot conclude with a reading clause or WITH (must be RETURN or "
+                      "an update clause)"},
+    };
+    for (auto [text, message] : cases) {
+        auto result = parse_statement(text);
+        ASSERT_FALSE(result) << text;
+        EXPECT_EQ(result.error().query_error()->message, message) << text;
+    }
 }
 
 TEST(Parser, NestingIsBounded) {
@@ -231,12 +279,19 @@ TEST(Parser, NestingIsBounded) {
     auto deep = parse_statement(exists);
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error().query_error()->message, "Query nested too deeply");
-    // Long operator chains are bounded too, since every later stage walks them recursively.
+    // Long operator chains are as high as they are long: bounded, since later stages walk
+    // them recursively. Long flat lists of patterns, labels and clauses are not nesting.
     std::string chain = "MATCH (n) RETURN 1";
     for (size_t i = 0; i < 100000; ++i) chain += " + 1";
     deep = parse_statement(chain);
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error().query_error()->message, "Query nested too deeply");
+    std::string flat = "INSERT (n0)";
+    for (size_t i = 1; i < 10000; ++i) flat += ", (n" + std::to_string(i) + ":L {x: 1})";
+    EXPECT_TRUE(parse_statement(flat));
+    std::string labels = "MATCH (n";
+    for (size_t i = 0; i < 100000; ++i) labels += ":L" + std::to_string(i);
+    EXPECT_TRUE(parse_statement(labels + ") RETURN n"));
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST(Binder, AssignsIdsByScope) {
          "      NodeScan a#0"},
         {"INSERT (:P), (b)",
          "Return [_anon_0#0 AS _anon_0, b#1 AS b]\n"
-         "  CreateNode b#1\n"
-         "    CreateNode _anon_0#0:P"},
+         "  Create (_anon_0#0:P) (b#1)\n"
+         "    Empty"},
         {"DELETE n", "DeleteNode n#0\n  NodeScan n#0"},
     };
     for (const auto& c : cases) EXPECT_EQ(bound(c.query), c.plan) << c.query;

@@ -100,11 +100,15 @@ TEST(Optimizer, PushDownDecisions) {
          "    Filter (n.x = 1)\n"
          "      Aggregate group [n AS n] compute [count() AS _anon_0]\n"
          "        NodeScan n"},
+        // The WHERE of an OPTIONAL MATCH that reads the required part: the optional rows
+        // extend the required ones and join back on them, so no required row is lost.
         {"MATCH (a) OPTIONAL MATCH (b) WHERE a.x = 1 RETURN a",
          "Return [a AS a]\n"
-         "  Filter (a.x = 1)\n"
-         "    Join Left\n"
-         "      NodeScan a\n"
+         "  Join Left on [a]\n"
+         "    NodeScan a\n"
+         "    Join Cross\n"
+         "      Filter (a.x = 1)\n"
+         "        NodeScan a\n"
          "      NodeScan b"},
         // EXISTS reads the outer variables its subquery names: it stays above the expand
         // that binds b, while a subquery naming no outer variable may sink to the scan.
@@ -124,11 +128,12 @@ TEST(Optimizer, PushDownDecisions) {
          "    Filter EXISTS { Expand (z)-[:S]->(_anon_0) <- NodeScan z }\n"
          "      NodeScan a"},
         // Never below a sort, skip or limit.
+        // WITH's WHERE filters the projected rows; it does not pass DISTINCT.
         {"MATCH (n) WITH DISTINCT n WHERE n.x = 1 RETURN n",
          "Return [n AS n]\n"
-         "  Distinct\n"
-         "    Project [n AS n]\n"
-         "      Filter (n.x = 1)\n"
+         "  Filter (n.x = 1)\n"
+         "    Distinct\n"
+         "      Project [n AS n]\n"
          "        NodeScan n"},
     };
     for (const auto& c : cases) EXPECT_EQ(optimized(c.query), c.plan) << c.query;

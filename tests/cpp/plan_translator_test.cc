@@ -121,8 +121,8 @@ TEST(Translator, PlanShapes) {
         // WITH projects; its WHERE and DISTINCT follow the projection.
         {"MATCH (n)-[:R]->(m) WITH DISTINCT n, count(m) AS c WHERE c > 1 RETURN n.name, c",
          "Return [n.name AS n.name, c AS c]\n"
-         "  Distinct\n"
-         "    Filter (c > 1)\n"
+         "  Filter (c > 1)\n"
+         "    Distinct\n"
          "      Project [n AS n, _anon_0 AS c]\n"
          "        Aggregate group [n AS n] compute [count(m) AS _anon_0]\n"
          "          Expand (n)-[:R]->(m)\n"
@@ -139,8 +139,32 @@ TEST(Translator, PlanShapes) {
         // INSERT creates every pattern; values may be any expression.
         {"INSERT (:Person {name: 'A'}), (b:Person {x: -1 + 2, y: [1, $p]})",
          "Return [_anon_0 AS _anon_0, b AS b]\n"
-         "  CreateNode b:Person {x: (-1 + 2), y: [1, $p]}\n"
-         "    CreateNode _anon_0:Person {name: 'A'}"},
+         "  Create (_anon_0:Person {name: 'A'}) (b:Person {x: (-1 + 2), y: [1, $p]})\n"
+         "    Empty"},
+        // CREATE reuses bound nodes and creates the rest, edges after nodes.
+        {"MATCH (a) CREATE (a)-[:R {w: 1}]->(b)<-[e:S]-(:C)",
+         "Return [b AS b, _anon_1 AS _anon_1]\n"
+         "  Create (b) (_anon_1:C) (a)-[_anon_0:R {w: 1}]->(b) (_anon_1)-[e:S]->(b)\n"
+         "    NodeScan a"},
+        {"UNWIND [1, 2] AS x RETURN x",
+         "Return [x AS x]\n"
+         "  Unwind [1, 2] AS x\n"
+         "    Empty"},
+        {"RETURN 1 AS a UNION RETURN 2 AS a",
+         "Distinct\n"
+         "  Union\n"
+         "    Return [1 AS a]\n"
+         "      Empty\n"
+         "    Return [2 AS a]\n"
+         "      Empty"},
+        // The WHERE of an OPTIONAL MATCH filters the optional side only.
+        {"MATCH (a) OPTIONAL MATCH (a)-->(b) WHERE b.x = 1 RETURN b",
+         "Return [b AS b]\n"
+         "  Join Left on [a]\n"
+         "    NodeScan a\n"
+         "    Filter (b.x = 1)\n"
+         "      Expand (a)-[]->(b)\n"
+         "        NodeScan a"},
         {"DELETE n, m",
          "DeleteNode m\n"
          "  DeleteNode n\n"
@@ -150,7 +174,7 @@ TEST(Translator, PlanShapes) {
 }
 
 TEST(Translator, FunctionsResolveToKinds) {
-    auto plan = translate("MATCH (n) RETURN COUNT(n), toInt('1'), Labels(n), mystery(1)");
+    auto plan = translate("MATCH (n) RETURN COUNT(n), toInt('1') AS i, Labels(n), toUpper('a') AS u");
     ASSERT_TRUE(plan);
     // Aggregated: Return <- Project <- Aggregate; the other calls sit in the Project.
     const auto& project = plan->root.input().as<ProjectOp>();
@@ -158,10 +182,10 @@ TEST(Translator, FunctionsResolveToKinds) {
     EXPECT_EQ(aggregate.aggregates.at(0).function, FunctionKind::Count);
     const auto& group = aggregate.group_by;
     ASSERT_EQ(group.size(), 3u);
-    EXPECT_EQ(group[0].expression.function, FunctionKind::ToInteger);
+    EXPECT_EQ(group[0].expression.function, FunctionKind::Scalar);
     EXPECT_EQ(group[1].expression.function, FunctionKind::Labels);
-    EXPECT_EQ(group[2].expression.function, FunctionKind::Unknown);
-    EXPECT_EQ(group[2].expression.name, "mystery");
+    EXPECT_EQ(group[2].expression.function, FunctionKind::Scalar);
+    EXPECT_EQ(group[2].expression.name, "toUpper");
     EXPECT_EQ(project.projections.size(), 4u);
     // Function names are case-insensitive; the default column name is lower case.
     EXPECT_EQ(plan->root.as<ReturnOp>().items[0].column, "count(...)");
@@ -173,7 +197,19 @@ TEST(Translator, Failures) {
         std::string_view display;
     };
     const Case cases[] = {
-        {"INSERT (a)-[:R]->(b)", "Internal error: Path INSERT not yet supported"},
+        {"INSERT (a)-[:R|S]->(b)",
+         "Query error: semantic error: Exactly one relationship type must be specified for CREATE"},
+        {"INSERT (a)-[:R]-(b)",
+         "Query error: semantic error: Only directed relationships are supported in CREATE"},
+        {"INSERT (n), (n)", "Query error: semantic error: Variable `n` already declared"},
+        {"MATCH (n) CREATE (n:X)", "Query error: semantic error: Variable `n` already declared"},
+        {"RETURN mystery(1) AS x", "Query error: semantic error: Unknown function 'mystery'"},
+        {"RETURN size(1, 2) AS x",
+         "Query error: semantic error: Wrong number of arguments for function 'size'"},
+        {"RETURN toUpper(DISTINCT 'a') AS x",
+         "Query error: semantic error: DISTINCT is only allowed in aggregate functions"},
+        {"RETURN 1 AS a UNION RETURN 2 AS b",
+         "Query error: semantic error: All sub queries in an UNION must have the same column names"},
         {"CREATE NODE TYPE X (a STRING)", "Internal error: Schema statements not yet supported"},
         {"MATCH (n) RETURN n SKIP n.x", "Query error: semantic error: SKIP must be a constant expression"},
         {"MATCH (n) RETURN n LIMIT -1",
@@ -183,7 +219,11 @@ TEST(Translator, Failures) {
         {"MATCH (n) RETURN n SKIP 'a'",
          "Query error: semantic error: SKIP must be a non-negative integer"},
     };
-    for (const auto& c : cases) EXPECT_EQ(translated(c.query), "error: " + std::string(c.display));
+    // The first line: the message (a caret under the offending text follows).
+    for (const auto& c : cases) {
+        std::string text = translated(c.query);
+        EXPECT_EQ(text.substr(0, text.find('\n')), "error: " + std::string(c.display));
+    }
     // Syntax errors pass through unchanged.
     auto plan = translate("MATCH (n) RTURN n");
     ASSERT_FALSE(plan);

@@ -121,11 +121,11 @@ TEST_F(SnapshotTest, FastPathsStepAsideForOldSnapshotsDeferredRemovalsAndOverlay
 
     store.set_retain_history(false);
     WriteSet writes(TxId{5}, 2);
-    ReadView mine(store, 2, &writes);
+    ReadView mine(store, 2, &writes.overlay());
     EXPECT_TRUE(mine.adjacency_exact());
     EXPECT_TRUE(mine.labels_exact());
     EXPECT_EQ(mine.degree(a, Direction::Both), 2u);
-    ASSERT_TRUE(writes.delete_node(mine, a));
+    ASSERT_TRUE(writes.delete_node(mine, a, WriteSet::DeleteMode::Detach));
     EXPECT_FALSE(mine.adjacency_exact());
     EXPECT_FALSE(mine.labels_exact());
     EXPECT_EQ(mine.degree(a, Direction::Both), 0u);

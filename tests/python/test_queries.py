@@ -125,7 +125,9 @@ class TestQueryResult:
     ("MATCH (n RETURN n", "syntax error: Expected RParen"),
     ("MATCH (n) RETURN m", "semantic error: Undefined variable 'm'"),
     ("MATCH (n) RETURN n LIMIT -1", "LIMIT must be a non-negative integer"),
-    ("SET n.x = 1", "Expected MATCH, INSERT, DELETE, or CREATE"),
+    ("FOO n", "Expected a clause"),
+    ("UNWIND [1] AS x SET x.y = 1", "'x' must be a node or an edge to change it"),
+    ("RETURN 1 AS a, 2 AS a", "Duplicate column name 'a'"),
     ("MATCH (n) RETURN n n", "Unexpected token"),
 ])
 def test_query_errors(social, query, message):

@@ -3,9 +3,9 @@
 // ids and label and edge type names become dictionary ids, all here, once; a name absent
 // from the store's dictionaries matches nothing.
 //
-// Beyond one operator per logical operator it fuses two shapes: count() directly over an
-// expand counts edges instead of producing rows, and ORDER BY under LIMIT keeps a bounded
-// heap of SKIP + LIMIT rows.
+// One file per operator family (plan_*.cc), like the operators. Beyond one operator per
+// logical operator it fuses two shapes: count() directly over an expand counts edges instead
+// of producing rows, and ORDER BY under LIMIT keeps a bounded heap of SKIP + LIMIT rows.
 #pragma once
 
 #include <string>
@@ -16,15 +16,15 @@
 #include "exec/physical_operator.h"
 #include "plan/logical_operator.h"
 
-namespace korvane::plan {
+namespace korvane::exec {
 
 struct PhysicalPlan {
-    exec::OperatorPtr root;
+    OperatorPtr root;
     std::vector<std::string> column_names;
     std::vector<LogicalType> column_types;  // Node and Edge for identifier columns
 };
 
 // Parameters must have been substituted. `context` must outlive the returned operators.
-Result<PhysicalPlan> plan_physical(const LogicalPlan& plan, const exec::ExecContext& context);
+Result<PhysicalPlan> plan_physical(const plan::LogicalPlan& plan, const ExecContext& context);
 
-}  // namespace korvane::plan
+}  // namespace korvane::exec

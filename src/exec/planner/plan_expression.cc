@@ -1,0 +1,174 @@
+// The Planner's expression part: logical expressions to PhysicalExpr, variables to columns.
+#include <algorithm>
+
+#include "exec/expression_evaluator.h"
+#include "exec/planner/planner.h"
+#include "storage/lpg_store.h"
+
+namespace korvane::exec {
+
+using namespace plan;
+
+std::vector<LogicalType> types_of(const PlannedColumns& columns) {
+    std::vector<LogicalType> types;
+    types.reserve(columns.size());
+    for (const auto& c : columns) types.push_back(c.type);
+    return types;
+}
+
+std::optional<size_t> position_of(const PlannedColumns& columns, VariableId id) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].id == id) return i;
+    }
+    return std::nullopt;
+}
+
+EntityKind entity_of(const LogicalType& type) {
+    if (type.kind() == LogicalType::Kind::Node) return EntityKind::Node;
+    if (type.kind() == LogicalType::Kind::Edge) return EntityKind::Edge;
+    return EntityKind::None;
+}
+
+namespace {
+
+LogicalType type_of(EntityKind kind) {
+    if (kind == EntityKind::Node) return LogicalType::Kind::Node;
+    if (kind == EntityKind::Edge) return LogicalType::Kind::Edge;
+    return LogicalType::Kind::Any;
+}
+
+}  // namespace
+
+std::unexpected<Error> semantic_error(std::string message) {
+    return fail(Error::query(QueryError{QueryErrorKind::Semantic, std::move(message), {}, {}, {}}));
+}
+
+std::optional<size_t> OuterScope::slot_of(VariableId id) const {
+    auto it = std::find(ids.begin(), ids.end(), id);
+    if (it == ids.end()) return std::nullopt;
+    return static_cast<size_t>(it - ids.begin());
+}
+
+Result<PhysicalExpr> Planner::compile_variable(const VariableRef& ref, const PlannedColumns& columns) {
+    if (auto position = position_of(columns, ref.id)) {
+        return PhysicalExpr::make_column(*position, entity_of(columns[*position].type));
+    }
+    if (outer_) {
+        if (auto slot = outer_->slot_of(ref.id)) {
+            PhysicalExpr e;
+            e.kind = ExprKind::OuterColumn;
+            e.column = *slot;
+            e.entity = outer_->kinds[*slot];
+            e.outer_row = outer_->row;
+            return e;
+        }
+    }
+    return fail(Error::internal("Variable '" + ref.name + "' not found in input"));
+}
+
+Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedColumns& columns) {
+    PhysicalExpr out;
+    switch (e.kind) {
+        case ExpressionKind::Literal: return PhysicalExpr::make_constant(e.literal);
+        case ExpressionKind::Variable: return compile_variable(e.variable, columns);
+        case ExpressionKind::Parameter:
+            return fail(Error::internal("Missing parameter: $" + e.name));
+        case ExpressionKind::Property: {
+            auto base = compile_variable(e.variable, columns);
+            if (!base) return base;
+            if (base->entity == EntityKind::None) {
+                // A value that is not an entity (a map from UNWIND or WITH): v.k is v['k'].
+                out.kind = ExprKind::Index;
+                out.children.push_back(std::move(*base));
+                out.children.push_back(PhysicalExpr::make_constant(Value(e.property.text)));
+                return out;
+            }
+            out.kind = ExprKind::Property;
+            out.key = e.property.key_id ? e.property.key_id
+                                        : context_.store.find_property_key(e.property.text);
+            out.children.push_back(std::move(*base));
+            return out;
+        }
+        case ExpressionKind::Binary:
+            out.kind = ExprKind::Binary;
+            // The logical operators are listed in the same order as the physical ones.
+            out.binary = static_cast<BinaryKind>(e.binary_op);
+            break;
+        case ExpressionKind::Unary:
+            out.kind = ExprKind::Unary;
+            out.unary = static_cast<UnaryKind>(e.unary_op);
+            break;
+        case ExpressionKind::Function:
+            out.kind = ExprKind::Function;
+            out.function = is_aggregate(e.function) ? FunctionKind::Unknown : e.function;
+            if (e.function == FunctionKind::StartNode || e.function == FunctionKind::EndNode) {
+                out.entity = EntityKind::Node;  // an identifier that entity functions read
+            }
+            if (e.function == FunctionKind::Scalar) {
+                const FunctionInfo* info = find_function(e.name);
+                if (!info) return fail(Error::internal("Unknown function '" + e.name + "'"));
+                out.scalar = info->evaluate;
+            }
+            if (e.function == FunctionKind::HasLabel && e.children.size() == 2 &&
+                e.children[1].kind == ExpressionKind::Literal && e.children[1].literal.is_string()) {
+                out.label_resolved = true;
+                out.label = context_.store.find_label(e.children[1].literal.text_unchecked());
+            }
+            break;
+        case ExpressionKind::List: out.kind = ExprKind::List; break;
+        case ExpressionKind::Map:
+            out.kind = ExprKind::Map;
+            out.keys = e.keys;
+            break;
+        case ExpressionKind::Index: out.kind = ExprKind::Index; break;
+        case ExpressionKind::Slice:
+            out.kind = ExprKind::Slice;
+            out.flags = e.flags;
+            break;
+        case ExpressionKind::Case:
+            out.kind = ExprKind::Case;
+            out.flags = e.flags;
+            break;
+        case ExpressionKind::Exists: return compile_exists(e, columns);
+    }
+    for (const auto& child : e.children) {
+        auto compiled = compile(child, columns);
+        if (!compiled) return compiled;
+        out.children.push_back(std::move(*compiled));
+    }
+    return out;
+}
+
+Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const PlannedColumns& columns) {
+    OuterScope scope{std::make_shared<std::vector<Value>>(), {}, {}};
+    std::vector<PhysicalExpr> arguments;
+    for (const auto& ref : e.correlated) {
+        auto argument = compile_variable(ref, columns);
+        if (!argument) return argument;
+        scope.ids.push_back(ref.id);
+        scope.kinds.push_back(argument->entity);
+        arguments.push_back(std::move(*argument));
+    }
+    scope.row->resize(scope.ids.size());
+    const OuterScope* saved = outer_;
+    outer_ = &scope;
+    auto subquery = plan(*e.subquery);
+    outer_ = saved;
+    if (!subquery) return fail(subquery.error());
+    PhysicalExpr out;
+    out.kind = ExprKind::Exists;
+    out.exists = std::make_shared<ExistsProbe>(std::move(subquery->op), scope.row,
+                                                     std::move(arguments));
+    return out;
+}
+
+LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedColumns& columns) const {
+    if (e.kind != ExpressionKind::Variable) return LogicalType::Kind::Any;
+    if (auto position = position_of(columns, e.variable.id)) return columns[*position].type;
+    if (outer_) {
+        if (auto slot = outer_->slot_of(e.variable.id)) return type_of(outer_->kinds[*slot]);
+    }
+    return LogicalType::Kind::Any;
+}
+
+}  // namespace korvane::exec

@@ -1,0 +1,149 @@
+// The Planner's projection part: filter, project, aggregate, distinct, return, unwind.
+#include "exec/aggregate_operator.h"
+#include "exec/distinct_operator.h"
+#include "exec/filter_operator.h"
+#include "exec/planner/planner.h"
+#include "exec/project_operator.h"
+#include "exec/unwind_operator.h"
+
+namespace korvane::exec {
+
+using namespace plan;
+
+Result<Planned> Planner::plan_filter(const LogicalOperator& op) {
+    auto input = plan(op.input());
+    if (!input) return input;
+    auto predicate = compile(op.as<FilterOp>().predicate, input->columns);
+    if (!predicate) return fail(predicate.error());
+    input->op = std::make_unique<FilterOperator>(context_, std::move(input->op),
+                                                 std::move(*predicate));
+    return input;
+}
+
+Result<Planned> Planner::plan_distinct(const LogicalOperator& op) {
+    auto input = plan(op.input());
+    if (!input) return input;
+    input->op = std::make_unique<DistinctOperator>(std::move(input->op));
+    return input;
+}
+
+Result<Planned> Planner::plan_unwind(const LogicalOperator& op) {
+    const auto& unwind = op.as<UnwindOp>();
+    auto input = plan(op.input());
+    if (!input) return input;
+    auto list = compile(unwind.list, input->columns);
+    if (!list) return fail(list.error());
+    PlannedColumns columns = input->columns;
+    columns.push_back({unwind.variable.id, LogicalType::Kind::Any, true});
+    auto unwinder = std::make_unique<UnwindOperator>(context_, std::move(input->op),
+                                                     std::move(*list), types_of(columns));
+    return Planned{std::move(unwinder), std::move(columns)};
+}
+
+Result<Planned> Planner::plan_project(const LogicalOperator& op) {
+    auto input = plan(op.input());
+    if (!input) return input;
+    std::vector<PhysicalExpr> projections;
+    PlannedColumns columns;
+    for (const auto& projection : op.as<ProjectOp>().projections) {
+        auto compiled = compile(projection.expression, input->columns);
+        if (!compiled) return fail(compiled.error());
+        LogicalType type = projected_type(projection.expression, input->columns);
+        bool nullable = true;
+        if (compiled->kind == ExprKind::Column) nullable = input->columns[compiled->column].nullable;
+        projections.push_back(std::move(*compiled));
+        columns.push_back({projection.output.id, type, nullable});
+    }
+    auto project = std::make_unique<ProjectOperator>(context_, std::move(input->op),
+                                                           std::move(projections),
+                                                           types_of(columns));
+    return Planned{std::move(project), std::move(columns)};
+}
+
+Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
+    const auto& aggregate = op.as<AggregateOp>();
+    // count() or count(v) of a variable the expand binds: every expanded row counts.
+    if (aggregate.group_by.empty() && aggregate.aggregates.size() == 1 &&
+        op.input().kind() == OperatorKind::Expand) {
+        const auto& only = aggregate.aggregates[0];
+        const auto& expand = op.input().as<ExpandOp>();
+        bool counts_rows =
+            only.function == FunctionKind::Count && !only.distinct &&
+            (!only.argument || (only.argument->kind == ExpressionKind::Variable &&
+                                (only.argument->variable.id == expand.to.id ||
+                                 (expand.edge && only.argument->variable.id == expand.edge->id))));
+        if (counts_rows) {
+            auto counted = plan_count_expand(op.input());
+            if (!counted) return counted;
+            counted->columns = {{only.output.id, LogicalType::Kind::Int64, false}};
+            return counted;
+        }
+    }
+    auto input = plan(op.input());
+    if (!input) return input;
+    std::vector<PhysicalExpr> group_by;
+    PlannedColumns columns;
+    for (const auto& key : aggregate.group_by) {
+        auto compiled = compile(key.expression, input->columns);
+        if (!compiled) return fail(compiled.error());
+        group_by.push_back(std::move(*compiled));
+        columns.push_back({key.output.id, projected_type(key.expression, input->columns), true});
+    }
+    std::vector<AggregateSpec> specs;
+    for (const auto& agg : aggregate.aggregates) {
+        AggregateSpec spec;
+        spec.distinct = agg.distinct;
+        LogicalType type = LogicalType::Kind::Any;
+        switch (agg.function) {
+            case FunctionKind::Count:
+                spec.function = agg.argument ? AggregateFunction::CountNonNull
+                                             : AggregateFunction::CountRows;
+                type = LogicalType::Kind::Int64;
+                break;
+            case FunctionKind::Sum: spec.function = AggregateFunction::Sum; break;
+            case FunctionKind::Avg:
+                spec.function = AggregateFunction::Avg;
+                type = LogicalType::Kind::Float64;
+                break;
+            case FunctionKind::Min: spec.function = AggregateFunction::Min; break;
+            case FunctionKind::Max: spec.function = AggregateFunction::Max; break;
+            default: spec.function = AggregateFunction::Collect; break;
+        }
+        if (agg.argument) {
+            auto compiled = compile(*agg.argument, input->columns);
+            if (!compiled) return fail(compiled.error());
+            spec.argument = std::move(*compiled);
+        }
+        specs.push_back(std::move(spec));
+        columns.push_back({agg.output.id, type, true});
+    }
+    auto aggregator = std::make_unique<AggregateOperator>(
+        context_, std::move(input->op), std::move(group_by), std::move(specs), types_of(columns));
+    return Planned{std::move(aggregator), std::move(columns)};
+}
+
+Result<Planned> Planner::plan_return(const LogicalOperator& op) {
+    auto input = plan(op.input());
+    if (!input) return input;
+    const auto& items = op.as<ReturnOp>().items;
+    bool identity = items.size() == input->columns.size();
+    for (size_t i = 0; identity && i < items.size(); ++i) {
+        identity = items[i].expression.kind == ExpressionKind::Variable &&
+                   items[i].expression.variable.id == input->columns[i].id;
+    }
+    if (identity) return input;
+    std::vector<PhysicalExpr> projections;
+    PlannedColumns columns;
+    for (const auto& item : items) {
+        auto compiled = compile(item.expression, input->columns);
+        if (!compiled) return fail(compiled.error());
+        projections.push_back(std::move(*compiled));
+        columns.push_back({kUnboundVariable, projected_type(item.expression, input->columns), true});
+    }
+    auto project = std::make_unique<ProjectOperator>(context_, std::move(input->op),
+                                                           std::move(projections),
+                                                           types_of(columns));
+    return Planned{std::move(project), std::move(columns)};
+}
+
+}  // namespace korvane::exec

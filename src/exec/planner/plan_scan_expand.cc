@@ -1,0 +1,99 @@
+// The Planner's scan and expand part.
+#include <algorithm>
+
+#include "exec/argument_operator.h"
+#include "exec/count_expand_operator.h"
+#include "exec/expand_operator.h"
+#include "exec/planner/planner.h"
+#include "exec/scan_operator.h"
+#include "storage/lpg_store.h"
+
+namespace korvane::exec {
+
+using namespace plan;
+
+namespace {
+
+Direction direction_of(ExpandDirection direction) {
+    switch (direction) {
+        case ExpandDirection::Outgoing: return Direction::Outgoing;
+        case ExpandDirection::Incoming: return Direction::Incoming;
+        case ExpandDirection::Both: return Direction::Both;
+    }
+    return Direction::Both;
+}
+
+}  // namespace
+
+LabelFilter Planner::label_filter(const std::optional<std::string>& label) const {
+    if (!label) return {};
+    auto id = context_.store.find_label(*label);
+    if (!id) return {LabelFilter::Mode::Nothing, 0};
+    return {LabelFilter::Mode::Label, *id};
+}
+
+EdgeMatcher Planner::edge_matcher(const ExpandOp& expand) const {
+    EdgeMatcher matcher;
+    matcher.direction = direction_of(expand.direction);
+    matcher.any_type = expand.edge_types.empty();
+    for (const auto& type : expand.edge_types) {
+        auto id = context_.store.find_edge_type(type);
+        if (id && std::find(matcher.types.begin(), matcher.types.end(), *id) == matcher.types.end()) {
+            matcher.types.push_back(*id);
+        }
+    }
+    // Naming every type the store knows matches every edge: no commit can add an edge of a
+    // newer type while the query holds the shared lock.
+    if (!matcher.types.empty() && matcher.types.size() == context_.store.edge_type_count()) {
+        matcher.any_type = true;
+    }
+    return matcher;
+}
+
+Result<Planned> Planner::plan_scan(const NodeScanOp& scan) {
+    PlannedColumns columns{{scan.variable.id, LogicalType::Kind::Node, false}};
+    if (outer_) {
+        if (auto slot = outer_->slot_of(scan.variable.id)) {
+            return Planned{std::make_unique<ArgumentOperator>(context_, outer_->row, *slot,
+                                                                    label_filter(scan.label)),
+                           std::move(columns)};
+        }
+    }
+    return Planned{std::make_unique<ScanOperator>(context_, label_filter(scan.label)),
+                   std::move(columns)};
+}
+
+Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
+    const auto& expand = op.as<ExpandOp>();
+    auto input = plan(op.input());
+    if (!input) return input;
+    auto source = position_of(input->columns, expand.from.id);
+    if (!source) {
+        return fail(Error::internal("Source variable '" + expand.from.name +
+                                    "' not found in input columns"));
+    }
+    PlannedColumns columns = input->columns;
+    if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
+    columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
+    auto op_ptr = std::make_unique<ExpandOperator>(context_, std::move(input->op), *source,
+                                                         edge_matcher(expand),
+                                                         expand.edge.has_value(),
+                                                         types_of(columns));
+    return Planned{std::move(op_ptr), std::move(columns)};
+}
+
+Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {
+    const auto& expand = expand_op.as<ExpandOp>();
+    auto input = plan(expand_op.input());
+    if (!input) return input;
+    auto source = position_of(input->columns, expand.from.id);
+    if (!source) {
+        return fail(Error::internal("Source variable '" + expand.from.name +
+                                    "' not found in input columns"));
+    }
+    auto counter = std::make_unique<CountExpandOperator>(context_, std::move(input->op),
+                                                               *source, edge_matcher(expand));
+    return Planned{std::move(counter), {}};
+}
+
+}  // namespace korvane::exec

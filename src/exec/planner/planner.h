@@ -1,0 +1,108 @@
+// Planner: the physical planner's walk. One method per logical operator family, each in the
+// plan_*.cc file of its family; expressions compile in plan_expression.cc.
+//
+// Every planned operator comes with its output columns: the variable id each column holds,
+// its type, and whether a left join may have left it null.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "common/logical_type.h"
+#include "exec/edge_matcher.h"
+#include "exec/physical_expression.h"
+#include "exec/physical_operator.h"
+#include "exec/scan_operator.h"
+#include "exec/set_items.h"
+#include "plan/logical_operator.h"
+
+namespace korvane::exec {
+
+struct PlannedColumn {
+    plan::VariableId id = plan::kUnboundVariable;
+    LogicalType type;
+    bool nullable = false;  // from the optional side of a left join
+};
+using PlannedColumns = std::vector<PlannedColumn>;
+
+struct Planned {
+    OperatorPtr op;
+    PlannedColumns columns;
+};
+
+std::vector<LogicalType> types_of(const PlannedColumns& columns);
+std::optional<size_t> position_of(const PlannedColumns& columns, plan::VariableId id);
+EntityKind entity_of(const LogicalType& type);
+std::unexpected<Error> semantic_error(std::string message);
+
+// The variables of an enclosing row that an EXISTS subquery reads, by slot.
+struct OuterScope {
+    std::shared_ptr<std::vector<Value>> row;
+    std::vector<plan::VariableId> ids;
+    std::vector<EntityKind> kinds;
+
+    std::optional<size_t> slot_of(plan::VariableId id) const;
+};
+
+class Planner {
+public:
+    Planner(const plan::LogicalPlan& plan, const ExecContext& context)
+        : plan_(plan), context_(context) {}
+
+    Result<Planned> plan(const plan::LogicalOperator& op);
+    Result<PhysicalExpr> compile(const plan::LogicalExpression& e, const PlannedColumns& columns);
+
+private:
+    // plan_scan_expand.cc
+    Result<Planned> plan_scan(const plan::NodeScanOp& scan);
+    Result<Planned> plan_expand(const plan::LogicalOperator& op);
+    Result<Planned> plan_count_expand(const plan::LogicalOperator& expand_op);
+    EdgeMatcher edge_matcher(const plan::ExpandOp& expand) const;
+    LabelFilter label_filter(const std::optional<std::string>& label) const;
+    // plan_join.cc
+    Result<Planned> plan_join(const plan::LogicalOperator& op);
+    Result<Planned> plan_union(const plan::LogicalOperator& op);
+    // plan_projection.cc
+    Result<Planned> plan_filter(const plan::LogicalOperator& op);
+    Result<Planned> plan_project(const plan::LogicalOperator& op);
+    Result<Planned> plan_aggregate(const plan::LogicalOperator& op);
+    Result<Planned> plan_distinct(const plan::LogicalOperator& op);
+    Result<Planned> plan_return(const plan::LogicalOperator& op);
+    Result<Planned> plan_unwind(const plan::LogicalOperator& op);
+    // plan_order.cc
+    Result<Planned> plan_sort(const plan::LogicalOperator& op, std::optional<uint64_t> budget);
+    Result<Planned> plan_skip_limit(const plan::LogicalOperator& op);
+    Result<uint64_t> constant_count(const plan::LogicalExpression& e, const char* clause);
+    // plan_update.cc
+    Result<Planned> plan_create(const plan::LogicalOperator& op);
+    Result<Planned> plan_delete(const plan::LogicalOperator& op);
+    // plan_write.cc
+    Result<Planned> plan_set(const plan::LogicalOperator& op);
+    Result<Planned> plan_delete_clause(const plan::LogicalOperator& op);
+    Result<Planned> plan_merge(const plan::LogicalOperator& op);
+    Result<Planned> plan_foreach(const plan::LogicalOperator& op);
+    Result<Planned> plan_argument();
+    Result<std::vector<SetItem>> set_items(const std::vector<plan::SetItemSpec>& specs,
+                                           const PlannedColumns& columns);
+    Result<std::vector<std::pair<uint32_t, PhysicalExpr>>> keyed_values(
+        const plan::PropertyAssignments& assignments, const PlannedColumns& columns);
+    // plan_expression.cc
+    Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
+                                          const PlannedColumns& columns);
+    Result<PhysicalExpr> compile_exists(const plan::LogicalExpression& e,
+                                        const PlannedColumns& columns);
+    // The column type a projected expression keeps: an entity variable stays an entity.
+    LogicalType projected_type(const plan::LogicalExpression& e,
+                               const PlannedColumns& columns) const;
+
+    const plan::LogicalPlan& plan_;
+    const ExecContext& context_;
+    const OuterScope* outer_ = nullptr;
+    // The feeds of the FOREACH bodies being planned, innermost last, with their columns.
+    std::vector<std::pair<std::shared_ptr<DataChunk>, PlannedColumns>> arguments_;
+};
+
+}  // namespace korvane::exec

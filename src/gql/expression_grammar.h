@@ -1,0 +1,62 @@
+// The expression grammar's precedence table: which token starts which binary operator at
+// which level, lowest precedence first. The parser climbs it; adding an operator is a row.
+#pragma once
+
+#include <cstdint>
+
+#include "gql/syntax_tree.h"
+#include "gql/token.h"
+
+namespace korvane::gql {
+
+// Levels, loosest first. NOT and the signs are prefixes at their level; postfix operators
+// (property, index, slice, label test) bind tightest.
+enum ExpressionLevel : int {
+    kOrLevel, kXorLevel, kAndLevel, kNotLevel, kComparisonLevel, kPredicateLevel,
+    kAdditiveLevel, kMultiplicativeLevel, kPowerLevel, kSignLevel, kPostfixLevel
+};
+
+struct BinaryRule {
+    TokenKind token;
+    TokenKind second;  // the second keyword of STARTS WITH / ENDS WITH, else Eof
+    BinaryOperator op;
+    int level;
+};
+
+inline constexpr BinaryRule kBinaryRules[] = {
+    {TokenKind::Or, TokenKind::Eof, BinaryOperator::Or, kOrLevel},
+    {TokenKind::Xor, TokenKind::Eof, BinaryOperator::Xor, kXorLevel},
+    {TokenKind::And, TokenKind::Eof, BinaryOperator::And, kAndLevel},
+    {TokenKind::Eq, TokenKind::Eof, BinaryOperator::Eq, kComparisonLevel},
+    {TokenKind::Ne, TokenKind::Eof, BinaryOperator::Ne, kComparisonLevel},
+    {TokenKind::Lt, TokenKind::Eof, BinaryOperator::Lt, kComparisonLevel},
+    {TokenKind::Le, TokenKind::Eof, BinaryOperator::Le, kComparisonLevel},
+    {TokenKind::Gt, TokenKind::Eof, BinaryOperator::Gt, kComparisonLevel},
+    {TokenKind::Ge, TokenKind::Eof, BinaryOperator::Ge, kComparisonLevel},
+    {TokenKind::In, TokenKind::Eof, BinaryOperator::In, kPredicateLevel},
+    {TokenKind::Starts, TokenKind::With, BinaryOperator::StartsWith, kPredicateLevel},
+    {TokenKind::Ends, TokenKind::With, BinaryOperator::EndsWith, kPredicateLevel},
+    {TokenKind::Contains, TokenKind::Eof, BinaryOperator::Contains, kPredicateLevel},
+    {TokenKind::RegexMatch, TokenKind::Eof, BinaryOperator::Regex, kPredicateLevel},
+    {TokenKind::Plus, TokenKind::Eof, BinaryOperator::Add, kAdditiveLevel},
+    {TokenKind::Minus, TokenKind::Eof, BinaryOperator::Sub, kAdditiveLevel},
+    {TokenKind::Star, TokenKind::Eof, BinaryOperator::Mul, kMultiplicativeLevel},
+    {TokenKind::Slash, TokenKind::Eof, BinaryOperator::Div, kMultiplicativeLevel},
+    {TokenKind::Percent, TokenKind::Eof, BinaryOperator::Mod, kMultiplicativeLevel},
+    {TokenKind::Caret, TokenKind::Eof, BinaryOperator::Pow, kPowerLevel},
+};
+
+// The rule a token starts at `level`, if any.
+inline const BinaryRule* binary_rule(TokenKind token, int level) {
+    for (const auto& rule : kBinaryRules) {
+        if (rule.token == token && rule.level == level) return &rule;
+    }
+    return nullptr;
+}
+
+inline bool is_comparison(BinaryOperator op) {
+    return op == BinaryOperator::Eq || op == BinaryOperator::Ne || op == BinaryOperator::Lt ||
+           op == BinaryOperator::Le || op == BinaryOperator::Gt || op == BinaryOperator::Ge;
+}
+
+}  // namespace korvane::gql

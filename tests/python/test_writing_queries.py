@@ -1,0 +1,216 @@
+"""Updating clauses (SET, REMOVE, DELETE, DETACH DELETE, MERGE, FOREACH): their main paths and
+errors, their interaction with transactions, and what the log keeps of them."""
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import korvane
+
+SETUP = ("CREATE (a:Person {name: 'Ann', age: 30})-[:KNOWS {since: 2020}]->"
+         "(b:Person {name: 'Bob', age: 25}), (c:Robot {name: 'R2'})")
+
+
+@pytest.fixture
+def db():
+    database = korvane.KorvaneDB()
+    database.execute(SETUP)
+    yield database
+    database.close()
+
+
+def rows(db, query, params=None):
+    return [list(r.values()) for r in db.execute(query, params or {}).to_list()]
+
+
+def scalar(db, query, params=None):
+    return rows(db, query, params)[0][0]
+
+
+@pytest.mark.parametrize("statement, check, expected", [
+    ("MATCH (n {name: 'Ann'}) SET n.age = n.age + 1", "MATCH (n {name: 'Ann'}) RETURN n.age", 31),
+    ("MATCH (n {name: 'Ann'}) SET n.age = null", "MATCH (n {name: 'Ann'}) RETURN n.age", None),
+    ("MATCH (n {name: 'Ann'}) SET n = $map", "MATCH (n {x: 1}) RETURN n.name", None),
+    ("MATCH (n {name: 'Ann'}) SET n += $map", "MATCH (n {name: 'Ann'}) RETURN n.x", 1),
+    ("MATCH (n {name: 'Ann'}) SET n += $map", "MATCH (n {name: 'Ann'}) RETURN n.age", None),
+    ("MATCH (n {name: 'Ann'}) SET n:Admin:Staff", "MATCH (n:Admin:Staff) RETURN n.name", "Ann"),
+    ("MATCH (n {name: 'Ann'}) REMOVE n.age", "MATCH (n {name: 'Ann'}) RETURN n.age", None),
+    ("MATCH (n {name: 'Bob'}) REMOVE n:Person", "MATCH (n:Person) RETURN count(n)", 1),
+    ("MATCH ()-[r:KNOWS]->() SET r.since = 1999, r.w = 0.5",
+     "MATCH ()-[r:KNOWS]->() RETURN [r.since, r.w]", [1999, 0.5]),
+    ("MATCH ()-[r:KNOWS]->() SET r = $empty", "MATCH ()-[r:KNOWS]->() RETURN r.since", None),
+    ("MATCH ()-[r:KNOWS]->() REMOVE r.since", "MATCH ()-[r:KNOWS]->() RETURN r.since", None),
+    ("MATCH (a {name: 'Ann'}), (b {name: 'Bob'}) SET b = a",
+     "MATCH (n {name: 'Ann'}) RETURN count(n)", 2),
+])
+def test_set_and_remove_change_what_later_reads_see(db, statement, check, expected):
+    db.execute(statement, {"map": {"x": 1, "age": None}, "empty": {}})
+    assert scalar(db, check) == expected
+
+
+def test_later_clauses_see_the_changes_of_earlier_ones(db):
+    result = rows(db, "MATCH (n:Person) SET n.age = n.age * 2 WITH n "
+                      "RETURN n.name, n.age ORDER BY n.name")
+    assert result == [["Ann", 60], ["Bob", 50]]
+    assert rows(db, "MATCH (n:Robot) SET n:Person RETURN count(n)") == [[1]]
+    assert scalar(db, "MATCH (n:Person) RETURN count(n)") == 3
+
+
+def test_a_map_property_value_is_refused_and_changes_nothing(db):
+    with pytest.raises(RuntimeError):
+        db.execute("MATCH (n:Person) SET n.age = 1, n.bad = $map", {"map": {"a": 1}})
+    assert scalar(db, "MATCH (n {name: 'Ann'}) RETURN n.age") == 30
+
+
+def test_delete_refuses_a_node_with_edges_and_changes_nothing(db):
+    with pytest.raises(RuntimeError, match="Cannot delete node 0: it still has edges; "
+                                           "use DETACH DELETE"):
+        db.execute("MATCH (n:Person) DELETE n")
+    assert db.node_count == 3 and db.edge_count == 1
+
+
+@pytest.mark.parametrize("statement, nodes, edges", [
+    ("MATCH (n:Person) DETACH DELETE n", 1, 0),
+    ("MATCH (n:Person)-[r]->() DELETE r, n", 2, 0),  # Bob still holds nothing after r goes
+    ("MATCH (n)-[r]->(m) DELETE n, r, m", 1, 0),
+    ("MATCH ()-[r]->() DELETE r", 3, 0),
+    ("MATCH (n:Robot) DELETE n", 2, 1),
+    ("MATCH (n:Person) OPTIONAL MATCH (n)-[r]-() DELETE r, n", 1, 0),
+    ("MATCH (n:Person), (m:Person) DETACH DELETE n, m", 1, 0),
+])
+def test_delete_and_detach_delete(db, statement, nodes, edges):
+    db.execute(statement)
+    assert (db.node_count, db.edge_count) == (nodes, edges)
+
+
+def test_merge_matches_or_creates_and_runs_its_on_items(db):
+    db.execute("MERGE (n:Person {name: 'Ann'}) ON MATCH SET n.seen = true "
+               "ON CREATE SET n.new = true")
+    db.execute("MERGE (n:Person {name: 'Cid'}) ON MATCH SET n.seen = true "
+               "ON CREATE SET n.new = true")
+    assert rows(db, "MATCH (n:Person) RETURN n.name, n.seen, n.new ORDER BY n.name") == [
+        ["Ann", True, None], ["Bob", None, None], ["Cid", None, True]]
+    db.execute("UNWIND [1, 2, 2, 1] AS k MERGE (:Key {k: k})")
+    assert scalar(db, "MATCH (n:Key) RETURN count(n)") == 2
+    db.execute("MATCH (a {name: 'Bob'}), (b {name: 'Ann'}) MERGE (a)-[:KNOWS]->(b)")
+    db.execute("MATCH (a {name: 'Bob'}), (b {name: 'Ann'}) MERGE (a)-[:KNOWS]->(b)")
+    assert scalar(db, "MATCH ()-[r:KNOWS]->() RETURN count(r)") == 2
+    db.execute("MERGE (:City {name: 'Oslo'})<-[:LIVES_IN]-(:Person {name: 'Dee'})")
+    assert rows(db, "MATCH (p)-[:LIVES_IN]->(c:City) RETURN p.name, c.name") == [["Dee", "Oslo"]]
+
+
+def test_merge_with_a_null_property_is_a_query_error(db):
+    with pytest.raises(RuntimeError, match="null property value"):
+        db.execute("MERGE (n:Person {name: null})")
+    assert db.node_count == 3
+
+
+def test_foreach_runs_its_clauses_for_every_element(db):
+    db.execute("MATCH (n {name: 'Ann'}) FOREACH (x IN [1, 2, 3] | CREATE (:Copy {of: n.name, x: x}))")
+    assert rows(db, "MATCH (c:Copy) RETURN c.x, c.of ORDER BY c.x") == [
+        [1, "Ann"], [2, "Ann"], [3, "Ann"]]
+    db.execute("MATCH (n:Person) FOREACH (ignored IN [1] | SET n.touched = true)")
+    assert scalar(db, "MATCH (n:Person) WHERE n.touched RETURN count(n)") == 2
+
+
+def test_a_failing_statement_changes_nothing(db):
+    # The third row's value is a map, which no property may hold: the first two rows' changes
+    # go too.
+    with pytest.raises(RuntimeError):
+        db.execute("UNWIND $values AS v MATCH (n {name: 'Ann'}) SET n.age = v CREATE (:Log)",
+                   {"values": [1, 2, {"a": 1}]})
+    assert scalar(db, "MATCH (n {name: 'Ann'}) RETURN n.age") == 30
+    assert db.node_count == 3
+
+
+def test_inside_a_transaction_changes_are_seen_inside_only_until_commit(db):
+    tx = db.begin_transaction()
+    tx.execute("MATCH (n {name: 'Ann'}) SET n.age = 40, n:Admin")
+    tx.execute("MATCH (n:Robot) DETACH DELETE n")
+    tx.execute("MATCH (a {name: 'Bob'}), (b {name: 'Ann'}) CREATE (a)-[:LIKES]->(b)")
+    assert tx.execute("MATCH (n:Admin) RETURN n.age").scalar() == 40
+    assert tx.execute("MATCH ()-[r]->() RETURN count(r)").scalar() == 2
+    assert tx.execute("MATCH (n) RETURN count(n)").scalar() == 2
+    assert scalar(db, "MATCH (n {name: 'Ann'}) RETURN n.age") == 30
+    assert db.node_count == 3 and db.edge_count == 1
+    tx.commit()
+    assert scalar(db, "MATCH (n:Admin) RETURN n.age") == 40
+    assert db.node_count == 2 and db.edge_count == 2
+
+
+def test_a_failing_statement_in_a_transaction_rolls_back_only_itself(db):
+    tx = db.begin_transaction()
+    tx.execute("MATCH (n {name: 'Ann'}) SET n.age = 41")
+    with pytest.raises(RuntimeError):
+        tx.execute("MATCH (n {name: 'Ann'}) SET n.age = 99 WITH n DELETE n")
+    assert tx.execute("MATCH (n {name: 'Ann'}) RETURN n.age").scalar() == 41
+    tx.rollback()
+    assert scalar(db, "MATCH (n {name: 'Ann'}) RETURN n.age") == 30
+
+
+def test_two_transactions_changing_one_node_conflict(db):
+    first, second = db.begin_transaction(), db.begin_transaction()
+    first.execute("MATCH (n {name: 'Ann'}) SET n.age = 1")
+    second.execute("MATCH (n {name: 'Ann'}) REMOVE n:Person")
+    first.commit()
+    with pytest.raises(RuntimeError, match="Write-write conflict on entity Node"):
+        second.commit()
+    assert not second.is_active
+    assert scalar(db, "MATCH (n:Person {name: 'Ann'}) RETURN n.age") == 1
+
+
+def test_an_autocommit_statement_conflicts_with_a_committed_transaction(db):
+    tx = db.begin_transaction()
+    tx.execute("MATCH (n {name: 'Bob'}) SET n.age = 1")
+    db.execute("MATCH (n {name: 'Bob'}) SET n.age = 2")
+    with pytest.raises(RuntimeError, match="Write-write conflict"):
+        tx.commit()
+    assert scalar(db, "MATCH (n {name: 'Bob'}) RETURN n.age") == 2
+
+
+def test_reopening_keeps_committed_statements_and_drops_failed_ones(tmp_path):
+    path = str(tmp_path / "db")
+    db = korvane.KorvaneDB(path)
+    db.execute(SETUP)
+    db.execute("MATCH (n {name: 'Ann'}) SET n.age = 31, n:Admin REMOVE n:Person")
+    db.execute("MATCH ()-[r:KNOWS]->() SET r.since = 1")
+    db.execute("MATCH (n:Robot) DETACH DELETE n")
+    db.execute("MERGE (n:City {name: 'Oslo'})")
+    with pytest.raises(RuntimeError):
+        db.execute("MATCH (n {name: 'Bob'}) SET n.age = 0 WITH n DELETE n")
+    tx = db.begin_transaction()
+    tx.execute("MATCH (n:City) SET n.size = 700000")
+    tx.commit()
+    db.close()
+    db = korvane.KorvaneDB.open(path)
+    assert rows(db, "MATCH (n) RETURN n.name, n.age, labels(n) ORDER BY n.name") == [
+        ["Ann", 31, ["Admin"]], ["Bob", 25, ["Person"]], ["Oslo", None, ["City"]]]
+    assert scalar(db, "MATCH ()-[r:KNOWS]->() RETURN r.since") == 1
+    assert scalar(db, "MATCH (n:City) RETURN n.size") == 700000
+    db.close()
+
+
+def test_a_committed_transaction_survives_a_hard_kill(tmp_path):
+    path = str(tmp_path / "db")
+    child = textwrap.dedent(f"""
+        import os, signal, korvane
+        db = korvane.KorvaneDB({path!r})
+        db.execute({SETUP!r})
+        tx = db.begin_transaction()
+        tx.execute("MATCH (n {{name: 'Ann'}}) SET n.age = 77 REMOVE n:Person")
+        tx.execute("MATCH (n:Robot) DETACH DELETE n")
+        tx.commit()
+        print("committed", flush=True)
+        os.kill(os.getpid(), signal.SIGKILL)
+    """)
+    env = dict(os.environ)
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, env=env)
+    assert "committed" in done.stdout and done.returncode == -signal.SIGKILL
+    db = korvane.KorvaneDB.open(path)
+    assert rows(db, "MATCH (n {name: 'Ann'}) RETURN n.age, labels(n)") == [[77, []]]
+    assert db.node_count == 2
+    db.close()
