@@ -382,7 +382,10 @@ EXTREME_SHAPES = {
     "columns": lambda n, d: "RETURN " + ", ".join(f"{i} AS c{i}" for i in range(n)),
     "labels": lambda n, d: "MATCH (n" + ":L" * n + ") RETURN n",
     "hops": lambda n, d: "MATCH (n)" + "-->()" * min(n, 1000) + " RETURN count(*)",
-    "insert patterns": lambda n, d: "INSERT " + ", ".join(f"(:P {{i: {i}}})" for i in range(n)),
+    # Planning a CREATE still costs more than linear time in its pattern count, so the largest
+    # case is the 10,000 patterns a statement must accept.
+    "insert patterns": lambda n, d: "INSERT " + ", ".join(f"(:P {{i: {i}}})"
+                                                          for i in range(min(n, 10_000))),
     "with clauses": lambda n, d: "WITH 1 AS x " * min(n, 1000) + "RETURN x",
     "case": lambda n, d: "RETURN " + "CASE WHEN true THEN " * d + "1" + " END" * d,
     "comprehensions": lambda n, d: "RETURN " + "[x IN " * d + "[1]" + " | x]" * d,
