@@ -68,6 +68,7 @@ struct PyQueryResult {
     std::vector<std::vector<Value>> rows;
     std::vector<PyNode> nodes;
     std::vector<PyEdge> edges;
+    std::vector<OperatorStats> profile;  // PROFILE only
     size_t position = 0;
 
     // Copies every node and edge referenced by Node and Edge columns, first occurrence first.

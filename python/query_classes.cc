@@ -37,6 +37,20 @@ void for_each_distinct_id(const QueryResult& result, const std::vector<size_t>& 
     }
 }
 
+nb::list profile_dicts(const PyQueryResult& result) {
+    nb::list out;
+    for (const OperatorStats& stats : result.profile) {
+        nb::dict entry;
+        entry["operator"] = stats.operator_text;
+        entry["estimated_rows"] = stats.estimated_rows;
+        entry["rows_in"] = stats.rows_in;
+        entry["rows_out"] = stats.rows_out;
+        entry["time_ms"] = stats.time_ms;
+        out.append(entry);
+    }
+    return out;
+}
+
 }  // namespace
 
 PyQueryResult PyQueryResult::from(QueryResult result, const ReadView& view) {
@@ -53,6 +67,7 @@ PyQueryResult PyQueryResult::from(QueryResult result, const ReadView& view) {
     });
     out.columns = std::move(result.columns);
     out.rows = std::move(result.rows);
+    out.profile = std::move(result.profile);
     return out;
 }
 
@@ -79,6 +94,9 @@ void bind_query_classes(nb::module_& m) {
                  return to_py(self.rows[0][0]);
              },
              "Get single value (first column of first row).")
+        .def_prop_ro("profile", &profile_dicts,
+                     "Per operator of a PROFILE statement, in plan order: operator (indented "
+                     "tree text), estimated_rows, rows_in, rows_out, time_ms. Empty otherwise.")
         .def("__len__", [](const PyQueryResult& self) { return self.rows.size(); })
         .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
         .def("__next__",

@@ -1,4 +1,5 @@
 #include "engine/database.h"
+#include "engine/unique_check.h"
 
 #include <mutex>
 
@@ -41,7 +42,7 @@ Status Database::open_directory() {
     auto opened = wal::open_wal_directory(*config_.path, visit);
     if (!opened) return std::unexpected(opened.error());
     log_ = std::make_unique<WalChangeLog>(std::move(opened->manager));
-    return {};
+    return restore_indexes();
 }
 
 Database::~Database() {
@@ -76,6 +77,13 @@ Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool syn
     bool transaction = tx != kAutoCommitTx;
     if (transaction && !tx_manager_.start_epoch(tx)) {
         return std::unexpected(tx_manager_.commit(tx).error());  // the manager's own message
+    }
+    if (auto unique = check_unique_constraints(store_, records); !unique) {
+        if (transaction) {
+            (void)tx_manager_.abort(tx);
+            update_history_retention();
+        }
+        return unique;
     }
     if (log_ && !records.empty()) {
         if (auto logged = log_->append_unit(records, tx, sync); !logged) return logged;
