@@ -1,5 +1,7 @@
 #include "exec/aggregate_operator.h"
 
+#include <cmath>
+
 #include "exec/key_encoder.h"
 
 namespace korvane::exec {
@@ -79,6 +81,13 @@ size_t AggregateOperator::group_of(const std::vector<std::vector<const Value*>>&
     static const Value null;
     auto key = [&](size_t k) -> const Value& { return keys[k][i] ? *keys[k][i] : null; };
     if (keys.size() == 1 && (key(0).is_string() || key(0).is_int())) return group_of_single(key(0));
+    if (keys.size() == 1 && key(0).is_float()) {
+        // 1.0 groups with 1 (value_semantics.h), which the single-key path keys by integer.
+        const double d = key(0).float_unchecked();
+        if (d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+            return group_of_single(Value(static_cast<int64_t>(d)));
+        }
+    }
     scratch.clear();
     for (size_t k = 0; k < keys.size(); ++k) append_key(scratch, group_key_value(key(k)));
     auto [it, fresh] = index_.try_emplace(scratch, groups_.size());

@@ -1,6 +1,7 @@
 #include "exec/expression_evaluator.h"
 
-#include "exec/scalar_functions.h"
+#include "common/functions/function_library.h"
+#include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
 namespace korvane::exec {
@@ -33,7 +34,11 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
         case ExprKind::Binary: return evaluate_binary(expr, chunk, out);
         case ExprKind::Unary: {
             if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
-            for (auto& cell : out) cell = apply_unary(expr.unary, cell);
+            for (auto& cell : out) {
+                auto result = apply_unary(expr.unary, cell);
+                if (!result) return fail(result.error());
+                cell = std::move(*result);
+            }
             return {};
         }
         case ExprKind::Function: return evaluate_function(expr, chunk, out);
@@ -45,15 +50,17 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
 
 Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChunk& chunk,
                                    std::vector<uint16_t>& selected) {
-    if (select_property_comparison(predicate, chunk, selected)) return {};
+    if (auto done = select_property_comparison(predicate, chunk, selected)) return *done;
     std::vector<Cell> cells;
     if (auto ok = evaluate(predicate, chunk, cells); !ok) return ok;
     selected.clear();
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& c = cells[i];
-        if (c && c->is_bool() && c->bool_unchecked()) {
-            selected.push_back(static_cast<uint16_t>(chunk.row(i)));
+        if (c && !c->is_bool() && !c->is_null()) {
+            return fail(Error::type_mismatch("a boolean condition",
+                                             std::string(kind_name(c->kind()))));
         }
+        if (c && c->is_bool() && c->bool_unchecked()) selected.push_back(static_cast<uint16_t>(chunk.row(i)));
     }
     return {};
 }
@@ -88,7 +95,7 @@ bool is_node_property(const PhysicalExpr& e, const DataChunk& chunk) {
 // Keeps the live rows whose value in `column` satisfies `op` against `constant`: integers
 // compared directly, every other pairing by the general rule.
 template <typename IntTest>
-void select_compared(const PropertyColumn& column, const ValueVector& ids, const DataChunk& chunk,
+Status select_compared(const PropertyColumn& column, const ValueVector& ids, const DataChunk& chunk,
                      BinaryKind op, const Value& constant, IntTest int_test,
                      std::vector<uint16_t>& selected) {
     const bool int_constant = constant.is_int();
@@ -104,21 +111,23 @@ void select_compared(const PropertyColumn& column, const ValueVector& ids, const
         if (int_constant && v->is_int()) {
             keep = int_test(v->int_unchecked());
         } else {
-            Cell result = apply_binary(op, *v, constant);
-            keep = result && result->is_bool() && result->bool_unchecked();
+            auto result = apply_binary(op, *v, constant);
+            if (!result) return fail(result.error());
+            const Cell& cell = *result;
+            keep = cell && cell->is_bool() && cell->bool_unchecked();
         }
         selected[kept] = static_cast<uint16_t>(row);
         kept += keep;
     }
     selected.resize(kept);
+    return {};
 }
 
 }  // namespace
 
-bool ExpressionEvaluator::select_property_comparison(const PhysicalExpr& predicate,
-                                                     const DataChunk& chunk,
-                                                     std::vector<uint16_t>& selected) const {
-    if (predicate.kind != ExprKind::Binary || !is_comparison(predicate.binary)) return false;
+std::optional<Status> ExpressionEvaluator::select_property_comparison(
+    const PhysicalExpr& predicate, const DataChunk& chunk, std::vector<uint16_t>& selected) const {
+    if (predicate.kind != ExprKind::Binary || !is_comparison(predicate.binary)) return std::nullopt;
     const PhysicalExpr* property = &predicate.children[0];
     const PhysicalExpr* constant = &predicate.children[1];
     BinaryKind op = predicate.binary;
@@ -126,23 +135,26 @@ bool ExpressionEvaluator::select_property_comparison(const PhysicalExpr& predica
         std::swap(property, constant);
         op = mirrored(op);
     }
-    if (constant->kind != ExprKind::Constant || !is_node_property(*property, chunk)) return false;
+    if (constant->kind != ExprKind::Constant || !is_node_property(*property, chunk)) {
+        return std::nullopt;
+    }
     const PropertyColumn* column = context_.view.committed_node_column(*property->key);
-    if (!column) return false;
+    if (!column) return std::nullopt;
     const ValueVector& ids = chunk.column(property->children[0].column);
     const Value& c = constant->constant;
     const int64_t k = c.is_int() ? c.int_unchecked() : 0;
     selected.clear();
-    auto run = [&](auto int_test) { select_compared(*column, ids, chunk, op, c, int_test, selected); };
+    auto run = [&](auto int_test) {
+        return select_compared(*column, ids, chunk, op, c, int_test, selected);
+    };
     switch (op) {
-        case BinaryKind::Eq: run([k](int64_t x) { return x == k; }); break;
-        case BinaryKind::Ne: run([k](int64_t x) { return x != k; }); break;
-        case BinaryKind::Lt: run([k](int64_t x) { return x < k; }); break;
-        case BinaryKind::Le: run([k](int64_t x) { return x <= k; }); break;
-        case BinaryKind::Gt: run([k](int64_t x) { return x > k; }); break;
-        default: run([k](int64_t x) { return x >= k; }); break;
+        case BinaryKind::Eq: return run([k](int64_t x) { return x == k; });
+        case BinaryKind::Ne: return run([k](int64_t x) { return x != k; });
+        case BinaryKind::Lt: return run([k](int64_t x) { return x < k; });
+        case BinaryKind::Le: return run([k](int64_t x) { return x <= k; });
+        case BinaryKind::Gt: return run([k](int64_t x) { return x > k; });
+        default: return run([k](int64_t x) { return x >= k; });
     }
-    return true;
 }
 
 Status ExpressionEvaluator::evaluate_refs(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -220,37 +232,34 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
     return {};
 }
 
-Cell ExpressionEvaluator::in_list(const Value& item, const Value& list) const {
-    if (!list.is_list()) return {};
-    for (const auto& element : list.list_unchecked()) {
-        if (values_equal(item, element)) return Value(true);
-    }
-    return Value(false);
-}
-
 Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const DataChunk& chunk,
                                             std::vector<Cell>& out) {
     if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
     std::vector<Cell> right;
     if (auto ok = evaluate(expr.children[1], chunk, right); !ok) return ok;
+    static const Value null;
     for (size_t i = 0; i < out.size(); ++i) {
-        Cell& left = out[i];
-        if (!left || !right[i]) {
-            left.reset();
+        // A value that could not be computed (a missing property) reads as null.
+        const Value& a = out[i] ? *out[i] : null;
+        const Value& b = right[i] ? *right[i] : null;
+        if (expr.binary == BinaryKind::Regex) {
+            if (!a.is_string() || !b.is_string()) {
+                out[i] = Value();
+                continue;
+            }
+            // =~ matches the whole text.
+            std::string anchored = "\\A(?:" + std::string(b.text_unchecked()) + ")\\z";
+            auto found = regexes_.search(a.text_unchecked(), anchored);
+            if (!found) {
+                return fail(Error::invalid_value("Invalid regular expression: " +
+                                                 std::string(b.text_unchecked())));
+            }
+            out[i] = Value(*found);
             continue;
         }
-        switch (expr.binary) {
-            case BinaryKind::In: left = in_list(*left, *right[i]); break;
-            case BinaryKind::Regex:
-                if (left->is_string() && right[i]->is_string()) {
-                    auto found = regexes_.search(left->text_unchecked(), right[i]->text_unchecked());
-                    left = found ? Cell(Value(*found)) : Cell();
-                } else {
-                    left.reset();
-                }
-                break;
-            default: left = apply_binary(expr.binary, *left, *right[i]); break;
-        }
+        auto result = apply_binary(expr.binary, a, b);
+        if (!result) return fail(result.error());
+        out[i] = std::move(*result);
     }
     return {};
 }
@@ -258,31 +267,65 @@ Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const Data
 Cell ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& entity,
                                           const Cell& label) const {
     const EntityKind kind = expr.children[0].entity;
-    if (!entity || !entity->is_int() || kind == EntityKind::None) return {};
+    if (!entity || entity->is_null()) return Value();
+    if (kind == EntityKind::None) {
+        // keys() and properties() of a map.
+        if (expr.function == FunctionKind::Keys && entity->is_map()) {
+            return functions::keys({&*entity, 1}).value_or(Value());
+        }
+        if (expr.function == FunctionKind::Properties && entity->is_map()) return *entity;
+        return {};
+    }
+    if (!entity->is_int()) return {};
     const auto id = static_cast<uint64_t>(entity->int_unchecked());
     const ReadView& view = context_.view;
+    const LpgStore& store = view.store();
     switch (expr.function) {
         case FunctionKind::Id: return *entity;
-        case FunctionKind::Type: {
+        case FunctionKind::Type:
+        case FunctionKind::StartNode:
+        case FunctionKind::EndNode: {
             if (kind != EntityKind::Edge) return {};
             const EdgeSlot* edge = view.edge(EdgeId{id});
             if (!edge) return {};
-            return Value(view.store().edge_type_text(edge->type_id));
+            if (expr.function == FunctionKind::StartNode) return Value(static_cast<int64_t>(edge->src.value));
+            if (expr.function == FunctionKind::EndNode) return Value(static_cast<int64_t>(edge->dst.value));
+            return Value(store.edge_type_text(edge->type_id));
         }
         case FunctionKind::Labels: {
             if (kind != EntityKind::Node || !view.has_node(NodeId{id})) return {};
             std::vector<uint32_t> ids;
             view.node_labels(NodeId{id}, ids);
             ValueList labels;
-            for (uint32_t l : ids) labels.emplace_back(view.store().label_text(l));
+            for (uint32_t l : ids) labels.emplace_back(store.label_text(l));
             return Value::list(std::move(labels));
+        }
+        case FunctionKind::Keys:
+        case FunctionKind::Properties: {
+            ValueList names;
+            ValueMap map;
+            auto add = [&](uint32_t key, const Value& value) {
+                SharedText text = store.property_key_text(key);
+                if (expr.function == FunctionKind::Keys) {
+                    names.emplace_back(text);
+                } else {
+                    map.emplace_back(PropertyKey(text.view()), value);
+                }
+            };
+            if (kind == EntityKind::Node) {
+                view.for_each_node_property(NodeId{id}, add);
+            } else {
+                view.for_each_edge_property(EdgeId{id}, add);
+            }
+            if (expr.function == FunctionKind::Keys) return Value::list(std::move(names));
+            return Value::map(std::move(map));
         }
         case FunctionKind::HasLabel: {
             if (kind != EntityKind::Node || !view.has_node(NodeId{id})) return {};
             std::optional<uint32_t> label_id = expr.label;
             if (!expr.label_resolved) {
                 if (!label || !label->is_string()) return {};
-                label_id = view.store().find_label(label->text_unchecked());
+                label_id = store.find_label(label->text_unchecked());
             }
             return Value(label_id && view.node_has_label(NodeId{id}, *label_id));
         }
@@ -299,23 +342,26 @@ Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const Da
     }
     out.assign(rows, Cell());
     switch (expr.function) {
-        case FunctionKind::Id:
-        case FunctionKind::Type:
-        case FunctionKind::Labels:
-        case FunctionKind::HasLabel: {
-            size_t wanted = expr.function == FunctionKind::HasLabel ? 2 : 1;
-            if (args.size() != wanted) return {};
+        case FunctionKind::Exists:
+            for (size_t i = 0; i < rows; ++i) out[i] = Value(args[0][i] && !args[0][i]->is_null());
+            return {};
+        case FunctionKind::Scalar: {
+            std::vector<Value> row_args(args.size());
             for (size_t i = 0; i < rows; ++i) {
-                out[i] = entity_function(expr, args[0][i], wanted == 2 ? args[1][i] : Cell());
+                for (size_t a = 0; a < args.size(); ++a) {
+                    row_args[a] = args[a][i] ? std::move(*args[a][i]) : Value();
+                }
+                auto result = expr.scalar(row_args);
+                if (!result) return fail(result.error());
+                out[i] = std::move(*result);
             }
             return {};
         }
         default: break;
     }
-    std::vector<Cell> row_args(args.size());
+    const bool with_label = expr.function == FunctionKind::HasLabel;
     for (size_t i = 0; i < rows; ++i) {
-        for (size_t a = 0; a < args.size(); ++a) row_args[a] = std::move(args[a][i]);
-        out[i] = apply_scalar_function(expr.function, row_args);
+        out[i] = entity_function(expr, args[0][i], with_label ? args[1][i] : Cell());
     }
     return {};
 }

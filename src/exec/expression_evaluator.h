@@ -55,10 +55,11 @@ private:
     void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     Status evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
                              std::vector<Cell>& out);
-    // `property <op> constant` over a committed node column, read in place; false when the
+    // `property <op> constant` over a committed node column, read in place; nothing when the
     // predicate has another shape or the view must read through versions.
-    bool select_property_comparison(const PhysicalExpr& predicate, const DataChunk& chunk,
-                                    std::vector<uint16_t>& selected) const;
+    std::optional<Status> select_property_comparison(const PhysicalExpr& predicate,
+                                                     const DataChunk& chunk,
+                                                     std::vector<uint16_t>& selected) const;
     Status evaluate_binary(const PhysicalExpr& expr, const DataChunk& chunk,
                            std::vector<Cell>& out);
     Status evaluate_function(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -67,7 +68,6 @@ private:
     Status evaluate_exists(const PhysicalExpr& expr, const DataChunk& chunk,
                            std::vector<Cell>& out);
     Cell entity_function(const PhysicalExpr& expr, const Cell& entity, const Cell& label) const;
-    Cell in_list(const Value& item, const Value& list) const;
 
     const ExecContext& context_;
     RegexCache regexes_;

@@ -1,6 +1,7 @@
 #include "exec/key_encoder.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace korvane::exec {
@@ -29,23 +30,39 @@ void append_key(std::string& key, const Value& value) {
             key.push_back('I');
             append_word(key, static_cast<uint64_t>(value.int_unchecked()));
             return;
-        case Value::Kind::Float64:
-            key.push_back('D');
-            append_word(key, std::bit_cast<uint64_t>(value.float_unchecked()));
+        case Value::Kind::Float64: {
+            const double d = value.float_unchecked();
+            if (std::isnan(d)) {
+                key.push_back('n');
+            } else if (d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+                // An integral float is the integer it equals: 1.0 groups with 1.
+                key.push_back('I');
+                append_word(key, static_cast<uint64_t>(static_cast<int64_t>(d)));
+            } else {
+                key.push_back('D');
+                append_word(key, std::bit_cast<uint64_t>(d == 0.0 ? 0.0 : d));
+            }
             return;
+        }
         case Value::Kind::String: append_text(key, 'S', value.text_unchecked()); return;
-        default: append_text(key, 'O', value.debug_text()); return;
-    }
-}
-
-Value group_key_value(const Value& value) {
-    switch (value.kind()) {
-        case Value::Kind::Null:
-        case Value::Kind::Bool:
-        case Value::Kind::Int64:
-        case Value::Kind::Float64:
-        case Value::Kind::String: return value;
-        default: return Value(value.debug_text());
+        case Value::Kind::Bytes: append_text(key, 'B', *value.as_bytes()); return;
+        case Value::Kind::Timestamp:
+            key.push_back('t');
+            append_word(key, static_cast<uint64_t>(value.int_unchecked()));
+            return;
+        case Value::Kind::List:
+            key.push_back('L');
+            append_word(key, value.list_unchecked().size());
+            for (const auto& item : value.list_unchecked()) append_key(key, item);
+            return;
+        case Value::Kind::Map:
+            key.push_back('M');
+            append_word(key, value.map_unchecked().size());
+            for (const auto& [name, item] : value.map_unchecked()) {
+                append_text(key, 'K', name.name());
+                append_key(key, item);
+            }
+            return;
     }
 }
 

@@ -1,7 +1,7 @@
 // Key encoding for hash joins, grouping and distinct: each value becomes a tagged byte string,
-// so that composite keys hash and compare as one string. Equal encodings mean equal keys by
-// kind and content: the integer 1 and the float 1.0 differ, floats compare by bit pattern,
-// and values of other kinds (bytes, timestamps, lists, maps) compare by their debug text.
+// so that composite keys hash and compare as one string. Equal encodings mean equivalent
+// values in the sense of value_semantics.h: 1 and 1.0 encode alike, NaN like NaN, null like
+// null, lists and maps element by element.
 #pragma once
 
 #include <string>
@@ -12,8 +12,7 @@ namespace korvane::exec {
 
 void append_key(std::string& key, const Value& value);
 
-// The value a group key part stands for in results: null, booleans, numbers and strings as
-// they are; other kinds as their debug text.
-Value group_key_value(const Value& value);
+// The value a group key part stands for in results: the value itself.
+inline const Value& group_key_value(const Value& value) { return value; }
 
 }  // namespace korvane::exec

@@ -45,6 +45,7 @@ struct PhysicalExpr {
     BinaryKind binary = BinaryKind::Eq;
     UnaryKind unary = UnaryKind::Not;
     plan::FunctionKind function = plan::FunctionKind::Unknown;
+    ScalarFunction scalar = nullptr;  // the evaluator of a Scalar function
     // haslabel with a constant label: its id, or absent when no node ever carried it.
     std::optional<uint32_t> label;
     bool label_resolved = false;

@@ -2,38 +2,54 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "common/value_semantics.h"
 
 namespace korvane::exec {
 
 namespace {
 
-std::optional<double> number(const Value& v) {
-    if (v.is_int()) return static_cast<double>(v.int_unchecked());
-    if (v.is_float()) return v.float_unchecked();
-    return std::nullopt;
+std::string_view symbol(BinaryKind op) {
+    static constexpr std::string_view kSymbols[] = {
+        "=", "<>", "<", "<=", ">", ">=", "AND", "OR", "XOR", "+", "-", "*", "/", "%", "^",
+        "STARTS WITH", "ENDS WITH", "CONTAINS", "IN", "=~"};
+    return kSymbols[static_cast<size_t>(op)];
 }
 
-template <typename T>
-int three_way(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
+std::unexpected<Error> type_error(BinaryKind op, const Value& a, const Value& b) {
+    return fail(Error::type_mismatch(
+        "operands of '" + std::string(symbol(op)) + "' that suit it",
+        std::string(kind_name(a.kind())) + " and " + std::string(kind_name(b.kind()))));
 }
 
-Cell integer_arithmetic(BinaryKind op, int64_t a, int64_t b) {
-    auto ua = static_cast<uint64_t>(a);
-    auto ub = static_cast<uint64_t>(b);
+std::unexpected<Error> overflow() { return fail(Error::invalid_value("Integer overflow")); }
+
+double number(const Value& v) {
+    return v.is_int() ? static_cast<double>(v.int_unchecked()) : v.float_unchecked();
+}
+
+Result<Cell> integer_arithmetic(BinaryKind op, int64_t a, int64_t b) {
+    int64_t result = 0;
     switch (op) {
-        case BinaryKind::Add: return Value(static_cast<int64_t>(ua + ub));
-        case BinaryKind::Sub: return Value(static_cast<int64_t>(ua - ub));
-        case BinaryKind::Mul: return Value(static_cast<int64_t>(ua * ub));
+        case BinaryKind::Add:
+            if (__builtin_add_overflow(a, b, &result)) return overflow();
+            return Value(result);
+        case BinaryKind::Sub:
+            if (__builtin_sub_overflow(a, b, &result)) return overflow();
+            return Value(result);
+        case BinaryKind::Mul:
+            if (__builtin_mul_overflow(a, b, &result)) return overflow();
+            return Value(result);
         case BinaryKind::Div:
-            if (b == 0 || (a == std::numeric_limits<int64_t>::min() && b == -1)) return {};
-            return Value(a / b);
         case BinaryKind::Mod:
-            if (b == 0) return {};
-            if (b == -1) return Value(int64_t{0});
-            return Value(a % b);
-        case BinaryKind::Pow: return Value(std::pow(static_cast<double>(a), static_cast<double>(b)));
-        default: return {};
+            if (b == 0) return fail(Error::invalid_value("Division by zero"));
+            if (a == std::numeric_limits<int64_t>::min() && b == -1) {
+                if (op == BinaryKind::Mod) return Value(int64_t{0});
+                return overflow();
+            }
+            return Value(op == BinaryKind::Div ? a / b : a % b);
+        default: return Value(std::pow(static_cast<double>(a), static_cast<double>(b)));
     }
 }
 
@@ -43,122 +59,157 @@ Cell float_arithmetic(BinaryKind op, double a, double b) {
         case BinaryKind::Sub: return Value(a - b);
         case BinaryKind::Mul: return Value(a * b);
         case BinaryKind::Div: return Value(a / b);
-        case BinaryKind::Mod:
-            if (b == 0) return {};
-            return Value(std::fmod(a, b));
-        case BinaryKind::Pow: return Value(std::pow(a, b));
-        default: return {};
+        case BinaryKind::Mod: return Value(std::fmod(a, b));
+        default: return Value(std::pow(a, b));
     }
 }
 
-Cell string_operator(BinaryKind op, std::string_view a, std::string_view b) {
+// `+` beyond numbers: text with text or a number, lists with lists or elements.
+Result<Cell> plus(const Value& a, const Value& b) {
+    if (a.is_list() || b.is_list()) {
+        ValueList items;
+        auto add = [&](const Value& v) {
+            if (v.is_list()) {
+                items.insert(items.end(), v.list_unchecked().begin(), v.list_unchecked().end());
+            } else {
+                items.push_back(v);
+            }
+        };
+        add(a);
+        add(b);
+        return Value::list(std::move(items));
+    }
+    auto text = [](const Value& v) -> std::optional<std::string> {
+        if (v.is_string()) return std::string(v.text_unchecked());
+        if (v.is_int()) return std::to_string(v.int_unchecked());
+        if (v.is_float()) return format_double(v.float_unchecked());
+        return std::nullopt;
+    };
+    if (a.is_string() || b.is_string()) {
+        auto x = text(a);
+        auto y = text(b);
+        if (x && y) return Value(std::string_view(*x + *y));
+    }
+    return type_error(BinaryKind::Add, a, b);
+}
+
+// AND, OR, XOR over true, false and null; any other operand is a type error.
+Result<Cell> logical(BinaryKind op, const Value& a, const Value& b) {
+    for (const Value* v : {&a, &b}) {
+        if (!v->is_null() && !v->is_bool()) return type_error(op, a, b);
+    }
+    const std::optional<bool> x = a.is_null() ? std::nullopt : std::optional(a.bool_unchecked());
+    const std::optional<bool> y = b.is_null() ? std::nullopt : std::optional(b.bool_unchecked());
     switch (op) {
-        case BinaryKind::StartsWith: return Value(a.starts_with(b));
-        case BinaryKind::EndsWith: return Value(a.ends_with(b));
-        case BinaryKind::Contains: return Value(a.find(b) != std::string_view::npos);
-        default: return {};
+        case BinaryKind::And:
+            if (x == false || y == false) return Value(false);
+            if (!x || !y) return Value();
+            return Value(true);
+        case BinaryKind::Or:
+            if (x == true || y == true) return Value(true);
+            if (!x || !y) return Value();
+            return Value(false);
+        default:
+            if (!x || !y) return Value();
+            return Value(*x != *y);
     }
 }
 
-Cell logical_operator(BinaryKind op, const Value& a, const Value& b) {
-    if (!a.is_bool() || !b.is_bool()) return {};
-    bool x = a.bool_unchecked();
-    bool y = b.bool_unchecked();
+Cell comparison(BinaryKind op, const Value& a, const Value& b) {
+    if (op == BinaryKind::Eq || op == BinaryKind::Ne) {
+        auto same = equals(a, b);
+        if (!same) return Value();
+        return Value(op == BinaryKind::Eq ? *same : !*same);
+    }
+    auto order = compare(a, b);
+    if (!order) return comparison_is_false(a, b) ? Value(false) : Value();
     switch (op) {
-        case BinaryKind::And: return Value(x && y);
-        case BinaryKind::Or: return Value(x || y);
-        default: return Value(x != y);
+        case BinaryKind::Lt: return Value(*order < 0);
+        case BinaryKind::Le: return Value(*order <= 0);
+        case BinaryKind::Gt: return Value(*order > 0);
+        default: return Value(*order >= 0);
     }
 }
 
 }  // namespace
 
-bool values_equal(const Value& a, const Value& b) {
-    if (a.is_null() || b.is_null()) return a.is_null() && b.is_null();
-    if (a.is_int() && b.is_int()) return a.int_unchecked() == b.int_unchecked();
-    if (a.is_number() && b.is_number()) {
-        return std::fabs(*number(a) - *number(b)) < std::numeric_limits<double>::epsilon();
-    }
-    if (a.is_bool() && b.is_bool()) return a.bool_unchecked() == b.bool_unchecked();
-    if (a.is_string() && b.is_string()) return a.text_unchecked() == b.text_unchecked();
-    return false;
-}
+bool values_equal(const Value& a, const Value& b) { return equals(a, b).value_or(false); }
 
-std::optional<int> compare_for_predicate(const Value& a, const Value& b) {
-    if (a.is_int() && b.is_int()) return three_way(a.int_unchecked(), b.int_unchecked());
-    if (a.is_number() && b.is_number()) {
-        double x = *number(a);
-        double y = *number(b);
-        if (std::isnan(x) || std::isnan(y)) return 0;
-        return three_way(x, y);
-    }
-    if (a.is_string() && b.is_string()) return three_way(a.text_unchecked(), b.text_unchecked());
-    return std::nullopt;
-}
-
-Cell apply_binary(BinaryKind op, const Value& a, const Value& b) {
+Result<Cell> apply_binary(BinaryKind op, const Value& a, const Value& b) {
     switch (op) {
-        case BinaryKind::Eq: return Value(values_equal(a, b));
-        case BinaryKind::Ne: return Value(!values_equal(a, b));
+        case BinaryKind::Eq:
+        case BinaryKind::Ne:
         case BinaryKind::Lt:
         case BinaryKind::Le:
         case BinaryKind::Gt:
-        case BinaryKind::Ge: {
-            auto order = compare_for_predicate(a, b);
-            if (!order) return {};
-            if (op == BinaryKind::Lt) return Value(*order < 0);
-            if (op == BinaryKind::Le) return Value(*order <= 0);
-            if (op == BinaryKind::Gt) return Value(*order > 0);
-            return Value(*order >= 0);
-        }
+        case BinaryKind::Ge: return comparison(op, a, b);
         case BinaryKind::And:
         case BinaryKind::Or:
-        case BinaryKind::Xor: return logical_operator(op, a, b);
+        case BinaryKind::Xor: return logical(op, a, b);
         case BinaryKind::StartsWith:
         case BinaryKind::EndsWith:
-        case BinaryKind::Contains:
-            if (!a.is_string() || !b.is_string()) return {};
-            return string_operator(op, a.text_unchecked(), b.text_unchecked());
-        case BinaryKind::In:
-        case BinaryKind::Regex: return {};
+        case BinaryKind::Contains: {
+            if (!a.is_string() || !b.is_string()) return Value();
+            std::string_view x = a.text_unchecked();
+            std::string_view y = b.text_unchecked();
+            if (op == BinaryKind::StartsWith) return Value(x.starts_with(y));
+            if (op == BinaryKind::EndsWith) return Value(x.ends_with(y));
+            return Value(x.find(y) != std::string_view::npos);
+        }
+        case BinaryKind::In: return in_list(a, b);
+        case BinaryKind::Regex: return Value();
         default: break;
     }
+    if (a.is_null() || b.is_null()) return Value();
+    if (op == BinaryKind::Add && !(a.is_number() && b.is_number())) return plus(a, b);
+    if (!a.is_number() || !b.is_number()) return type_error(op, a, b);
     if (a.is_int() && b.is_int()) return integer_arithmetic(op, a.int_unchecked(), b.int_unchecked());
-    auto x = number(a);
-    auto y = number(b);
-    if (!x || !y) return {};
-    return float_arithmetic(op, *x, *y);
+    return float_arithmetic(op, number(a), number(b));
 }
 
-Cell apply_unary(UnaryKind op, const Cell& operand) {
+Result<Cell> in_list(const Value& item, const Value& list) {
+    if (list.is_null()) return Value();
+    if (!list.is_list()) {
+        return fail(Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))));
+    }
+    bool unknown = false;
+    for (const auto& element : list.list_unchecked()) {
+        auto same = equals(item, element);
+        if (same && *same) return Value(true);
+        unknown = unknown || !same;
+    }
+    return unknown ? Value() : Value(false);
+}
+
+Result<Cell> apply_unary(UnaryKind op, const Cell& operand) {
+    const bool null = !operand || operand->is_null();
     switch (op) {
-        case UnaryKind::IsNull: return Value(!operand || operand->is_null());
-        case UnaryKind::IsNotNull: return Value(operand && !operand->is_null());
+        case UnaryKind::IsNull: return Value(null);
+        case UnaryKind::IsNotNull: return Value(!null);
         case UnaryKind::Not:
-            if (!operand || !operand->is_bool()) return {};
+            if (null) return Value();
+            if (!operand->is_bool()) {
+                return fail(Error::type_mismatch("a boolean operand of NOT",
+                                                 std::string(kind_name(operand->kind()))));
+            }
             return Value(!operand->bool_unchecked());
         case UnaryKind::Neg:
-            if (!operand) return {};
+            if (null) return Value();
             if (operand->is_int()) {
-                return Value(static_cast<int64_t>(0 - static_cast<uint64_t>(operand->int_unchecked())));
+                if (operand->int_unchecked() == std::numeric_limits<int64_t>::min()) {
+                    return overflow();
+                }
+                return Value(-operand->int_unchecked());
             }
             if (operand->is_float()) return Value(-operand->float_unchecked());
-            return {};
+            return fail(Error::type_mismatch("a number after unary '-'",
+                                             std::string(kind_name(operand->kind()))));
     }
-    return {};
+    return Value();
 }
 
-int compare_for_sort(const Value& a, const Value& b) {
-    // Sorting also orders booleans; every other pair compares as a predicate would, and
-    // values of unrelated kinds tie.
-    if (a.is_bool() && b.is_bool()) return three_way(a.bool_unchecked(), b.bool_unchecked());
-    return compare_for_predicate(a, b).value_or(0);
-}
+int compare_for_sort(const Value& a, const Value& b) { return order(a, b); }
 
-bool orders_before(const Value& a, const Value& b) {
-    bool comparable = (a.is_bool() && b.is_bool()) || (a.is_number() && b.is_number()) ||
-                      (a.is_string() && b.is_string());
-    return comparable && compare_for_sort(a, b) < 0;
-}
+bool orders_before(const Value& a, const Value& b) { return order(a, b) < 0; }
 
 }  // namespace korvane::exec

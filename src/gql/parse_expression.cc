@@ -224,7 +224,13 @@ Result<Expression> Parser::parse_atom() {
             if (at(TokenKind::LParen)) return parse_function_call("exists", span);
             return error("Expected { or ( after EXISTS");
         }
-        default: return error("Expected expression");
+        default:
+            // A keyword before '(' names a function: type(r), all(x IN ...).
+            if (static_cast<int>(current_.kind) < kKeywordCount &&
+                peek().kind == TokenKind::LParen) {
+                return parse_name_expression();
+            }
+            return error("Expected expression");
     }
 }
 

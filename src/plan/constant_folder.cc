@@ -45,7 +45,28 @@ std::optional<double> as_number(const Value& v) {
     return std::nullopt;
 }
 
+bool deterministic(std::string_view name) {
+    const FunctionInfo* info = find_function(name);
+    return info && info->name != "rand" && info->name != "timestamp" &&
+           info->name != "randomuuid";
+}
+
 }  // namespace
+
+// A scalar function of constants, by the evaluator the query would run (an error leaves it
+// to run, and fail, then).
+std::optional<Value> fold_function(const LogicalExpression& e) {
+    if (e.function != FunctionKind::Scalar || !deterministic(e.name)) return std::nullopt;
+    std::vector<Value> args;
+    for (const auto& child : e.children) {
+        auto arg = fold_constant(child);
+        if (!arg) return std::nullopt;
+        args.push_back(std::move(*arg));
+    }
+    auto result = find_function(e.name)->evaluate(args);
+    if (!result) return std::nullopt;
+    return std::move(*result);
+}
 
 std::optional<Value> fold_constant(const LogicalExpression& e) {
     switch (e.kind) {
@@ -81,6 +102,7 @@ std::optional<Value> fold_constant(const LogicalExpression& e) {
             }
             return Value::list(std::move(items));
         }
+        case ExpressionKind::Function: return fold_function(e);
         default: return std::nullopt;
     }
 }

@@ -9,33 +9,6 @@ namespace korvane::plan {
 
 namespace {
 
-struct FunctionEntry {
-    std::string_view name;
-    FunctionKind kind;
-};
-
-constexpr std::array<FunctionEntry, 21> kFunctions = {{
-    {"count", FunctionKind::Count},       {"sum", FunctionKind::Sum},
-    {"avg", FunctionKind::Avg},           {"min", FunctionKind::Min},
-    {"max", FunctionKind::Max},           {"collect", FunctionKind::Collect},
-    {"id", FunctionKind::Id},             {"type", FunctionKind::Type},
-    {"labels", FunctionKind::Labels},     {"length", FunctionKind::Length},
-    {"size", FunctionKind::Size},         {"exists", FunctionKind::Exists},
-    {"coalesce", FunctionKind::Coalesce}, {"tostring", FunctionKind::ToString},
-    {"haslabel", FunctionKind::HasLabel}, {"tointeger", FunctionKind::ToInteger},
-    {"toint", FunctionKind::ToInteger},   {"tofloat", FunctionKind::ToFloat},
-    {"toboolean", FunctionKind::ToBoolean}, {"tobool", FunctionKind::ToBoolean},
-    {"", FunctionKind::Unknown},
-}};
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    }
-    return true;
-}
-
 void render_literal(const Value& value, std::string& out) {
     switch (value.kind()) {
         case Value::Kind::Null: out += "null"; return;
@@ -135,21 +108,8 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
 }  // namespace
 
 FunctionKind resolve_function(std::string_view name) {
-    for (const auto& entry : kFunctions) {
-        if (!entry.name.empty() && equals_ignoring_case(name, entry.name)) return entry.kind;
-    }
-    return FunctionKind::Unknown;
-}
-
-bool is_aggregate(FunctionKind kind) {
-    return kind >= FunctionKind::Count && kind <= FunctionKind::Collect;
-}
-
-std::string_view function_name(FunctionKind kind) {
-    for (const auto& entry : kFunctions) {
-        if (entry.kind == kind) return entry.name;
-    }
-    return "";
+    const FunctionInfo* info = find_function(name);
+    return info ? info->kind : FunctionKind::Unknown;
 }
 
 std::string_view binary_op_symbol(BinaryOp op) {

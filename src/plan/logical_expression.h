@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/function_registry.h"
 #include "common/value.h"
 #include "plan/box.h"
 
@@ -56,19 +57,13 @@ enum class BinaryOp : uint8_t {
 };
 enum class UnaryOp : uint8_t { Not, Neg, IsNull, IsNotNull };
 
-// Functions known to the engine; Unknown keeps the call (it evaluates to no value).
-enum class FunctionKind : uint8_t {
-    Unknown,
-    Count, Sum, Avg, Min, Max, Collect,  // aggregates
-    Id, Type, Labels, Length, Size, Exists, Coalesce, ToString, HasLabel, ToInteger, ToFloat,
-    ToBoolean,
-};
+using korvane::FunctionKind;
+using korvane::function_name;
+using korvane::is_aggregate;
 
-// Case-insensitive lookup: "COUNT" and "count" give Count; "toint" gives ToInteger.
+// Case-insensitive lookup in the function registry: "COUNT" and "count" give Count, "toUpper"
+// gives Scalar; Unknown for a name no function has.
 FunctionKind resolve_function(std::string_view name);
-bool is_aggregate(FunctionKind kind);
-// Lower-case canonical name: "count", "tointeger", ...; "" for Unknown.
-std::string_view function_name(FunctionKind kind);
 std::string_view binary_op_symbol(BinaryOp op);  // "=", "<>", "AND", "+", ...
 
 struct LogicalExpression {

@@ -78,6 +78,22 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
         return E::make_unary(static_cast<UnaryOp>(unary->op), std::move(*operand));
     }
     if (auto* call = std::get_if<gql::FunctionCall>(&node)) {
+        const FunctionInfo* info = find_function(call->name);
+        if (!info) {
+            return semantic_error("Unknown function '" + call->name + "'", expression.span);
+        }
+        const size_t count = call->args.size();
+        if (count < info->min_args || (info->max_args != kAnyCount && count > info->max_args)) {
+            return semantic_error("Wrong number of arguments for function '" + call->name + "'",
+                                  expression.span);
+        }
+        if (call->star && info->kind != FunctionKind::Count) {
+            return semantic_error("Only count may take *", expression.span);
+        }
+        if (call->distinct && !is_aggregate(info->kind)) {
+            return semantic_error("DISTINCT is only allowed in aggregate functions",
+                                  expression.span);
+        }
         std::vector<E> args;
         args.reserve(call->args.size());
         for (const auto& arg : call->args) {

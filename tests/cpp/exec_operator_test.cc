@@ -85,35 +85,74 @@ TEST(ValueOpsTest, ComparisonAndArithmeticTable) {
     struct Case {
         BinaryKind op;
         Value a, b;
-        Cell expected;
+        Value expected;              // Value() is null
+        std::string_view error = {};  // when set, the operation fails with this text
     };
     const double inf = std::numeric_limits<double>::infinity();
+    const Value null;
+    auto list = [](std::initializer_list<Value> items) { return Value::list(ValueList(items)); };
     const std::vector<Case> cases = {
-        {BinaryKind::Eq, Value(), Value(), Value(true)},
-        {BinaryKind::Ne, Value(), Value(int64_t{1}), Value(true)},
+        {BinaryKind::Eq, null, null, null},
+        {BinaryKind::Ne, null, Value(int64_t{1}), null},
         {BinaryKind::Eq, Value(int64_t{1}), Value(1.0), Value(true)},
+        {BinaryKind::Eq, Value(int64_t{1}), Value("1"), Value(false)},
         {BinaryKind::Lt, Value(int64_t{1}), Value(1.5), Value(true)},
         {BinaryKind::Lt, Value("a"), Value("b"), Value(true)},
-        {BinaryKind::Lt, Value("10"), Value(int64_t{9}), Cell()},
-        {BinaryKind::Eq, Value::list({}), Value::list({}), Value(false)},
+        {BinaryKind::Lt, Value("10"), Value(int64_t{9}), null},
+        {BinaryKind::Eq, list({}), list({}), Value(true)},
+        {BinaryKind::Eq, list({1, 2}), list({1, 2}), Value(true)},
+        {BinaryKind::Eq, list({1, null}), list({1, 2}), null},
+        {BinaryKind::Eq, list({1, null}), list({2, 2}), Value(false)},
+        {BinaryKind::Lt, list({1, 2}), list({1, 3}), Value(true)},
+        {BinaryKind::Eq, Value(Timestamp{5}), Value(Timestamp{5}), Value(true)},
+        {BinaryKind::Lt, Value::bytes("a"), Value::bytes("b"), Value(true)},
         {BinaryKind::Div, Value(int64_t{7}), Value(int64_t{2}), Value(int64_t{3})},
         {BinaryKind::Div, Value(int64_t{-7}), Value(int64_t{2}), Value(int64_t{-3})},
         {BinaryKind::Mod, Value(int64_t{-7}), Value(int64_t{3}), Value(int64_t{-1})},
-        {BinaryKind::Div, Value(int64_t{7}), Value(int64_t{0}), Cell()},
+        {BinaryKind::Div, Value(int64_t{7}), Value(int64_t{0}), null, "Division by zero"},
         {BinaryKind::Div, Value(7.0), Value(int64_t{0}), Value(inf)},
         {BinaryKind::Mod, Value(int64_t{INT64_MIN}), Value(int64_t{-1}), Value(int64_t{0})},
-        {BinaryKind::Div, Value(int64_t{INT64_MIN}), Value(int64_t{-1}), Cell()},
-        {BinaryKind::Add, Value(int64_t{INT64_MAX}), Value(int64_t{1}), Value(int64_t{INT64_MIN})},
+        {BinaryKind::Div, Value(int64_t{INT64_MIN}), Value(int64_t{-1}), null, "Integer overflow"},
+        {BinaryKind::Add, Value(int64_t{INT64_MAX}), Value(int64_t{1}), null, "Integer overflow"},
+        {BinaryKind::Mul, Value(int64_t{INT64_MAX}), Value(int64_t{2}), null, "Integer overflow"},
         {BinaryKind::Pow, Value(int64_t{2}), Value(int64_t{3}), Value(8.0)},
-        {BinaryKind::And, Value(true), Value(int64_t{1}), Cell()},
+        {BinaryKind::Add, Value("a"), Value("b"), Value("ab")},
+        {BinaryKind::Add, Value("a"), Value(int64_t{1}), Value("a1")},
+        {BinaryKind::Add, list({1}), list({2}), list({1, 2})},
+        {BinaryKind::Add, list({1}), Value(int64_t{2}), list({1, 2})},
+        {BinaryKind::Add, Value(int64_t{0}), list({1}), list({0, 1})},
+        {BinaryKind::Sub, Value("a"), Value(int64_t{1}), null, "Type mismatch"},
+        {BinaryKind::Add, null, Value(int64_t{1}), null},
+        {BinaryKind::And, Value(false), null, Value(false)},
+        {BinaryKind::And, Value(true), null, null},
+        {BinaryKind::Or, Value(true), null, Value(true)},
+        {BinaryKind::Or, Value(false), null, null},
+        {BinaryKind::Xor, Value(true), null, null},
+        {BinaryKind::Xor, Value(true), Value(false), Value(true)},
+        {BinaryKind::And, Value(true), Value(int64_t{1}), null, "Type mismatch"},
+        {BinaryKind::In, Value(int64_t{2}), list({1, 2}), Value(true)},
+        {BinaryKind::In, Value(int64_t{3}), list({1, null}), null},
+        {BinaryKind::In, Value(int64_t{3}), list({1, 2}), Value(false)},
+        {BinaryKind::In, null, list({}), Value(false)},
         {BinaryKind::StartsWith, Value("abc"), Value("ab"), Value(true)},
+        {BinaryKind::Contains, Value("abc"), null, null},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(apply_binary(c.op, c.a, c.b), c.expected)
-            << c.a.debug_text() << " op " << static_cast<int>(c.op) << " " << c.b.debug_text();
+        auto result = apply_binary(c.op, c.a, c.b);
+        std::string what = c.a.debug_text() + " op " + std::to_string(static_cast<int>(c.op)) +
+                           " " + c.b.debug_text();
+        if (!c.error.empty()) {
+            ASSERT_FALSE(result) << what;
+            EXPECT_NE(result.error().display().find(c.error), std::string::npos) << what;
+            continue;
+        }
+        ASSERT_TRUE(result) << what << ": " << result.error().display();
+        EXPECT_EQ(result->value_or(Value()).debug_text(), c.expected.debug_text()) << what;
     }
-    EXPECT_EQ(apply_unary(UnaryKind::IsNull, Cell()), Value(true));
-    EXPECT_EQ(apply_unary(UnaryKind::Not, Value(int64_t{1})), Cell());
+    EXPECT_EQ(*apply_unary(UnaryKind::IsNull, Cell()), Value(true));
+    EXPECT_FALSE(apply_unary(UnaryKind::Not, Value(int64_t{1})));
+    EXPECT_EQ(apply_unary(UnaryKind::Not, Value())->value_or(Value(1)).debug_text(), "Null");
+    EXPECT_FALSE(apply_unary(UnaryKind::Neg, Value(int64_t{INT64_MIN})));
 }
 
 class OperatorTest : public ExecGraph {
@@ -192,15 +231,18 @@ TEST_F(OperatorTest, HashJoinInnerLeftAndCross) {
             {Value(), Value("z")}});
     };
     std::vector<LogicalType> types(3, LogicalType::Kind::Any);
+    // Keys compare by value: 1.0 joins 1; null joins nothing.
     HashJoinOperator inner(left(), right(), {0}, {0}, {1}, false, types);
     EXPECT_EQ(drain(inner), (std::vector<std::vector<Value>>{
                                 {Value(int64_t{1}), Value("a"), Value("x")},
-                                {Value(int64_t{1}), Value("a"), Value("y")}}));
+                                {Value(int64_t{1}), Value("a"), Value("y")},
+                                {Value(1.0), Value("f"), Value("x")},
+                                {Value(1.0), Value("f"), Value("y")}}));
     HashJoinOperator outer(left(), right(), {0}, {0}, {1}, true, types);
     auto rows = drain(outer);
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[2], (std::vector<Value>{Value(int64_t{2}), Value("b"), Value()}));
-    EXPECT_EQ(rows[4], (std::vector<Value>{Value(1.0), Value("f"), Value()}));
+    EXPECT_EQ(rows[3], (std::vector<Value>{Value(), Value("n"), Value()}));
     HashJoinOperator cross(left(), right(), {}, {}, {0, 1},
                            false, std::vector<LogicalType>(4, LogicalType::Kind::Any));
     EXPECT_EQ(drain(cross).size(), 12u);

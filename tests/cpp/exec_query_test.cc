@@ -87,12 +87,13 @@ TEST_F(QueryTest, TableOfQueries) {
          {{S("Bob")}, {S("Cid")}}},
         {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(a) RETURN a.name ORDER BY a.name", {{S("Ann")}, {S("Cid")}}},
         {"MATCH (r:Robot) RETURN 1 + 2 AS x, 'a' AS y", {{I(3), S("a")}}},
-        {"MATCH (r:Robot) RETURN 7 / 2 AS a, -7 % 3 AS b, 7 / 0 AS c, 2 * 1.5 AS d", {{I(3), I(-1), Value(), Value(3.0)}}},
+        {"MATCH (r:Robot) RETURN 7 / 2 AS a, -7 % 3 AS b, 7.0 / 0 AS c, 2 * 1.5 AS d",
+         {{I(3), I(-1), Value(std::numeric_limits<double>::infinity()), Value(3.0)}}},
         {"MATCH (r:Robot) RETURN tointeger('12'), tofloat('1.5'), toboolean('TRUE'), coalesce(null, 'z')",
          {{I(12), Value(1.5), Value(true), S("z")}}},
-        {"MATCH (r:Robot) RETURN null = null AS a, 1 = 1.0 AS b, 'a' < 'b' AS c, '10' < 9 AS d", {{Value(true), Value(true), Value(true), Value()}}},
+        {"MATCH (r:Robot) RETURN null = null AS a, 1 = 1.0 AS b, 'a' < 'b' AS c, '10' < 9 AS d", {{Value(), Value(true), Value(true), Value()}}},
         {"MATCH (r:Robot) RETURN [1, 2] , size([1, 2, 3]), tostring(5)",
-         {{Value::list({I(1), I(2)}), I(3), S("Int64(5)")}}},
+         {{Value::list({I(1), I(2)}), I(3), S("5")}}},
     };
     for (const auto& c : cases) {
         auto result = query(c.text);
@@ -178,7 +179,7 @@ TEST_F(QueryTest, ShortcutsKeepTheGeneralRules) {
         {"MATCH (a)-[:KNOWS:KNOWS]->(b) RETURN count(b)", {{I(4)}}},
         {"MATCH (a)-[:KNOWS:NOPE]-(b) RETURN count(b)", {{I(8)}}},
         {"MATCH (n:Person) RETURN n.age AS age, count(n) AS c ORDER BY c, age",
-         {{I(25), I(1)}, {I(30), I(1)}, {I(35), I(1)}, {S("30"), I(1)}, {Value(), I(1)}}},
+         {{S("30"), I(1)}, {I(25), I(1)}, {I(30), I(1)}, {I(35), I(1)}, {Value(), I(1)}}},
         {"MATCH (n:Person) RETURN n.name ORDER BY n.city DESC, n.age LIMIT 3",
          {{S("Eve")}, {S("Bob")}, {S("Dee")}}},
         {"MATCH (n) RETURN n.name ORDER BY n.age DESC LIMIT 2", {{S("Dee")}, {Value()}}},

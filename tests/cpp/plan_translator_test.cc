@@ -174,7 +174,7 @@ TEST(Translator, PlanShapes) {
 }
 
 TEST(Translator, FunctionsResolveToKinds) {
-    auto plan = translate("MATCH (n) RETURN COUNT(n), toInt('1'), Labels(n), mystery(1)");
+    auto plan = translate("MATCH (n) RETURN COUNT(n), toInt('1') AS i, Labels(n), toUpper('a') AS u");
     ASSERT_TRUE(plan);
     // Aggregated: Return <- Project <- Aggregate; the other calls sit in the Project.
     const auto& project = plan->root.input().as<ProjectOp>();
@@ -182,10 +182,10 @@ TEST(Translator, FunctionsResolveToKinds) {
     EXPECT_EQ(aggregate.aggregates.at(0).function, FunctionKind::Count);
     const auto& group = aggregate.group_by;
     ASSERT_EQ(group.size(), 3u);
-    EXPECT_EQ(group[0].expression.function, FunctionKind::ToInteger);
+    EXPECT_EQ(group[0].expression.function, FunctionKind::Scalar);
     EXPECT_EQ(group[1].expression.function, FunctionKind::Labels);
-    EXPECT_EQ(group[2].expression.function, FunctionKind::Unknown);
-    EXPECT_EQ(group[2].expression.name, "mystery");
+    EXPECT_EQ(group[2].expression.function, FunctionKind::Scalar);
+    EXPECT_EQ(group[2].expression.name, "toUpper");
     EXPECT_EQ(project.projections.size(), 4u);
     EXPECT_EQ(plan->root.as<ReturnOp>().items[0].column, "COUNT(...)");
 }
@@ -202,6 +202,11 @@ TEST(Translator, Failures) {
          "Query error: semantic error: Only directed relationships are supported in CREATE"},
         {"INSERT (n), (n)", "Query error: semantic error: Variable `n` already declared"},
         {"MATCH (n) CREATE (n:X)", "Query error: semantic error: Variable `n` already declared"},
+        {"RETURN mystery(1) AS x", "Query error: semantic error: Unknown function 'mystery'"},
+        {"RETURN size(1, 2) AS x",
+         "Query error: semantic error: Wrong number of arguments for function 'size'"},
+        {"RETURN toUpper(DISTINCT 'a') AS x",
+         "Query error: semantic error: DISTINCT is only allowed in aggregate functions"},
         {"RETURN 1 AS a UNION RETURN 2 AS b",
          "Query error: semantic error: All sub queries in an UNION must have the same column names"},
         {"CREATE NODE TYPE X (a STRING)", "Internal error: Schema statements not yet supported"},

@@ -94,6 +94,14 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         case ExpressionKind::Function:
             out.kind = ExprKind::Function;
             out.function = is_aggregate(e.function) ? FunctionKind::Unknown : e.function;
+            if (e.function == FunctionKind::StartNode || e.function == FunctionKind::EndNode) {
+                out.entity = EntityKind::Node;  // an identifier that entity functions read
+            }
+            if (e.function == FunctionKind::Scalar) {
+                const FunctionInfo* info = find_function(e.name);
+                if (!info) return fail(Error::internal("Unknown function '" + e.name + "'"));
+                out.scalar = info->evaluate;
+            }
             if (e.function == FunctionKind::HasLabel && e.children.size() == 2 &&
                 e.children[1].kind == ExpressionKind::Literal && e.children[1].literal.is_string()) {
                 out.label_resolved = true;

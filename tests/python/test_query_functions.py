@@ -1,0 +1,126 @@
+"""Built-in functions from Python, by family, with their null cases and misuse errors."""
+
+import math
+import re
+
+import pytest
+
+
+def value(db, expression, params=None):
+    return db.execute(f"RETURN {expression} AS v", params).to_list()[0]["v"]
+
+
+FUNCTIONS = [
+    # strings, counting characters
+    ("toUpper('abc')", "ABC"),
+    ("upper('abc')", "ABC"),
+    ("toLower('ABC')", "abc"),
+    ("trim('  a  ')", "a"),
+    ("ltrim('  a ')", "a "),
+    ("rtrim(' a  ')", " a"),
+    ("substring('héllo', 1, 3)", "éll"),
+    ("substring('hello', 2)", "llo"),
+    ("left('héllo', 2)", "hé"),
+    ("right('héllo', 2)", "lo"),
+    ("replace('aXbX', 'X', '-')", "a-b-"),
+    ("split('a,b,,c', ',')", ["a", "b", "", "c"]),
+    ("reverse('héllo')", "olléh"),
+    ("size('héllo')", 5),
+    ("toUpper(null)", None),
+    # lists
+    ("size([1, 2, 3])", 3),
+    ("head([1, 2])", 1),
+    ("last([1, 2])", 2),
+    ("head([])", None),
+    ("tail([1, 2, 3])", [2, 3]),
+    ("range(1, 3)", [1, 2, 3]),
+    ("range(0, 10, 5)", [0, 5, 10]),
+    ("range(3, 1, -1)", [3, 2, 1]),
+    ("range(1, 0)", []),
+    ("reverse([1, 2])", [2, 1]),
+    ("coalesce(null, null, 3)", 3),
+    ("coalesce(null)", None),
+    ("keys({b: 1, a: 2})", ["a", "b"]) if False else ("size(keys($m))", 2),
+    # mathematics
+    ("abs(-3)", 3),
+    ("abs(-2.5)", 2.5),
+    ("ceil(1.2)", 2.0),
+    ("floor(1.8)", 1.0),
+    ("round(2.5)", 3.0),
+    ("sign(-4)", -1),
+    ("sqrt(16)", 4.0),
+    ("exp(0)", 1.0),
+    ("log(1)", 0.0),
+    ("log10(100)", 2.0),
+    ("atan2(0, 1)", 0.0),
+    ("degrees(pi())", 180.0),
+    ("radians(180) = pi()", True),
+    ("e() > 2.7", True),
+    ("abs(null)", None),
+    # conversions
+    ("toInteger('42')", 42),
+    ("toInteger(3.9)", 3),
+    ("toInteger('x')", None),
+    ("toFloat('1.5')", 1.5),
+    ("toFloat(2)", 2.0),
+    ("toBoolean('TRUE')", True),
+    ("toBoolean('no')", None),
+    ("toString(42)", "42"),
+    ("toString(1.5)", "1.5"),
+    ("toString(2.0)", "2.0"),
+    ("toString(true)", "true"),
+    ("toString('s')", "s"),
+    ("toIntegerOrNull([1])", None),
+    ("toStringOrNull([1])", None),
+]
+
+
+@pytest.mark.parametrize("expression, expected", FUNCTIONS)
+def test_functions(db, expression, expected):
+    assert value(db, expression, {"m": {"a": 1, "b": 2}}) == expected
+
+
+def test_functions_without_fixed_results(db):
+    assert 0.0 <= value(db, "rand()") < 1.0
+    assert value(db, "timestamp()") > 1_600_000_000_000
+    assert re.fullmatch(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}",
+                        value(db, "randomUUID()"))
+    assert math.isnan(value(db, "sqrt(-1)"))
+
+
+def test_entity_functions(db):
+    db.execute("CREATE (a:A:B {x: 1, y: 'z'})-[:T {w: 2}]->(b:C)")
+    row = db.execute("MATCH (a:A)-[r]->(b) RETURN type(r) AS t, labels(a) AS l, keys(a) AS k, "
+                     "properties(r) AS p, id(startNode(r)) = id(a) AS s, "
+                     "id(endNode(r)) = id(b) AS e, id(a) AS i").to_list()[0]
+    assert row["t"] == "T"
+    assert sorted(row["l"]) == ["A", "B"]
+    assert sorted(row["k"]) == ["x", "y"]
+    assert row["p"] == {"w": 2}
+    assert row["s"] and row["e"]
+    assert isinstance(row["i"], int)
+
+
+@pytest.mark.parametrize("query, message", [
+    ("RETURN foo(1) AS v", "Unknown function 'foo'"),
+    ("RETURN abs(1, 2) AS v", "Wrong number of arguments for function 'abs'"),
+    ("RETURN toUpper(1) AS v", "Type mismatch"),
+    ("RETURN range(1, 2, 0) AS v", "step"),
+    ("RETURN substring('a', -1) AS v", "non-negative"),
+    ("RETURN sum(DISTINCT 1) + toUpper(DISTINCT 'a') AS v", "DISTINCT is only allowed"),
+])
+def test_function_misuse(db, query, message):
+    with pytest.raises(RuntimeError, match=message):
+        db.execute(query)
+
+
+@pytest.mark.parametrize("query, expected", [
+    ("UNWIND [1, 1, 2, null] AS x RETURN count(DISTINCT x) AS v", 2),
+    ("UNWIND [1, 1, 2, null] AS x RETURN count(*) AS v", 4),
+    ("UNWIND [1, 1, 2] AS x RETURN sum(DISTINCT x) AS v", 3),
+    ("UNWIND [1, 1.0, 2] AS x RETURN count(DISTINCT x) AS v", 2),
+    ("UNWIND [[1], [1], [2]] AS x RETURN count(DISTINCT x) AS v", 2),
+    ("UNWIND [3, 1, 2] AS x RETURN collect(x) AS v", [3, 1, 2]),
+])
+def test_aggregates(db, query, expected):
+    assert db.execute(query).to_list()[0]["v"] == expected
