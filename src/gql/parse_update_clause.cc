@@ -21,11 +21,23 @@ bool starts_update_clause(TokenKind kind) {
 
 }  // namespace
 
+// The variable an item changes, optionally in parentheses.
+Result<std::string> Parser::parse_item_variable() {
+    const bool parenthesized = at(TokenKind::LParen);
+    if (parenthesized) advance();
+    auto variable = parse_variable_name("Expected variable name");
+    if (!variable) return variable;
+    if (parenthesized) {
+        if (auto ok = expect(TokenKind::RParen); !ok) return fail(ok.error());
+    }
+    return variable;
+}
+
 // variable.key = e | variable = e | variable += e | variable:A:B
 Result<SetItem> Parser::parse_set_item() {
     SetItem item;
     item.span = current_.span;
-    auto variable = parse_variable_name("Expected variable name");
+    auto variable = parse_item_variable();
     if (!variable) return fail(variable.error());
     item.variable = std::move(*variable);
     if (at(TokenKind::Colon)) {
@@ -63,7 +75,7 @@ Result<SetItem> Parser::parse_set_item() {
 Result<SetItem> Parser::parse_remove_item() {
     SetItem item;
     item.span = current_.span;
-    auto variable = parse_variable_name("Expected variable name");
+    auto variable = parse_item_variable();
     if (!variable) return fail(variable.error());
     item.variable = std::move(*variable);
     if (at(TokenKind::Dot)) {
