@@ -15,8 +15,9 @@ def plan(runner, query, params=None):
     return [row["operator"] for row in runner.execute("EXPLAIN " + query, params or {}).to_list()]
 
 
-def uses_index(runner, where):
-    return any("IndexSeek" in line for line in plan(runner, f"MATCH (n:P) WHERE {where} RETURN n"))
+def uses_index(runner, where, params=None):
+    query = f"MATCH (n:P) WHERE {where} RETURN n"
+    return any("IndexSeek" in line for line in plan(runner, query, params))
 
 
 @pytest.fixture
@@ -25,36 +26,28 @@ def indexed(db):
     for name, k in values:
         props = {"name": name}
         if k is not None:
-            props["k"] = k
+            props["k"] = props["k2"] = k  # k2: the same values, never indexed
         db.create_node(["P"], props)
     db.create_node(["Q"], {"name": "q", "k": 2})
     db.execute("CREATE INDEX k_index FOR (n:P) ON (n.k)")
     return db
 
 
-# Each predicate answers the same through the index as through a scan (k + 0 / k + '' cannot
-# use it), over integers, floats, strings and missing values alike.
+# Each predicate answers the same through the index as over k2 (the same values, no index),
+# over integers, floats, strings and missing values alike.
 PREDICATES = [
-    ("n.k = 2", "n.k + 0 = 2"),
-    ("n.k = 2.0", "n.k + 0 = 2.0"),
-    ("2 = n.k", "2 = n.k + 0"),
-    ("n.k IN [1, 3.5, 'x']", "n.k IN [1, 3.5, 'x'] AND n.name <> ''"),
-    ("n.k > 1", "n.k + 0 > 1"),
-    ("n.k <= 2", "n.k + 0 <= 2"),
-    ("n.k >= 'x'", "n.k + '' >= 'x'"),
-    ("n.k < 'xz'", "n.k + '' < 'xz'"),
-    ("n.k STARTS WITH 'x'", "n.k + '' STARTS WITH 'x'"),
-    ("n.k = $v", "n.k + 0 = $v"),
-    ("n.k = null", "n.k + 0 = null"),
-    ("n.k = 2 AND n.name <> 'b'", "n.k + 0 = 2 AND n.name <> 'b'"),
+    "n.k = 2", "n.k = 2.0", "2 = n.k", "n.k IN [1, 3.5, 'x']", "n.k > 1", "n.k <= 2",
+    "n.k >= 'x'", "n.k < 'xz'", "n.k STARTS WITH 'x'", "n.k = $v", "n.k = null",
+    "n.k = 2 AND n.name <> 'b'", "n.k > 1 AND n.k < 3",
 ]
 
 
-@pytest.mark.parametrize("indexed_form, scanned_form", PREDICATES)
-def test_index_seeks_answer_like_scans(indexed, indexed_form, scanned_form):
+@pytest.mark.parametrize("predicate", PREDICATES)
+def test_index_seeks_answer_like_scans(indexed, predicate):
     params = {"v": 2}
-    assert uses_index(indexed, indexed_form)
-    assert names(indexed, indexed_form, params) == names(indexed, scanned_form, params)
+    assert uses_index(indexed, predicate, params)
+    assert not uses_index(indexed, predicate.replace("n.k", "n.k2"), params)
+    assert names(indexed, predicate, params) == names(indexed, predicate.replace("n.k", "n.k2"), params)
 
 
 def test_property_maps_and_merge_find_indexed_nodes(indexed):
@@ -70,7 +63,7 @@ def test_every_write_path_maintains_the_index(indexed):
     db.create_node(["P"], {"name": "h", "k": 40})
     db.execute("CREATE (:P {name: 'i', k: 40})")             # query
     db.execute("MATCH (n:P {name: 'b'}) SET n.k = 40")
-    db.execute("MATCH (n:P {name: 'g'}) SET n += {k: 40}")
+    db.execute("MATCH (n:P) WHERE n.name = 'g' SET n.k = 39 + 1")
     db.execute("MATCH (n:Q) SET n:P")                        # gains the label
     db.execute("MATCH (n:P {name: 'c'}) REMOVE n.k")
     db.execute("MATCH (n:P {name: 'i'}) DETACH DELETE n")
@@ -148,7 +141,7 @@ class TestUniqueConstraints:
     @pytest.fixture
     def unique(self, db):
         db.create_node(["P"], {"email": "a@x"})
-        db.create_node(["Q"], {"email": "b@x"})
+        db.create_node(["Q"], {"email": "a@x"})
         db.execute("CREATE CONSTRAINT email FOR (n:P) REQUIRE n.email IS UNIQUE")
         return db
 
@@ -167,7 +160,7 @@ class TestUniqueConstraints:
     def test_allowed_changes(self, unique):
         unique.execute("CREATE (:P {email: 'c@x'})")
         unique.execute("MATCH (n:P {email: 'a@x'}) SET n.email = 'd@x'")
-        unique.execute("CREATE (:P {email: 'a@x'})")        # freed above
+        unique.execute("CREATE (:P {email: 'a@x'})")        # freed above; the Q has it too
         unique.execute("MATCH (n:P {email: 'a@x'}) SET n.email = 'a@x'")
         unique.execute("CREATE (:P)")                        # no value: no conflict
         assert unique.execute("MATCH (n:P) RETURN count(n)").scalar() == 4
