@@ -55,6 +55,14 @@ def test_property_maps_and_merge_find_indexed_nodes(indexed):
     assert indexed.execute("MATCH (n:P {k: 2}) RETURN count(n)").scalar() == 2
     indexed.execute("MERGE (n:P {k: 'x'})")
     assert names(indexed, "n.k = 'x'") == ["d"]
+    indexed.execute("UNWIND [7, 7.0, 8] AS v MERGE (:P {k: v})")   # finds its own creations
+    tx = indexed.begin_transaction()
+    tx.execute("MERGE (:P {k: 8})")
+    tx.execute("MERGE (:P {k: 9})")
+    tx.execute("MERGE (:P {k: 9})")
+    tx.commit()
+    count = "MATCH (n:P) WHERE n.k2 IS NULL AND n.k IN [7, 8, 9] RETURN count(n)"
+    assert indexed.execute(count).scalar() == 3
 
 
 def test_every_write_path_maintains_the_index(indexed):
