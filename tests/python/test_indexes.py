@@ -239,3 +239,17 @@ def test_planner_starts_from_the_selective_side(db):
         scans = [line.strip() for line in lines if "Scan" in line]
         assert scans == ["Scan b:Small", "Scan a:Big"], lines
         assert db.execute(query).to_list() == [{"a.k": 3, "b.k": 3}]
+
+
+@pytest.mark.parametrize("predicate", ["k.w > 1.5", "k.w <= 2", "k.w = 2", "k.w <> 2.0",
+                                       "1.5 < k.w", "k.w >= 'b'"])
+def test_edge_property_filters_read_columns_like_the_overlay(db, predicate):
+    a = db.create_node(["P"]).id
+    for w in [1, 2, 2.0, 2.5, float("nan"), "a", "b", None, 3]:
+        db.create_edge(a, a, "KNOWS", {} if w is None else {"w": w})
+    query = f"MATCH (:P)-[k:KNOWS]->() WHERE {predicate} RETURN count(k)"
+    committed = db.execute(query).scalar()
+    tx = db.begin_transaction()
+    tx.execute("MATCH (n:P) CREATE (n)-[:OTHER]->(n)")  # an edge change: no column reads
+    assert tx.execute(query).scalar() == committed
+    tx.rollback()
