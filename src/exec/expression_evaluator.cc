@@ -48,6 +48,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
         case ExprKind::Index: return evaluate_index(expr, chunk, out);
         case ExprKind::Slice: return evaluate_slice(expr, chunk, out);
         case ExprKind::Case: return evaluate_case(expr, chunk, out);
+        case ExprKind::Comprehension: return evaluate_comprehension(expr, chunk, out);
     }
     return {};
 }
