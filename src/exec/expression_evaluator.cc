@@ -44,6 +44,11 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
         case ExprKind::Function: return evaluate_function(expr, chunk, out);
         case ExprKind::List: return evaluate_list(expr, chunk, out);
         case ExprKind::Exists: return evaluate_exists(expr, chunk, out);
+        case ExprKind::Map: return evaluate_map(expr, chunk, out);
+        case ExprKind::Index: return evaluate_index(expr, chunk, out);
+        case ExprKind::Slice: return evaluate_slice(expr, chunk, out);
+        case ExprKind::Case: return evaluate_case(expr, chunk, out);
+        case ExprKind::Comprehension: return evaluate_comprehension(expr, chunk, out);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "exec/data_chunk.h"
@@ -67,6 +68,25 @@ private:
     Status evaluate_list(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     Status evaluate_exists(const PhysicalExpr& expr, const DataChunk& chunk,
                            std::vector<Cell>& out);
+    // expression_evaluator_values.cc: maps, indexing, slicing, CASE.
+    Status evaluate_children(const PhysicalExpr& expr, const DataChunk& chunk,
+                             std::vector<std::vector<Cell>>& values);
+    Status evaluate_map(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    Status evaluate_index(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
+    Status evaluate_slice(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
+    Status evaluate_case(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    // CASE one row at a time, so that a branch not taken is never evaluated.
+    Status evaluate_case_by_row(const PhysicalExpr& expr, const DataChunk& chunk,
+                                std::vector<Cell>& out);
+    Status evaluate_comprehension(const PhysicalExpr& expr, const DataChunk& chunk,
+                                  std::vector<Cell>& out);
+    // The WHERE and projection of a comprehension over `elements` with row `row`'s columns.
+    Status evaluate_elements(const PhysicalExpr& expr, const DataChunk& chunk, size_t row,
+                             std::span<const Value> elements, std::vector<Cell>& where,
+                             std::vector<Cell>& projected);
+    Result<Cell> index_value(const PhysicalExpr& expr, const Value& base, const Value& index);
     Cell entity_function(const PhysicalExpr& expr, const Cell& entity, const Cell& label) const;
 
     const ExecContext& context_;

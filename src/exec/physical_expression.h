@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/value.h"
@@ -25,7 +26,14 @@ enum class ExprKind : uint8_t {
     Function,     // `function` over children
     List,         // children as list items
     Exists,       // `exists` probed with the current row
+    Map,          // children as values of `keys`
+    Index,        // children[0][children[1]]
+    Slice,        // children[0][children[1]..children[2]], bounds present per `flags`
+    Case,         // children = [subject] (when, then)... [else], per `flags`
+    Comprehension,  // children[0] the list; children[1] (WHERE) and children[2] (projection)
+                    // read the element as column `column`; `comprehension` says what results
 };
+enum class ComprehensionKind : uint8_t { List, All, Any, None, Single };
 
 enum class BinaryKind : uint8_t {
     Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Add, Sub, Mul, Div, Mod, Pow,
@@ -49,6 +57,9 @@ struct PhysicalExpr {
     // haslabel with a constant label: its id, or absent when no node ever carried it.
     std::optional<uint32_t> label;
     bool label_resolved = false;
+    uint8_t flags = 0;
+    ComprehensionKind comprehension = ComprehensionKind::List;
+    std::vector<std::string> keys;
     std::vector<PhysicalExpr> children;
     std::shared_ptr<std::vector<Value>> outer_row;
     std::shared_ptr<ExistsProbe> exists;

@@ -83,6 +83,48 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
             render_list("(", ")");
             return;
         case ExpressionKind::List: render_list("[", "]"); return;
+        case ExpressionKind::Map:
+            out += '{';
+            for (size_t i = 0; i < e.children.size(); ++i) {
+                if (i > 0) out += ", ";
+                out += e.keys[i] + ": ";
+                render_into(e.children[i], with_ids, out);
+            }
+            out += '}';
+            return;
+        case ExpressionKind::Index:
+            render_into(e.children[0], with_ids, out);
+            out += '[';
+            render_into(e.children[1], with_ids, out);
+            out += ']';
+            return;
+        case ExpressionKind::Slice:
+            render_into(e.children[0], with_ids, out);
+            out += '[';
+            if (e.flags & kSliceHasFrom) render_into(e.children[1], with_ids, out);
+            out += "..";
+            if (e.flags & kSliceHasTo) render_into(e.children[2], with_ids, out);
+            out += ']';
+            return;
+        case ExpressionKind::Comprehension:
+            out += e.name + "(";
+            render_variable(e.variable, with_ids, out);
+            out += " IN ";
+            render_into(e.children[0], with_ids, out);
+            out += " WHERE ";
+            render_into(e.children[1], with_ids, out);
+            out += " | ";
+            render_into(e.children[2], with_ids, out);
+            out += ")";
+            return;
+        case ExpressionKind::Case:
+            out += "CASE";
+            for (const auto& child : e.children) {
+                out += ' ';
+                render_into(child, with_ids, out);
+            }
+            out += " END";
+            return;
         case ExpressionKind::Exists: {
             out += "EXISTS { ";
             std::string plan = render(*e.subquery, with_ids);
@@ -194,7 +236,8 @@ LogicalExpression LogicalExpression::make_exists(LogicalOperator subquery) {
 bool LogicalExpression::operator==(const LogicalExpression& o) const {
     return kind == o.kind && literal == o.literal && variable == o.variable &&
            property == o.property && name == o.name && binary_op == o.binary_op &&
-           unary_op == o.unary_op && function == o.function && children == o.children &&
+           unary_op == o.unary_op && function == o.function && distinct == o.distinct &&
+           flags == o.flags && keys == o.keys && children == o.children &&
            subquery == o.subquery && correlated == o.correlated;
 }
 

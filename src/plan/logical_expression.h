@@ -12,6 +12,14 @@
 //   List       children = items
 //   Exists     `subquery` (a plan of its own whose variables share the query's id space) and
 //              `correlated`: the outer variables the subquery reads, filled by the binder.
+//   Map        children = values, `keys` = their keys, in the order written
+//   Index      children[0][children[1]]: a list element, a map entry or an entity property
+//   Slice      children[0][children[1]..children[2]]; `flags` say which bounds were written
+//              (an unwritten one is a null literal)
+//   Case       children = [subject] (when, then)... [else]; `flags` say which are present
+//   Comprehension  `variable` ranges over children[0]; children[1] is the WHERE (true when
+//              none was written), children[2] the projection (the variable itself when none).
+//              `name` is "list" for [x IN l WHERE p | e], or "all", "any", "none", "single".
 // Variables carry ids once the binder has run: the same id means the same value everywhere
 // in the plan, so later stages map ids to columns and never compare names.
 #pragma once
@@ -49,8 +57,18 @@ struct PropertyName {
 };
 
 enum class ExpressionKind : uint8_t {
-    Literal, Variable, Property, Parameter, Binary, Unary, Function, List, Exists
+    Literal, Variable, Property, Parameter, Binary, Unary, Function, List, Exists, Map, Index,
+    Slice, Case, Comprehension
 };
+
+// What a Comprehension computes, in LogicalExpression::name.
+inline constexpr std::string_view kListComprehension = "list";
+
+// LogicalExpression::flags of Slice and Case.
+inline constexpr uint8_t kSliceHasFrom = 1;
+inline constexpr uint8_t kSliceHasTo = 2;
+inline constexpr uint8_t kCaseHasSubject = 1;
+inline constexpr uint8_t kCaseHasElse = 2;
 enum class BinaryOp : uint8_t {
     Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Add, Sub, Mul, Div, Mod, Pow,
     StartsWith, EndsWith, Contains, In, Regex
@@ -76,6 +94,8 @@ struct LogicalExpression {
     UnaryOp unary_op = UnaryOp::Not;
     FunctionKind function = FunctionKind::Unknown;
     bool distinct = false;  // an aggregate over distinct values
+    uint8_t flags = 0;
+    std::vector<std::string> keys;
     std::vector<LogicalExpression> children;
     Box<LogicalOperator> subquery;
     std::vector<VariableRef> correlated;

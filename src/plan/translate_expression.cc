@@ -20,17 +20,8 @@ std::string_view unsupported_name(const gql::Expression& e) {
     return std::visit(
         [](const auto& node) -> std::string_view {
             using T = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<T, gql::MapExpression>) return "A map literal";
-            if constexpr (std::is_same_v<T, gql::IndexExpression>) return "Indexing";
-            if constexpr (std::is_same_v<T, gql::SliceExpression>) return "Slicing";
-            if constexpr (std::is_same_v<T, gql::CaseExpression>) return "CASE";
-            if constexpr (std::is_same_v<T, gql::ListComprehension>) return "A list comprehension";
-            if constexpr (std::is_same_v<T, gql::Quantifier>) return "A quantifier";
             if constexpr (std::is_same_v<T, gql::Reduce>) return "reduce";
             if constexpr (std::is_same_v<T, gql::MapProjection>) return "A map projection";
-            if constexpr (std::is_same_v<T, gql::PropertyAccess>) {
-                return "A property of an expression";
-            }
             return "This expression";
         },
         e.node);
@@ -49,6 +40,79 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
         if (auto* base = std::get_if<gql::Variable>(&access->base->node)) {
             return E::make_property(base->name, access->property);
         }
+        // expr.key reads like expr['key'].
+        auto base = translate_expression(*access->base);
+        if (!base) return base;
+        E e;
+        e.kind = ExpressionKind::Index;
+        e.children.push_back(std::move(*base));
+        e.children.push_back(E::make_literal(Value(access->property)));
+        return e;
+    }
+    if (auto* map = std::get_if<gql::MapExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Map;
+        for (const auto& [key, item] : map->entries) {
+            auto translated = translate_expression(item);
+            if (!translated) return translated;
+            e.keys.push_back(key);
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* index = std::get_if<gql::IndexExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Index;
+        for (const auto* part : {index->base.get(), index->index.get()}) {
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* slice = std::get_if<gql::SliceExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Slice;
+        e.flags = (slice->from ? kSliceHasFrom : 0) | (slice->to ? kSliceHasTo : 0);
+        for (const auto* part : {slice->base.get(), slice->from.get(), slice->to.get()}) {
+            if (!part) {
+                e.children.push_back(E::make_literal(Value()));
+                continue;
+            }
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
+    }
+    if (auto* comprehension = std::get_if<gql::ListComprehension>(&node)) {
+        return translate_comprehension(std::string(kListComprehension), comprehension->variable,
+                                       *comprehension->list, comprehension->where.get(),
+                                       comprehension->projection.get());
+    }
+    if (auto* quantifier = std::get_if<gql::Quantifier>(&node)) {
+        static constexpr std::string_view kNames[] = {"all", "any", "none", "single"};
+        return translate_comprehension(std::string(kNames[static_cast<size_t>(quantifier->kind)]),
+                                       quantifier->variable, *quantifier->list,
+                                       quantifier->where.get(), nullptr);
+    }
+    if (auto* choice = std::get_if<gql::CaseExpression>(&node)) {
+        E e;
+        e.kind = ExpressionKind::Case;
+        e.flags = (choice->subject ? kCaseHasSubject : 0) | (choice->otherwise ? kCaseHasElse : 0);
+        std::vector<const gql::Expression*> parts;
+        if (choice->subject) parts.push_back(choice->subject.get());
+        for (const auto& alternative : choice->alternatives) {
+            parts.push_back(alternative.when.get());
+            parts.push_back(alternative.then.get());
+        }
+        if (choice->otherwise) parts.push_back(choice->otherwise.get());
+        for (const auto* part : parts) {
+            auto translated = translate_expression(*part);
+            if (!translated) return translated;
+            e.children.push_back(std::move(*translated));
+        }
+        return e;
     }
     if (auto* binary = std::get_if<gql::BinaryExpression>(&node)) {
         if (!binary->left) {
@@ -132,6 +196,37 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
     }
     return semantic_error(std::string(unsupported_name(expression)) + " is not supported",
                           expression.span);
+}
+
+}  // namespace korvane::plan
+
+namespace korvane::plan {
+
+Result<LogicalExpression> GqlTranslator::translate_comprehension(
+    std::string kind, const std::string& variable, const gql::Expression& list,
+    const gql::Expression* where, const gql::Expression* projection) {
+    E e;
+    e.kind = ExpressionKind::Comprehension;
+    e.name = std::move(kind);
+    e.variable.name = variable;
+    auto translated = translate_expression(list);
+    if (!translated) return translated;
+    e.children.push_back(std::move(*translated));
+    if (where) {
+        auto condition = translate_expression(*where);
+        if (!condition) return condition;
+        e.children.push_back(std::move(*condition));
+    } else {
+        e.children.push_back(E::make_literal(Value(true)));
+    }
+    if (projection) {
+        auto value = translate_expression(*projection);
+        if (!value) return value;
+        e.children.push_back(std::move(*value));
+    } else {
+        e.children.push_back(E::make_variable(variable));
+    }
+    return e;
 }
 
 }  // namespace korvane::plan

@@ -52,6 +52,37 @@ EXPRESSIONS = [
     ("'abc' =~ 'a.c'", True),
     ("'xabc' =~ 'a.c'", False),
     ("null STARTS WITH 'a'", None),
+    # maps, indexing, slicing
+    ("{a: 1, b: [1, {c: null}]}", {"a": 1, "b": [1, {"c": None}]}),
+    ("{k: {j: 5}}.k.j", 5),
+    ("{k: 2}['k']", 2),
+    ("{k: 2}.missing", None),
+    ("[1, 2, 3][0]", 1),
+    ("[1, 2, 3][-1]", 3),
+    ("[1, 2, 3][5]", None),
+    ("[1, 2, 3, 4][1..3]", [2, 3]),
+    ("[1, 2, 3][..-1]", [1, 2]),
+    ("[1, 2, 3][1..]", [2, 3]),
+    ("[1, 2][null..]", None),
+    ("null[0]", None),
+    # comprehensions and quantifiers
+    ("[x IN [1, 2, 3] WHERE x > 1 | x * 10]", [20, 30]),
+    ("[x IN [1, 2] | x + 1]", [2, 3]),
+    ("[x IN [[1, 2], [3]] | [y IN x | y * 2]]", [[2, 4], [6]]),
+    ("[x IN null | x]", None),
+    ("all(x IN [1, 2] WHERE x > 0)", True),
+    ("all(x IN [1, null] WHERE x > 0)", None),
+    ("all(x IN [0, null] WHERE x > 0)", False),
+    ("any(x IN [1, 2] WHERE x > 1)", True),
+    ("any(x IN [] WHERE true)", False),
+    ("none(x IN [1, 2] WHERE x > 5)", True),
+    ("single(x IN [1, 2] WHERE x = 1)", True),
+    ("single(x IN [1, 1] WHERE x = 1)", False),
+    # CASE
+    ("CASE WHEN false THEN 1 END", None),
+    ("CASE WHEN 1 > 2 THEN 'a' WHEN 2 > 1 THEN 'b' ELSE 'c' END", "b"),
+    ("CASE 2 WHEN 1 THEN 'one' WHEN 2.0 THEN 'two' END", "two"),
+    ("CASE null WHEN null THEN 'n' ELSE 'other' END", "other"),
     # numbers
     ("7 / 2", 3),
     ("-7 % 3", -1),
@@ -111,6 +142,30 @@ def test_expressions_over_rows(people, query, expected):
         assert got == expected
     else:
         assert got == [[1, 2], [2]]
+
+
+def test_case_evaluates_only_the_branch_taken(people):
+    got = people.execute("MATCH (n:P) WHERE n.age IS NOT NULL OR n.name = 'c' "
+                         "RETURN n.name AS n, CASE WHEN n.age = 20 THEN 0 "
+                         "ELSE 40 / (n.age - 20) END AS r ORDER BY n").to_list()
+    with pytest.raises(RuntimeError, match="Division by zero"):
+        people.execute("MATCH (n:P {name: 'a'}) RETURN 40 / (n.age - 20) AS r")
+    assert [r["r"] for r in got] == [0, 2, None]
+
+
+def test_comprehensions_read_the_row(people):
+    got = people.execute("MATCH (n:P) WHERE n.age IS NOT NULL "
+                         "RETURN n.name AS n, [x IN [10, 30, 50] WHERE x > n.age] AS l "
+                         "ORDER BY n").to_list()
+    assert [r["l"] for r in got] == [[30, 50], [50]]
+    assert people.execute("UNWIND [[1, 2], [3]] AS l RETURN count(*) AS c").to_list() == [{"c": 2}]
+
+
+def test_properties_of_values(db):
+    rows = db.execute("UNWIND [{a: 1}, {a: 2}, null] AS m RETURN m.a AS a").to_list()
+    assert [r["a"] for r in rows] == [1, 2, None]
+    with pytest.raises(RuntimeError, match="Type mismatch"):
+        db.execute("UNWIND [1] AS m RETURN m.a AS a")
 
 
 def test_non_boolean_where_is_a_type_error(people):

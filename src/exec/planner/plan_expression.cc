@@ -76,6 +76,13 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         case ExpressionKind::Property: {
             auto base = compile_variable(e.variable, columns);
             if (!base) return base;
+            if (base->entity == EntityKind::None) {
+                // A value that is not an entity (a map from UNWIND or WITH): v.k is v['k'].
+                out.kind = ExprKind::Index;
+                out.children.push_back(std::move(*base));
+                out.children.push_back(PhysicalExpr::make_constant(Value(e.property.text)));
+                return out;
+            }
             out.kind = ExprKind::Property;
             out.key = e.property.key_id ? e.property.key_id
                                         : context_.store.find_property_key(e.property.text);
@@ -109,12 +116,52 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
             }
             break;
         case ExpressionKind::List: out.kind = ExprKind::List; break;
+        case ExpressionKind::Map:
+            out.kind = ExprKind::Map;
+            out.keys = e.keys;
+            break;
+        case ExpressionKind::Index: out.kind = ExprKind::Index; break;
+        case ExpressionKind::Slice:
+            out.kind = ExprKind::Slice;
+            out.flags = e.flags;
+            break;
+        case ExpressionKind::Case:
+            out.kind = ExprKind::Case;
+            out.flags = e.flags;
+            break;
+        case ExpressionKind::Comprehension: return compile_comprehension(e, columns);
         case ExpressionKind::Exists: return compile_exists(e, columns);
     }
     for (const auto& child : e.children) {
         auto compiled = compile(child, columns);
         if (!compiled) return compiled;
         out.children.push_back(std::move(*compiled));
+    }
+    return out;
+}
+
+Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
+                                                   const PlannedColumns& columns) {
+    PhysicalExpr out;
+    out.kind = ExprKind::Comprehension;
+    static constexpr std::pair<std::string_view, ComprehensionKind> kKinds[] = {
+        {"list", ComprehensionKind::List}, {"all", ComprehensionKind::All},
+        {"any", ComprehensionKind::Any},   {"none", ComprehensionKind::None},
+        {"single", ComprehensionKind::Single}};
+    for (auto [name, kind] : kKinds) {
+        if (e.name == name) out.comprehension = kind;
+    }
+    auto list = compile(e.children[0], columns);
+    if (!list) return list;
+    out.children.push_back(std::move(*list));
+    // The element is one more column after the row's.
+    PlannedColumns inner = columns;
+    inner.push_back({e.variable.id, LogicalType::Kind::Any, true});
+    out.column = columns.size();
+    for (size_t c = 1; c < e.children.size(); ++c) {
+        auto part = compile(e.children[c], inner);
+        if (!part) return part;
+        out.children.push_back(std::move(*part));
     }
     return out;
 }
