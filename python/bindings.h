@@ -77,6 +77,7 @@ struct PyQueryResult {
     std::vector<std::vector<Value>> rows;
     std::vector<PyNode> nodes;
     std::vector<PyEdge> edges;
+    std::vector<OperatorStats> profile;  // PROFILE only
     size_t position = 0;
 
     // The nodes and edges were copied by the engine on the query's own snapshot.

@@ -15,6 +15,40 @@ nb::dict row_dict(const PyQueryResult& result, size_t index) {
     return dict;
 }
 
+std::vector<size_t> columns_of_kind(const QueryResult& result, LogicalType::Kind kind) {
+    std::vector<size_t> positions;
+    for (size_t c = 0; c < result.column_types.size(); ++c) {
+        if (result.column_types[c].kind() == kind) positions.push_back(c);
+    }
+    return positions;
+}
+
+// Calls f(id) for each distinct integer found in the given columns, first occurrence first.
+template <typename F>
+void for_each_distinct_id(const QueryResult& result, const std::vector<size_t>& columns, F&& f) {
+    boost::unordered_flat_set<int64_t> seen;
+    for (const auto& row : result.rows) {
+        for (size_t c : columns) {
+            if (c >= row.size() || !row[c].is_int()) continue;
+            if (seen.insert(row[c].int_unchecked()).second) f(row[c].int_unchecked());
+        }
+    }
+}
+
+nb::list profile_dicts(const PyQueryResult& result) {
+    nb::list out;
+    for (const OperatorStats& stats : result.profile) {
+        nb::dict entry;
+        entry["operator"] = stats.operator_text;
+        entry["estimated_rows"] = stats.estimated_rows;
+        entry["rows_in"] = stats.rows_in;
+        entry["rows_out"] = stats.rows_out;
+        entry["time_ms"] = stats.time_ms;
+        out.append(entry);
+    }
+    return out;
+}
+
 }  // namespace
 
 PyQueryResult PyQueryResult::from(QueryResult result, ResultEntities entities) {
@@ -25,6 +59,7 @@ PyQueryResult PyQueryResult::from(QueryResult result, ResultEntities entities) {
     for (const Node& node : entities.nodes) out.nodes.push_back(PyNode::from(node));
     out.edges.reserve(entities.edges.size());
     for (const Edge& edge : entities.edges) out.edges.push_back(PyEdge::from(edge));
+    out.profile = std::move(result.profile);
     return out;
 }
 
@@ -51,6 +86,9 @@ void bind_query_classes(nb::module_& m) {
                  return to_py(self.rows[0][0]);
              },
              "Get single value (first column of first row).")
+        .def_prop_ro("profile", &profile_dicts,
+                     "Per operator of a PROFILE statement, in plan order: operator (indented "
+                     "tree text), estimated_rows, rows_in, rows_out, time_ms. Empty otherwise.")
         .def("__len__", [](const PyQueryResult& self) { return self.rows.size(); })
         .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
         .def("__next__",

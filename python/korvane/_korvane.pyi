@@ -661,6 +661,12 @@ class QueryResult:
     def edges(self) -> list[Edge]:
         """Get all edges from the result."""
 
+    @property
+    def profile(self) -> list[dict[str, Any]]:
+        """
+        Per operator of a PROFILE statement, in plan order: operator (indented tree text), estimated_rows, rows_in, rows_out, time_ms. Empty otherwise.
+        """
+
     def to_list(self) -> list[dict[str, Any]]:
         """
         Convert to list of dictionaries.

@@ -1,4 +1,5 @@
 #include "engine/database.h"
+#include "engine/unique_check.h"
 
 #include <mutex>
 
@@ -22,7 +23,9 @@ Database::Database(DatabaseConfig config)
 Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
     std::shared_ptr<Database> db(new Database(std::move(config)));
     if (db->config_.wal_enabled && db->config_.path) {
-        if (auto opened = db->open_directory(); !opened) {
+        auto opened = db->open_directory();
+        if (opened) opened = db->restore_indexes();
+        if (!opened) {
             db->open_.store(false);  // nothing to close
             return std::unexpected(opened.error());
         }
@@ -75,6 +78,13 @@ Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool syn
     bool transaction = tx != kAutoCommitTx;
     if (transaction && !tx_manager_.start_epoch(tx)) {
         return std::unexpected(tx_manager_.commit(tx).error());  // the manager's own message
+    }
+    if (auto unique = check_unique_constraints(store_, records); !unique) {
+        if (transaction) {
+            (void)tx_manager_.abort(tx);
+            update_history_retention();
+        }
+        return unique;
     }
     if (log_ && !records.empty()) {
         if (auto logged = log_->append_unit(records, tx, sync); !logged) return logged;

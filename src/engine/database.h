@@ -27,6 +27,7 @@
 #include "common/value.h"
 #include "engine/directory_lock.h"
 #include "engine/label_usage.h"
+#include "engine/index_statement.h"
 #include "engine/memory_budget.h"
 #include "engine/query_result.h"
 #include "engine/result_entities.h"
@@ -176,6 +177,9 @@ public:
     // Runs a query inside a transaction: its snapshot plus its own writes.
     Result<QueryResult> execute_in(WriteSet& transaction, std::string_view query,
                                    const QueryParams& params, ResultEntities* entities = nullptr);
+    // CREATE INDEX, CREATE CONSTRAINT, DROP INDEX/CONSTRAINT, SHOW INDEXES (execute and
+    // execute_in route them here); each runs alone under the exclusive lock.
+    Result<QueryResult> run_index_statement(const IndexStatement& statement);
     // Runs f(const ReadView&) on a transaction's view under the shared lock.
     template <typename F>
     decltype(auto) read_in(const WriteSet& transaction, F&& f) const {
@@ -213,6 +217,12 @@ private:
                                              const ReadView& view, LpgStore& store,
                                              WriteSet& writes);
     void update_history_retention();
+    // database_indexes.cc
+    CatalogIndex& build_index(IndexDefinition definition);
+    Status save_index_catalog();
+    Status restore_indexes();
+    Result<QueryResult> create_index(const IndexStatement& statement);
+    Result<QueryResult> drop_index(const IndexStatement& statement);
 
     DatabaseConfig config_;
     MemoryBudget budget_;

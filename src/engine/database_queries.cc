@@ -1,11 +1,16 @@
 // The database's query entry points: autocommit statements and queries inside transactions.
 #include "engine/database.h"
 #include "engine/query_processor.h"
+#include "engine/unique_check.h"
 
 namespace korvane {
 
 Result<QueryResult> Database::execute(std::string_view query, const QueryParams& params,
                                       ResultEntities* entities) {
+    if (auto statement = parse_index_statement(query)) {
+        if (!*statement) return fail(statement->error());
+        return run_index_statement(**statement);
+    }
     WriteSet writes(kAutoCommitTx, 0);
     Result<QueryResult> result = [&]() -> Result<QueryResult> {
         std::shared_lock lock(mutex_);
@@ -24,6 +29,13 @@ Result<QueryResult> Database::execute(std::string_view query, const QueryParams&
 
 Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view query,
                                          const QueryParams& params, ResultEntities* entities) {
+    if (auto statement = parse_index_statement(query)) {
+        if (!*statement) return fail(statement->error());
+        if ((*statement)->kind != IndexStatement::Kind::Show) {
+            return fail(Error::invalid_value("Index statements cannot run inside a transaction"));
+        }
+        return run_index_statement(**statement);
+    }
     std::shared_lock lock(mutex_);
     // A failing statement leaves the transaction's earlier writes as they were.
     WriteSet::Savepoint savepoint = transaction.savepoint();
@@ -45,6 +57,9 @@ Result<QueryResult> Database::run_statement(std::string_view query, const QueryP
     auto result = run_query(query, params, view, store, writes);
     if (!result) return result;
     if (auto ok = writes.check_plain_deletes(view); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_unique_constraints(store, writes.records()); !ok) {
+        return std::unexpected(ok.error());
+    }
     return result;
 }
 

@@ -3,8 +3,10 @@
 #include <pthread.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
+#include "engine/statement_prefix.h"
 #include "engine/write_set.h"
 #include "plan/compile_query.h"
 #include "exec/planner/physical_planner.h"
@@ -80,13 +82,19 @@ Result<QueryResult> execute(exec::PhysicalPlan& physical) {
 
 Result<QueryResult> run(std::string_view text, const QueryParameters& params,
                         const ReadView& view, LpgStore& store, WriteSet& writes) {
-    auto logical = plan::compile_query(text);
+    const StatementPrefix prefix = split_statement_prefix(text);
+    auto logical = plan::compile_query(prefix.body);
     if (!logical) return fail(logical.error());
     if (auto ok = substitute(logical->root, params); !ok) return fail(ok.error());
     exec::ExecContext context{view, store, writes};
-    auto physical = exec::plan_physical(*logical, context);
+    std::shared_ptr<exec::PlanProfile> profile;
+    if (prefix.mode != StatementMode::Run) profile = std::make_shared<exec::PlanProfile>();
+    auto physical = exec::plan_physical(*logical, context, profile);
     if (!physical) return fail(physical.error());
-    return execute(*physical);
+    if (prefix.mode == StatementMode::Explain) return explain_rows(*profile);
+    auto result = execute(*physical);
+    if (result && profile) result->profile = operator_stats(*profile);
+    return result;
 }
 
 Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& params,

@@ -48,6 +48,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
         case ExprKind::Index: return evaluate_index(expr, chunk, out);
         case ExprKind::Slice: return evaluate_slice(expr, chunk, out);
         case ExprKind::Case: return evaluate_case(expr, chunk, out);
+        case ExprKind::Comprehension: return evaluate_comprehension(expr, chunk, out);
     }
     return {};
 }
@@ -96,13 +97,46 @@ bool is_node_property(const PhysicalExpr& e, const DataChunk& chunk) {
            chunk.column(base.column).kind() == VectorKind::NodeId;
 }
 
+// A property of the edge identifiers in one column of the chunk.
+bool is_edge_property(const PhysicalExpr& e, const DataChunk& chunk) {
+    if (e.kind != ExprKind::Property || !e.key) return false;
+    const PhysicalExpr& base = e.children[0];
+    return base.kind == ExprKind::Column && base.entity == EntityKind::Edge &&
+           base.column < chunk.column_count() &&
+           chunk.column(base.column).kind() == VectorKind::EdgeId;
+}
+
+// The store's column for a node or edge property when every entity in the chunk reads its
+// value straight from it: the newest snapshot, and (for edges) no edge changed by the writer.
+// Edge identifiers in a chunk are visible ones, so values of deleted edges are never read.
+const PropertyColumn* committed_column(const PhysicalExpr& e, const DataChunk& chunk,
+                                       const ReadView& view) {
+    if (is_node_property(e, chunk)) return view.committed_node_column(*e.key);
+    if (!is_edge_property(e, chunk)) return nullptr;
+    if (view.snapshot() != view.store().current_epoch()) return nullptr;
+    if (view.overlay() && view.overlay()->has_edge_changes()) return nullptr;
+    return view.store().edge_properties().column(*e.key);
+}
+
+bool compare_doubles(BinaryKind op, double x, double c) {
+    switch (op) {
+        case BinaryKind::Eq: return x == c;
+        case BinaryKind::Ne: return x != c;
+        case BinaryKind::Lt: return x < c;
+        case BinaryKind::Le: return x <= c;
+        case BinaryKind::Gt: return x > c;
+        default: return x >= c;
+    }
+}
+
 // Keeps the live rows whose value in `column` satisfies `op` against `constant`: integers
-// compared directly, every other pairing by the general rule.
+// and floats against a float compared directly, every other pairing by the general rule.
 template <typename IntTest>
 Status select_compared(const PropertyColumn& column, const ValueVector& ids, const DataChunk& chunk,
                      BinaryKind op, const Value& constant, IntTest int_test,
                      std::vector<uint16_t>& selected) {
     const bool int_constant = constant.is_int();
+    const bool float_constant = constant.is_float();
     // Every row is written and kept by advancing the end: no branch on the outcome.
     selected.resize(chunk.row_count());
     size_t kept = 0;
@@ -114,6 +148,8 @@ Status select_compared(const PropertyColumn& column, const ValueVector& ids, con
         bool keep;
         if (int_constant && v->is_int()) {
             keep = int_test(v->int_unchecked());
+        } else if (float_constant && v->is_float()) {
+            keep = compare_doubles(op, v->float_unchecked(), constant.float_unchecked());
         } else {
             auto result = apply_binary(op, *v, constant);
             if (!result) return fail(result.error());
@@ -139,10 +175,8 @@ std::optional<Status> ExpressionEvaluator::select_property_comparison(
         std::swap(property, constant);
         op = mirrored(op);
     }
-    if (constant->kind != ExprKind::Constant || !is_node_property(*property, chunk)) {
-        return std::nullopt;
-    }
-    const PropertyColumn* column = context_.view.committed_node_column(*property->key);
+    if (constant->kind != ExprKind::Constant) return std::nullopt;
+    const PropertyColumn* column = committed_column(*property, chunk, context_.view);
     if (!column) return std::nullopt;
     const ValueVector& ids = chunk.column(property->children[0].column);
     const Value& c = constant->constant;

@@ -15,6 +15,32 @@ Error merge_error(std::string message) {
     return Error::query(QueryError{QueryErrorKind::Execution, std::move(message), {}, {}, {}});
 }
 
+// Candidates for an unbound first node from a property index on its first label and one of
+// its properties, plus every node the writer changed or created (the index holds committed
+// values); false when no index applies. The caller checks each candidate.
+template <typename Values>
+bool indexed_candidates(const ExecContext& context, const MergeNode& node, const Values& values,
+                        size_t live, std::vector<NodeId>& out) {
+    if (node.labels.empty()) return false;
+    const IndexCatalog& catalog = context.store.property_indexes();
+    if (catalog.indexes().empty()) return false;
+    const auto label = context.store.label_text(node.labels[0]);
+    for (size_t v = 0; v < node.properties.size(); ++v) {
+        const CatalogIndex* index = catalog.find_on(false, label.view(), node.properties[v].first);
+        if (!index || context.view.snapshot() < index->built_epoch) continue;
+        std::vector<uint64_t> ids;
+        index->index.equal(*values[v][live], ids);
+        if (const TxOverlay* overlay = context.view.overlay()) {
+            overlay->for_each_node_entry([&](NodeId id, const OverlayNode&) { ids.push_back(id.value); });
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (uint64_t id : ids) out.push_back(NodeId{id});
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void MergeOperator::reset() {
@@ -172,7 +198,9 @@ std::vector<MergeOperator::Binding> MergeOperator::find_matches(const DataChunk&
     }
     std::vector<NodeId> candidates;
     auto add = [&](NodeId id) { candidates.push_back(id); };
-    if (first.labels.empty()) {
+    if (indexed_candidates(context_, first, values, live, candidates)) {
+        // found through an index
+    } else if (first.labels.empty()) {
         context_.view.for_each_node(add);
     } else {
         context_.view.for_each_node_with_label(first.labels[0], add);

@@ -158,6 +158,21 @@ Status Binder::bind_expression(LogicalExpression& e, const Scope& scope, const E
                 return semantic_error("Invalid use of aggregate function '" + e.name + "'");
             }
             break;
+        case ExpressionKind::Comprehension: {
+            if (auto ok = bind_expression(e.children[0], scope, env, aggregates_allowed); !ok) {
+                return ok;
+            }
+            // The variable is local to the comprehension.
+            Scope inner = scope;
+            auto id = static_cast<VariableId>(variables_.size());
+            variables_.push_back({e.variable.name, VariableKind::Value});
+            e.variable.id = id;
+            inner.push_back(e.variable);
+            for (size_t c = 1; c < e.children.size(); ++c) {
+                if (auto ok = bind_expression(e.children[c], inner, env, false); !ok) return ok;
+            }
+            return {};
+        }
         case ExpressionKind::Exists: {
             Scope visible = scope;
             if (env.outer) visible.insert(visible.begin(), env.outer->begin(), env.outer->end());

@@ -184,6 +184,7 @@ bool LpgStore::set_node_property(NodeId id, uint32_t key, Value value, uint64_t 
     if (!slot) return false;
     save_node_image(id, *slot, epoch);
     slot->life.changed = epoch;
+    property_indexes_.on_set(false, key, value, id.value);
     node_properties_.set(id.value, key, std::move(value));
     return true;
 }
@@ -201,6 +202,7 @@ bool LpgStore::set_edge_property(EdgeId id, uint32_t key, Value value, uint64_t 
     if (!slot) return false;
     save_edge_image(id, epoch);
     slot->life.changed = epoch;
+    property_indexes_.on_set(true, key, value, id.value);
     edge_properties_.set(id.value, key, std::move(value));
     return true;
 }

@@ -32,6 +32,7 @@
 #include "common/value.h"
 #include "storage/dictionary.h"
 #include "storage/graph_records.h"
+#include "storage/index_catalog.h"
 #include "storage/node_bitmap.h"
 #include "storage/property_storage.h"
 #include "storage/segmented_array.h"
@@ -121,6 +122,9 @@ public:
     const PropertyStorage& node_properties() const { return node_properties_; }
     const PropertyStorage& edge_properties() const { return edge_properties_; }
     const VersionHistory& node_history() const { return node_history_; }
+    // Property indexes; every installed property value is added to those on its key.
+    const IndexCatalog& property_indexes() const { return property_indexes_; }
+    IndexCatalog& property_indexes() { return property_indexes_; }
     const VersionHistory& edge_history() const { return edge_history_; }
 
     // Live entities at the newest epoch.
@@ -154,6 +158,7 @@ private:
     Dictionary labels_;
     Dictionary edge_types_;
     Dictionary property_keys_;
+    IndexCatalog property_indexes_;
     VersionHistory node_history_;
     VersionHistory edge_history_;
     // Removals deferred while history is retained.

@@ -7,7 +7,7 @@ namespace korvane::exec {
 
 using namespace plan;
 
-Result<Planned> Planner::plan(const LogicalOperator& op) {
+Result<Planned> Planner::plan_operator(const LogicalOperator& op) {
     switch (op.kind()) {
         case OperatorKind::Empty: return Planned{std::make_unique<SingleRowOperator>(), {}};
         case OperatorKind::NodeScan: return plan_scan(op.as<NodeScanOp>());
@@ -57,8 +57,9 @@ std::vector<std::string> output_names(const LogicalPlan& plan, const PlannedColu
 
 }  // namespace
 
-Result<PhysicalPlan> plan_physical(const LogicalPlan& plan, const ExecContext& context) {
-    Planner planner(plan, context);
+Result<PhysicalPlan> plan_physical(const LogicalPlan& plan, const ExecContext& context,
+                                   std::shared_ptr<PlanProfile> profile) {
+    Planner planner(plan, context, std::move(profile));
     auto planned = planner.plan(plan.root);
     if (!planned) return fail(planned.error());
     PhysicalPlan result;

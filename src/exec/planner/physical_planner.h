@@ -8,12 +8,14 @@
 // of producing rows, and ORDER BY under LIMIT keeps a bounded heap of SKIP + LIMIT rows.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "common/logical_type.h"
 #include "exec/physical_operator.h"
+#include "exec/plan_profile.h"
 #include "plan/logical_operator.h"
 
 namespace korvane::exec {
@@ -25,6 +27,9 @@ struct PhysicalPlan {
 };
 
 // Parameters must have been substituted. `context` must outlive the returned operators.
-Result<PhysicalPlan> plan_physical(const plan::LogicalPlan& plan, const ExecContext& context);
+// With a profile, every operator is listed in it with its estimated rows, and counts its rows
+// and time into it as it runs.
+Result<PhysicalPlan> plan_physical(const plan::LogicalPlan& plan, const ExecContext& context,
+                                   std::shared_ptr<PlanProfile> profile = nullptr);
 
 }  // namespace korvane::exec

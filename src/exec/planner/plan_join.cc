@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "exec/hash_join_operator.h"
+#include "exec/planner/cardinality.h"
 #include "exec/planner/planner.h"
 #include "exec/union_operator.h"
 
@@ -9,12 +10,27 @@ namespace korvane::exec {
 
 using namespace plan;
 
+namespace {
+
+// The hash join reads its build (right) side whole before the probe side streams, so the
+// side the statistics expect to be smaller should build. Joins that write, optional sides
+// and subqueries keep their order: later clauses must see earlier changes.
+bool build_on_left(const LogicalOperator& op, const LpgStore& store, bool in_subquery) {
+    if (in_subquery || op.as<JoinOp>().type == JoinType::Left) return false;
+    if (writes_anything(op)) return false;
+    return estimate_subtree(op.input(0), store) < estimate_subtree(op.input(1), store);
+}
+
+}  // namespace
+
 Result<Planned> Planner::plan_join(const LogicalOperator& op) {
     const auto& join = op.as<JoinOp>();
-    auto left = plan(op.input(0));
-    if (!left) return left;
-    auto right = plan(op.input(1));
+    const bool swap = build_on_left(op, context_.store, outer_ != nullptr);
+    // The build side is planned first so that plans list it first, as it runs first.
+    auto right = plan(op.input(swap ? 0 : 1));
     if (!right) return right;
+    auto left = plan(op.input(swap ? 1 : 0));
+    if (!left) return left;
     std::vector<size_t> probe_keys;
     std::vector<size_t> build_keys;
     if (join.type != JoinType::Cross) {

@@ -13,8 +13,10 @@
 #include "common/error.h"
 #include "common/logical_type.h"
 #include "exec/edge_matcher.h"
+#include "exec/node_seek_operator.h"
 #include "exec/physical_expression.h"
 #include "exec/physical_operator.h"
+#include "exec/plan_profile.h"
 #include "exec/scan_operator.h"
 #include "exec/set_items.h"
 #include "plan/logical_operator.h"
@@ -49,19 +51,35 @@ struct OuterScope {
 
 class Planner {
 public:
-    Planner(const plan::LogicalPlan& plan, const ExecContext& context)
-        : plan_(plan), context_(context) {}
+    Planner(const plan::LogicalPlan& plan, const ExecContext& context,
+            std::shared_ptr<PlanProfile> profile = nullptr)
+        : plan_(plan), context_(context), profile_(std::move(profile)) {}
 
+    // plan_profiled.cc: plans `op`, listing it in the profile when there is one.
     Result<Planned> plan(const plan::LogicalOperator& op);
     Result<PhysicalExpr> compile(const plan::LogicalExpression& e, const PlannedColumns& columns);
 
 private:
+    // physical_planner.cc: one logical operator by its family's method.
+    Result<Planned> plan_operator(const plan::LogicalOperator& op);
+    // plan_profiled.cc: `op` wrapped to count into the profile entry `index`.
+    OperatorPtr profiled(OperatorPtr op, size_t index) const;
     // plan_scan_expand.cc
     Result<Planned> plan_scan(const plan::NodeScanOp& scan);
     Result<Planned> plan_expand(const plan::LogicalOperator& op);
     Result<Planned> plan_count_expand(const plan::LogicalOperator& expand_op);
     EdgeMatcher edge_matcher(const plan::ExpandOp& expand) const;
     LabelFilter label_filter(const std::optional<std::string>& label) const;
+    // plan_seek.cc: a filter over a scan as a seek, when the filter names identifiers.
+    std::optional<Result<Planned>> plan_id_seek(const plan::LogicalOperator& filter_op);
+    struct IndexSeek {
+        CandidateSource source;
+        bool equality = false;
+        double estimate = 0;
+        std::string text;
+    };
+    std::optional<IndexSeek> index_seek(const plan::NodeScanOp& scan,
+                                        const plan::LogicalExpression& predicate) const;
     // plan_join.cc
     Result<Planned> plan_join(const plan::LogicalOperator& op);
     Result<Planned> plan_union(const plan::LogicalOperator& op);
@@ -94,12 +112,15 @@ private:
                                           const PlannedColumns& columns);
     Result<PhysicalExpr> compile_exists(const plan::LogicalExpression& e,
                                         const PlannedColumns& columns);
+    Result<PhysicalExpr> compile_comprehension(const plan::LogicalExpression& e,
+                                               const PlannedColumns& columns);
     // The column type a projected expression keeps: an entity variable stays an entity.
     LogicalType projected_type(const plan::LogicalExpression& e,
                                const PlannedColumns& columns) const;
 
     const plan::LogicalPlan& plan_;
     const ExecContext& context_;
+    std::shared_ptr<PlanProfile> profile_;
     const OuterScope* outer_ = nullptr;
     // The feeds of the FOREACH bodies being planned, innermost last, with their columns.
     std::vector<std::pair<std::shared_ptr<DataChunk>, PlannedColumns>> arguments_;

@@ -1,0 +1,155 @@
+#include "engine/unique_check.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+// A node as the records leave it, for the labels and keys they touch.
+struct TouchedNode {
+    bool created = false;
+    bool deleted = false;
+    std::map<std::string, bool, std::less<>> labels;               // label -> carried
+    std::map<std::string, std::optional<Value>, std::less<>> keys;  // key -> value (none: removed)
+};
+
+using Touched = std::map<uint64_t, TouchedNode>;
+
+Touched touched_nodes(std::span<const wal::WalRecord> records) {
+    Touched touched;
+    for (const auto& record : records) {
+        std::visit(
+            [&](const auto& r) {
+                using R = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<R, wal::CreateNode>) {
+                    TouchedNode& node = touched[r.id.value];
+                    node.created = true;
+                    for (const auto& label : r.labels) node.labels[std::string(label.view())] = true;
+                } else if constexpr (std::is_same_v<R, wal::DeleteNode>) {
+                    touched[r.id.value].deleted = true;
+                } else if constexpr (std::is_same_v<R, wal::SetNodeProperty>) {
+                    touched[r.id.value].keys[std::string(r.key.name())] = r.value;
+                } else if constexpr (std::is_same_v<R, wal::RemoveNodeProperty>) {
+                    touched[r.id.value].keys[std::string(r.key.name())] = std::nullopt;
+                } else if constexpr (std::is_same_v<R, wal::AddLabel>) {
+                    touched[r.id.value].labels[std::string(r.label.view())] = true;
+                } else if constexpr (std::is_same_v<R, wal::RemoveLabel>) {
+                    touched[r.id.value].labels[std::string(r.label.view())] = false;
+                }
+            },
+            record);
+    }
+    return touched;
+}
+
+// Equal under the query language's comparison for the kinds an index holds: integers and
+// floats by numeric value.
+bool same_value(const Value& a, const Value& b) {
+    if (a.is_int() && b.is_int()) return a.int_unchecked() == b.int_unchecked();
+    if (a.is_number() && b.is_number()) {
+        const double x = a.is_int() ? static_cast<double>(a.int_unchecked()) : a.float_unchecked();
+        const double y = b.is_int() ? static_cast<double>(b.int_unchecked()) : b.float_unchecked();
+        return x == y;
+    }
+    return a == b;
+}
+
+// The node's label and value once the records are installed; nothing when it is gone or
+// lacks the label or the value.
+std::optional<Value> final_value(const LpgStore& store, const Touched& touched, uint64_t id,
+                                 const CatalogIndex& index) {
+    const IndexDefinition& d = index.definition;
+    const NodeSlot* slot = store.node_slot(NodeId{id});
+    const bool stored = slot && slot->life.alive();
+    auto it = touched.find(id);
+    const TouchedNode* change = it == touched.end() ? nullptr : &it->second;
+    if (change && change->deleted) return std::nullopt;
+    if (!stored && !(change && change->created)) return std::nullopt;
+    bool labelled = false;
+    if (change && change->labels.contains(d.label)) {
+        labelled = change->labels.find(d.label)->second;
+    } else if (stored) {
+        auto label = store.find_label(d.label);
+        labelled = label && slot->labels.contains(*label);
+    }
+    if (!labelled) return std::nullopt;
+    if (change && change->keys.contains(d.property)) return change->keys.find(d.property)->second;
+    if (!stored) return std::nullopt;
+    const Value* value = store.node_properties().get(id, index.key);
+    return value ? std::optional<Value>(*value) : std::nullopt;
+}
+
+std::string shown(const Value& value) {
+    if (value.is_string()) return "'" + std::string(value.text_unchecked()) + "'";
+    return value.debug_text();
+}
+
+Status check_index(const LpgStore& store, const Touched& touched, const CatalogIndex& index) {
+    for (const auto& [id, change] : touched) {
+        auto value = final_value(store, touched, id, index);
+        if (!value || value->is_null()) continue;
+        std::vector<uint64_t> candidates;
+        index.index.equal(*value, candidates);
+        for (const auto& [other, _] : touched) candidates.push_back(other);
+        for (uint64_t other : candidates) {
+            if (other == id) continue;
+            auto held = final_value(store, touched, other, index);
+            if (!held || !same_value(*held, *value)) continue;
+            const IndexDefinition& d = index.definition;
+            return fail(Error::invalid_value(
+                "Unique constraint " + d.name + " violated: nodes " + std::to_string(std::min(id, other)) +
+                " and " + std::to_string(std::max(id, other)) + " both have :" + d.label + "(" +
+                d.property + ") = " + shown(*value)));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Status check_unique_index(const LpgStore& store, const CatalogIndex& index) {
+    const IndexDefinition& d = index.definition;
+    auto label = store.find_label(d.label);
+    const PropertyColumn* column = store.node_properties().column(index.key);
+    if (!label || !column) return {};
+    std::map<std::string, std::vector<std::pair<uint64_t, Value>>> seen;
+    Status status;
+    column->for_each([&](uint64_t id, const Value& value) {
+        const NodeSlot* slot = store.node_slot(NodeId{id});
+        if (!status || !slot || !slot->life.alive() || !slot->labels.contains(*label)) return;
+        auto key = PropertyIndex::encode(value);
+        if (!key) return;
+        auto& holders = seen[*key];
+        for (const auto& [other, held] : holders) {
+            if (!same_value(held, value)) continue;
+            status = fail(Error::invalid_value(
+                "Cannot create unique constraint " + d.name + ": nodes " + std::to_string(other) +
+                " and " + std::to_string(id) + " both have :" + d.label + "(" + d.property +
+                ") = " + shown(value)));
+            return;
+        }
+        holders.emplace_back(id, value);
+    });
+    return status;
+}
+
+Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records) {
+    const auto& indexes = store.property_indexes().indexes();
+    if (std::none_of(indexes.begin(), indexes.end(),
+                     [](const auto& index) { return index->definition.unique; })) {
+        return {};
+    }
+    const Touched touched = touched_nodes(records);
+    for (const auto& index : indexes) {
+        if (!index->definition.unique || index->definition.on_edges) continue;
+        if (auto ok = check_index(store, touched, *index); !ok) return ok;
+    }
+    return {};
+}
+
+}  // namespace korvane

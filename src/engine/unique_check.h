@@ -1,0 +1,19 @@
+// Unique constraints: whether a group of change records, installed over the committed store,
+// would leave two live nodes of a unique index's label with equal values of its property.
+// Run at the end of each statement (over its writer's records so far) and again at commit
+// under the exclusive lock, where other writers' commits are visible.
+#pragma once
+
+#include <span>
+
+#include "common/error.h"
+#include "storage/lpg_store.h"
+#include "wal/wal_record.h"
+
+namespace korvane {
+
+Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records);
+// Whether the committed nodes already satisfy a newly built unique index.
+Status check_unique_index(const LpgStore& store, const CatalogIndex& index);
+
+}  // namespace korvane

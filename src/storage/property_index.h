@@ -1,0 +1,58 @@
+// PropertyIndex: the entities that have held each value of one property key, ordered by value,
+// for seeks by =, IN, ranges and STARTS WITH.
+//
+// Invariants
+// - Superset: every value an entity has held for the key since the index was built is listed
+//   with the entity's id. Entries are never removed when a value changes or an entity goes,
+//   so a reader at any snapshot taken after the build finds every entity whose visible value
+//   matches; the caller checks each candidate (visibility, labels, the predicate itself).
+// - Keys are order-preserving encodings of a kind tag and the value: numbers (integers and
+//   floats alike, as doubles, so 1 and 1.0 share a key) sort numerically, strings bytewise.
+//   The double rounding of large integers only widens the candidates.
+// - Entries live in a sorted vector plus a short unsorted tail of recent additions, merged
+//   once it grows past a fraction of the sorted part.
+// The store's locks guard it: additions under the exclusive lock, lookups under the shared.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/value.h"
+
+namespace korvane {
+
+class PropertyIndex {
+public:
+    // The key of a value; nothing for values no index holds (null, NaN, lists, maps, bytes).
+    static std::optional<std::string> encode(const Value& value);
+
+    void add(const Value& value, uint64_t id);
+    // Replaces the contents with (key, id) pairs in any order.
+    void build(std::vector<std::pair<std::string, uint64_t>> entries);
+
+    // Candidates appended to `out` (unordered, possibly repeated).
+    void equal(const Value& value, std::vector<uint64_t>& out) const;
+    void starts_with(std::string_view prefix, std::vector<uint64_t>& out) const;
+    // Values between the bounds, both inclusive; a missing bound is open on its side but stays
+    // within the other bound's kind. False, adding nothing, when the bounds cannot be served
+    // (no bound, or bounds of different kinds or no indexable kind).
+    bool range(const Value* low, const Value* high, std::vector<uint64_t>& out) const;
+
+    size_t entry_count() const { return sorted_.size() + pending_.size(); }
+    size_t memory_bytes() const;
+
+private:
+    using Entry = std::pair<std::string, uint64_t>;
+    // Every id whose key lies in [low, high) .
+    void collect(std::string_view low, std::string_view high, std::vector<uint64_t>& out) const;
+    void merge_pending();
+
+    std::vector<Entry> sorted_;
+    std::vector<Entry> pending_;
+};
+
+}  // namespace korvane
