@@ -210,6 +210,23 @@ void bind_scores(nb::class_<PyCompactGraph>& cls) {
              },
              nb::arg("order"),
              "Label per position after semi-synchronous propagation visiting nodes in order.")
+        .def("networkx_louvain_level",
+             [](const PyCompactGraph& self, std::vector<uint64_t> order, double resolution,
+                const OptionalName& weight) {
+                 std::vector<algo::Index> visit;
+                 visit.reserve(order.size());
+                 for (uint64_t i : order) {
+                     if (i >= self.source->node_count()) throw nb::value_error("order: no such node");
+                     visit.push_back(static_cast<algo::Index>(i));
+                 }
+                 auto level = run(self, [&](auto& g) {
+                     return algo::networkx_louvain_level(g, visit, resolution, name_of(weight));
+                 });
+                 return std::make_pair(level.community, level.improved);
+             },
+             nb::arg("order"), nb::arg("resolution"), nb::arg("weight").none(),
+             "(community position per node, whether a node moved) after NetworkX's first "
+             "Louvain level.")
         .def("core_numbers",
              [](const PyCompactGraph& self) {
                  return values(
