@@ -161,6 +161,17 @@ void bind_paths(nb::class_<PyCompactGraph>& cls) {
             },
             nb::arg("start"), nb::arg("weight").none(),
             "(positions reached, distances) by Dijkstra; weights must not be negative.")
+        .def("dijkstra_to",
+             [](const PyCompactGraph& self, uint64_t start, uint64_t target,
+                const OptionalName& weight) -> std::optional<double> {
+                 auto path = run(self, [&](auto& g) {
+                     return algo::dijkstra_path(g, NodeId(start), NodeId(target), name_of(weight));
+                 });
+                 if (!path) return std::nullopt;
+                 return path->distance;
+             },
+             nb::arg("start"), nb::arg("target"), nb::arg("weight").none(),
+             "Distance to target by Dijkstra, stopping there; None when unreachable.")
         .def("bellman_ford",
              [](const PyCompactGraph& self, uint64_t start, const OptionalName& weight) {
                  auto result = run(self, [&](auto& g) {

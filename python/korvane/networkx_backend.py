@@ -345,15 +345,19 @@ def _distances(G, source, reached, distances, integral, cutoff=None):
     return result
 
 
-def _dijkstra(G, source, weight, cutoff=None):
+def _checked_weights(G, weight):
+    """(column name, whether all weights are integers) for Dijkstra."""
     name = _weight_name(weight)
-    integral = True
-    if name is not None:
-        values = G.column_values(name, 1)
-        if any(v < 0 for v in values):
-            # NetworkX's answer on negative weights depends on its visiting order.
-            raise NotImplementedError("negative weights")
-        name, integral = G.column(name, 1)
+    if name is None:
+        return None, True
+    if any(v < 0 for v in G.column_values(name, 1)):
+        # NetworkX's answer on negative weights depends on its visiting order.
+        raise NotImplementedError("negative weights")
+    return G.column(name, 1)
+
+
+def _dijkstra(G, source, weight, cutoff=None):
+    name, integral = _checked_weights(G, weight)
     reached, distances = G.compact.dijkstra(G.index[source], name)
     return _distances(G, source, reached, distances, integral, cutoff)
 
@@ -371,11 +375,13 @@ def dijkstra_path_length(G, source, target, weight="weight"):
         raise nx.NodeNotFound(f"Node {source} not found in graph")
     if source == target:
         return 0
-    lengths = _dijkstra(G, source, weight)
-    try:
-        return lengths[target]
-    except KeyError:
-        raise nx.NetworkXNoPath(f"Node {target} not reachable from {source}") from None
+    name, integral = _checked_weights(G, weight)
+    distance = None
+    if target in G:
+        distance = G.compact.dijkstra_to(G.index[source], G.index[target], name)
+    if distance is None:
+        raise nx.NetworkXNoPath(f"Node {target} not reachable from {source}")
+    return int(distance) if integral else distance
 
 
 def all_pairs_dijkstra_path_length(G, cutoff=None, weight="weight"):
