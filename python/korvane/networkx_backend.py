@@ -468,7 +468,7 @@ def closeness_centrality(G, u=None, distance=None, wf_improved=True):
 
 def core_number(G):
     G = _graph(G)
-    if nx.number_of_selfloops(G.graph) > 0:
+    if any(node in neighbours for node, neighbours in G.graph._adj.items()):
         msg = (
             "Input graph has self loops which is not permitted; "
             "Consider using G.remove_edges_from(nx.selfloop_edges(G))."
@@ -534,7 +534,7 @@ def louvain_partitions(G, weight="weight", resolution=1, threshold=0.0000001, se
     G = _graph(G)
     graph = G.graph
     partition = [{u} for u in graph.nodes()]
-    if nx.is_empty(graph):
+    if not any(graph._adj.values()):  # no edges
         yield partition
         return
     mod = nx.community.modularity(graph, partition, resolution=resolution, weight=weight,
