@@ -7,6 +7,7 @@ EdgeListSource::EdgeListSource(size_t node_count, std::vector<uint32_t> sources,
     : node_count_(node_count), sources_(std::move(sources)), targets_(std::move(targets)) {}
 
 void EdgeListSource::set_edge_numbers(std::string name, std::vector<double> values) {
+    std::lock_guard lock(columns_mutex_);
     columns_[std::move(name)] = std::move(values);
 }
 
@@ -47,6 +48,7 @@ bool EdgeListSource::edges_in_id_order(
 
 void EdgeListSource::edge_numbers(std::string_view key, std::span<const EdgeId> edges,
                                   double fallback, std::span<double> out) const {
+    std::lock_guard lock(columns_mutex_);
     auto column = columns_.find(key);
     for (size_t i = 0; i < edges.size(); ++i) {
         out[i] = column == columns_.end() ? fallback : column->second[edges[i].value];

@@ -47,6 +47,7 @@ private:
     size_t node_count_;
     std::vector<uint32_t> sources_;
     std::vector<uint32_t> targets_;
+    mutable std::mutex columns_mutex_;  // guards columns_: set while other calls read
     std::map<std::string, std::vector<double>, std::less<>> columns_;
     mutable std::mutex mutex_;  // guards snapshot_
     mutable std::shared_ptr<const GraphSnapshot> snapshot_;
