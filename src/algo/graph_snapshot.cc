@@ -89,6 +89,13 @@ bool GraphSnapshot::build_forward_by_edge_id(const GraphSource& source) {
 std::shared_ptr<const GraphSnapshot> GraphSnapshot::of(const GraphSource& source,
                                                        bool with_reverse) {
     if (auto cached = source.cached_snapshot(with_reverse)) return cached;
+    if (auto forward = with_reverse ? source.cached_snapshot(false) : nullptr) {
+        // Same graph without the reverse lists: add them to a copy instead of starting over.
+        auto extended = std::make_shared<GraphSnapshot>(*forward);
+        extended->build_reverse();
+        source.remember_snapshot(extended);
+        return extended;
+    }
     auto built = std::make_shared<const GraphSnapshot>(build(source, with_reverse));
     source.remember_snapshot(built);
     return built;

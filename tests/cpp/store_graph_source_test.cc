@@ -93,5 +93,22 @@ TEST(StoreGraphSource, PropertyCommitsKeepTheCompactGraphAndEdgeCommitsRebuildIt
     EXPECT_EQ(snapshot()->node_count(), 2u);
 }
 
+TEST(StoreGraphSource, ReverseListsAreAddedToTheCachedCompactGraph) {
+    auto db = *Database::open(DatabaseConfig::in_memory());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(db->create_node({}));
+    ASSERT_TRUE(db->create_edge(NodeId{0}, NodeId{2}, "T"));
+    ASSERT_TRUE(db->create_edge(NodeId{1}, NodeId{2}, "T"));
+    db->read_graph([&](const algo::GraphSource& source) {
+        auto forward = algo::GraphSnapshot::of(source);
+        EXPECT_FALSE(forward->has_reverse());
+        auto both = algo::GraphSnapshot::of(source, /*with_reverse=*/true);
+        ASSERT_TRUE(both->has_reverse());
+        EXPECT_EQ(adjacency(*both), adjacency(*forward));
+        auto in = both->in(2);
+        EXPECT_EQ(std::vector<uint32_t>(in.begin(), in.end()), (std::vector<uint32_t>{0, 1}));
+        EXPECT_EQ(algo::GraphSnapshot::of(source), both);  // now serves both kinds of call
+    });
+}
+
 }  // namespace
 }  // namespace korvane
