@@ -1,5 +1,7 @@
 #include "algo/edge_list_source.h"
 
+#include <algorithm>
+
 namespace korvane::algo {
 
 EdgeListSource::EdgeListSource(size_t node_count, std::vector<uint32_t> sources,
@@ -38,10 +40,13 @@ void EdgeListSource::in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>&
     }
 }
 
-bool EdgeListSource::edges_in_id_order(
-    const std::function<void(NodeId, NodeId, EdgeId)>& visit) const {
-    for (size_t i = 0; i < sources_.size(); ++i) {
-        visit(NodeId(sources_[i]), NodeId(targets_[i]), EdgeId(i));
+bool EdgeListSource::edges_in_id_range(uint64_t begin, uint64_t end, const NodeIndex& index,
+                                       EdgeColumns& out) const {
+    end = std::min<uint64_t>(end, sources_.size());
+    for (uint64_t i = begin; i < end; ++i) {
+        const Index u = index.find(NodeId(sources_[i]));
+        const Index v = index.find(NodeId(targets_[i]));
+        if (u != kNoIndex && v != kNoIndex) out.push_back(u, v, EdgeId(i));
     }
     return true;
 }

@@ -36,13 +36,35 @@ public:
     NodeId node(Index i) const { return nodes_[i]; }
     const std::vector<NodeId>& nodes() const { return nodes_; }
     // kNoIndex when the node is not in the set.
-    Index find(NodeId id) const;
+    Index find(NodeId id) const {
+        if (identity_) return id.value < nodes_.size() ? static_cast<Index>(id.value) : kNoIndex;
+        if (use_dense_) return id.value < dense_.size() ? dense_[id.value] : kNoIndex;
+        return find_sparse(id);
+    }
 
 private:
+    Index find_sparse(NodeId id) const;
+
     std::vector<NodeId> nodes_;
     std::vector<Index> dense_;
     boost::unordered_flat_map<uint64_t, Index> sparse_;
     bool use_dense_ = true;
+    bool identity_ = false;  // node i has id i: no table needed
+};
+
+// Edges as an id-order scan hands them over: dense source and target positions and edge ids,
+// aligned.
+struct EdgeColumns {
+    std::vector<Index> sources;
+    std::vector<Index> targets;
+    std::vector<EdgeId> edges;
+
+    size_t size() const { return sources.size(); }
+    void push_back(Index source, Index target, EdgeId edge) {
+        sources.push_back(source);
+        targets.push_back(target);
+        edges.push_back(edge);
+    }
 };
 
 class GraphSnapshot {

@@ -1,4 +1,5 @@
 korvane_add_test(algo_test
+    ${CMAKE_CURRENT_LIST_DIR}/algo_graph_snapshot_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_traversal_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_shortest_paths_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_centrality_test.cc
