@@ -9,10 +9,13 @@ namespace {
 // Ids denser than this share of the id range use the id-indexed array.
 constexpr uint64_t kDenseSlack = 4;
 constexpr uint64_t kDenseMinimum = 1024;
-// The least number of edges worth a second thread in a build.
-constexpr uint64_t kEdgesPerThread = 250'000;
+// The least number of edges worth another thread in a build. Measured on a busy two-core
+// machine, a second thread at a million edges made the build slower (waiting for a core costs
+// more than the half pass saves), so only far larger graphs are split.
+constexpr uint64_t kEdgesPerThread = 4'000'000;
 
-size_t parts_for(uint64_t edges) {
+size_t parts_for(uint64_t edges, size_t threads) {
+    if (threads > 0) return threads;
     const uint64_t hardware = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<size_t>(std::clamp<uint64_t>(edges / kEdgesPerThread, 1, hardware));
 }
@@ -71,11 +74,12 @@ Index NodeIndex::find_sparse(NodeId id) const {
     return it == sparse_.end() ? kNoIndex : it->second;
 }
 
-GraphSnapshot GraphSnapshot::build(const GraphSource& source, bool with_reverse) {
+GraphSnapshot GraphSnapshot::build(const GraphSource& source, bool with_reverse,
+                                   size_t threads) {
     GraphSnapshot g;
     g.index_ = NodeIndex(source.node_ids());
-    if (!g.build_forward_by_edge_id(source)) g.build_forward_by_node(source);
-    if (with_reverse) g.build_reverse();
+    if (!g.build_forward_by_edge_id(source, threads)) g.build_forward_by_node(source);
+    if (with_reverse) g.build_reverse(threads);
     return g;
 }
 
@@ -100,9 +104,9 @@ void GraphSnapshot::build_forward_by_node(const GraphSource& source) {
 // Edges in id order, scanned in consecutive id ranges (one per thread), then a stable counting
 // sort by source: each node's slice keeps id order, which the source guarantees is its
 // adjacency order.
-bool GraphSnapshot::build_forward_by_edge_id(const GraphSource& source) {
+bool GraphSnapshot::build_forward_by_edge_id(const GraphSource& source, size_t threads) {
     const uint64_t end = source.edge_id_end();
-    const size_t parts = parts_for(end);
+    const size_t parts = parts_for(end, threads);
     std::vector<EdgeColumns> columns(parts);
     std::vector<char> ordered(parts, 0);
     on_parts(parts, [&](size_t p) {
@@ -149,9 +153,9 @@ std::shared_ptr<const GraphSnapshot> GraphSnapshot::of(const GraphSource& source
 // Stable counting sort of the forward slots by target, the slots split at node boundaries
 // into one range per thread; walking sources in ascending order keeps each in-list ordered by
 // source index, then by the source's adjacency order.
-void GraphSnapshot::build_reverse() {
+void GraphSnapshot::build_reverse(size_t threads) {
     const size_t n = node_count();
-    const size_t parts = parts_for(edge_count());
+    const size_t parts = parts_for(edge_count(), threads);
     std::vector<Index> first_node(parts + 1, static_cast<Index>(n));
     std::vector<std::span<const Index>> keys;
     for (size_t p = 0; p < parts; ++p) {

@@ -70,7 +70,9 @@ struct EdgeColumns {
 class GraphSnapshot {
 public:
     // Edges whose neighbour is outside the node set are left out (no edge dangles in the store).
-    static GraphSnapshot build(const GraphSource& source, bool with_reverse = false);
+    // threads: how many threads share the passes over the edges; 0 picks by size.
+    static GraphSnapshot build(const GraphSource& source, bool with_reverse = false,
+                               size_t threads = 0);
     // The source's cached snapshot when it has one that fits, else a new one (offered to the
     // source for later calls).
     static std::shared_ptr<const GraphSnapshot> of(const GraphSource& source,
@@ -108,8 +110,8 @@ public:
 
 private:
     void build_forward_by_node(const GraphSource& source);
-    bool build_forward_by_edge_id(const GraphSource& source);
-    void build_reverse();
+    bool build_forward_by_edge_id(const GraphSource& source, size_t threads);
+    void build_reverse(size_t threads = 0);
 
     NodeIndex index_;
     std::vector<size_t> out_offsets_;  // n + 1 entries

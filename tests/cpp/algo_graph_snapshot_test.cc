@@ -31,10 +31,10 @@ std::vector<std::vector<std::pair<Index, uint32_t>>> in_lists(const GraphSnapsho
     return out;
 }
 
-// The id-order build (split across threads when the graph is large) against the node-by-node
-// build of the same edges; the sizes straddle the split.
+// The id-order build, whole and split across threads, against the node-by-node build of the
+// same edges.
 TEST(GraphSnapshot, IdOrderBuildMatchesNodeByNodeBuild) {
-    for (size_t edge_count : {0, 1, 3000, 600'000}) {
+    for (size_t edge_count : {0, 1, 2, 3000, 100'000}) {
         constexpr uint32_t kNodes = 4000;
         std::mt19937 rng(static_cast<uint32_t>(edge_count));
         std::vector<uint32_t> sources(edge_count);
@@ -46,11 +46,13 @@ TEST(GraphSnapshot, IdOrderBuildMatchesNodeByNodeBuild) {
             by_node.add_edge(sources[i], targets[i]);
         }
         EdgeListSource by_id(kNodes, sources, targets);
-        auto built = GraphSnapshot::build(by_id, /*with_reverse=*/true);
         auto expected = GraphSnapshot::build(by_node, /*with_reverse=*/true);
-        EXPECT_EQ(built.edge_count(), edge_count);
-        EXPECT_EQ(out_lists(built), out_lists(expected)) << edge_count;
-        EXPECT_EQ(in_lists(built), in_lists(expected)) << edge_count;
+        for (size_t threads : {1, 2, 3}) {
+            auto built = GraphSnapshot::build(by_id, /*with_reverse=*/true, threads);
+            EXPECT_EQ(built.edge_count(), edge_count);
+            EXPECT_EQ(out_lists(built), out_lists(expected)) << edge_count << " " << threads;
+            EXPECT_EQ(in_lists(built), in_lists(expected)) << edge_count << " " << threads;
+        }
     }
 }
 
