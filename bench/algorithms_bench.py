@@ -2,9 +2,10 @@
 
 The large graph has 100,000 nodes and 1,000,000 directed edges with a "weight" property;
 betweenness and closeness run on a 5,000-node, 50,000-edge graph. Korvane's times include
-building its snapshot of the stored graph ("cold": the first call after a commit); "warm" is
-a repeated call on the unchanged graph, which reuses the snapshot. Each time is the best of a
-few runs; NetworkX runs
+building its snapshot of the stored graph: "cold" is the first call after a commit that adds
+and removes an edge (the graph's shape changed, so the snapshot is rebuilt), "prop" the first
+call after a commit that only sets a property (the snapshot is kept), "warm" a repeated call.
+Ratios are against the cold time. Each time is the best of a few runs; NetworkX runs
 that would take minutes are timed on a sample of sources and scaled (marked "~").
 
 Run: PYTHONPATH=build/package python bench/algorithms_bench.py [--scale 0.1]
@@ -74,10 +75,15 @@ class Graphs:
             self.rx_undirected = self.rx.to_undirected(multigraph=False)
 
     def commit_something(self):
-        """A commit that leaves the graph's shape alone but makes the next algorithm call
-        rebuild its snapshot from the store."""
+        """A commit that leaves the graph's shape alone: the snapshot is kept."""
         self.commits += 1
         self.db.set_node_property(0, "bench", self.commits)
+
+    def change_shape(self):
+        """Commits that add an edge and remove it again: the graph ends as it was, but the
+        next algorithm call rebuilds its snapshot."""
+        edge = self.db.create_edge(0, 0, "E", {})
+        self.db.delete_edge(edge.id)
 
 
 def nx_sampled(fn_sample, sample, total):
@@ -179,16 +185,18 @@ def main():
     print(f"graphs: {n:,} nodes / {m:,} edges and {small.n:,} / {len(small.edges):,}; "
           f"loaded in {time.perf_counter() - start:.1f}s")
     peers = ["networkx", "igraph", "rustworkx"]
-    header = (f"{'algorithm':<30}{'cold':>10}{'warm':>10}"
+    header = (f"{'algorithm':<30}{'cold':>10}{'prop':>10}{'warm':>10}"
               + "".join(f"{p:>12}{'ratio':>8}" for p in peers))
     print(header)
     print("-" * len(header))
     worst = {}
     for name, runs in cases(big, small):
         graphs = small if name in SMALL_GRAPH_CASES else big
-        korvane_time = best_time(runs["korvane"], args.repeat, before=graphs.commit_something)
+        korvane_time = best_time(runs["korvane"], args.repeat, before=graphs.change_shape)
+        prop_time = best_time(runs["korvane"], args.repeat, before=graphs.commit_something)
         warm_time = best_time(runs["korvane"], args.repeat)
-        line = f"{name:<30}{korvane_time * 1000:>8.1f}ms{warm_time * 1000:>8.1f}ms"
+        line = (f"{name:<30}{korvane_time * 1000:>8.1f}ms{prop_time * 1000:>8.1f}ms"
+                f"{warm_time * 1000:>8.1f}ms")
         for peer in peers:
             fn = runs.get(peer)
             if fn is None or (peer == "igraph" and not ig) or (peer == "rustworkx" and not rx):

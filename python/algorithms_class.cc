@@ -58,9 +58,17 @@ nb::list id_list(const std::vector<NodeId>& nodes) {
     return list;
 }
 
-// A dict sized for its entries up front, so that filling it never rehashes.
+// A dict sized for its entries up front, so that filling it never rehashes (where CPython
+// still offers the call).
 nb::dict presized_dict(size_t entries) {
-    return nb::steal<nb::dict>(_PyDict_NewPresized(static_cast<Py_ssize_t>(entries)));
+#if PY_VERSION_HEX < 0x030D0000
+    PyObject* dict = _PyDict_NewPresized(static_cast<Py_ssize_t>(entries));
+    if (!dict) throw nb::python_error();
+    return nb::steal<nb::dict>(dict);
+#else
+    (void)entries;
+    return nb::dict();
+#endif
 }
 
 template <typename T, typename Convert>

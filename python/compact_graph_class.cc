@@ -161,6 +161,17 @@ void bind_paths(nb::class_<PyCompactGraph>& cls) {
             },
             nb::arg("start"), nb::arg("weight").none(),
             "(positions reached, distances) by Dijkstra; weights must not be negative.")
+        .def("dijkstra_to",
+             [](const PyCompactGraph& self, uint64_t start, uint64_t target,
+                const OptionalName& weight) -> std::optional<double> {
+                 auto path = run(self, [&](auto& g) {
+                     return algo::dijkstra_path(g, NodeId(start), NodeId(target), name_of(weight));
+                 });
+                 if (!path) return std::nullopt;
+                 return path->distance;
+             },
+             nb::arg("start"), nb::arg("target"), nb::arg("weight").none(),
+             "Distance to target by Dijkstra, stopping there; None when unreachable.")
         .def("bellman_ford",
              [](const PyCompactGraph& self, uint64_t start, const OptionalName& weight) {
                  auto result = run(self, [&](auto& g) {
@@ -210,6 +221,23 @@ void bind_scores(nb::class_<PyCompactGraph>& cls) {
              },
              nb::arg("order"),
              "Label per position after semi-synchronous propagation visiting nodes in order.")
+        .def("networkx_louvain_level",
+             [](const PyCompactGraph& self, std::vector<uint64_t> order, double resolution,
+                const OptionalName& weight) {
+                 std::vector<algo::Index> visit;
+                 visit.reserve(order.size());
+                 for (uint64_t i : order) {
+                     if (i >= self.source->node_count()) throw nb::value_error("order: no such node");
+                     visit.push_back(static_cast<algo::Index>(i));
+                 }
+                 auto level = run(self, [&](auto& g) {
+                     return algo::networkx_louvain_level(g, visit, resolution, name_of(weight));
+                 });
+                 return std::make_pair(level.community, level.improved);
+             },
+             nb::arg("order"), nb::arg("resolution"), nb::arg("weight").none(),
+             "(community position per node, whether a node moved) after NetworkX's first "
+             "Louvain level.")
         .def("core_numbers",
              [](const PyCompactGraph& self) {
                  return values(

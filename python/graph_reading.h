@@ -11,6 +11,7 @@
 
 #include "algo/edge_weight.h"
 #include "algo/graph_snapshot.h"
+#include "algo/parameter_checks.h"
 #include "algo/shortest_paths.h"
 #include "bindings.h"
 #include "engine/store_graph_source.h"
@@ -25,6 +26,11 @@ auto read_graph_view(const Database& db, F&& f) {
         StoreGraphSource source(view);
         return f(view, static_cast<const algo::GraphSource&>(source));
     });
+}
+
+// Raises a failed parameter check as ValueError.
+inline void require(const algo::ParameterCheck& check) {
+    if (!check) throw nb::value_error(check.error().message.c_str());
 }
 
 inline algo::PropertyName property_name(const std::optional<std::string>& name) {

@@ -228,7 +228,10 @@ void bind_networkx_adapter(nb::module_& m) {
                     },
                     nb::sig("def from_networkx(g)"), nb::arg("g"), kFromNetworkxDoc)
         .def("pagerank",
-             [](const Adapter& self, double alpha, uint64_t max_iter, double tol) {
+             [](const Adapter& self, double alpha, int64_t max_iter, double tol) {
+                 require(algo::check_unit_interval("alpha", alpha));
+                 require(algo::check_non_negative("max_iter", max_iter));
+                 require(algo::check_non_negative("tol", tol));
                  auto scores = read_graph_view(*self.db, [&](const ReadView&, const Graph& g) {
                      return algo::pagerank(g, alpha, max_iter, tol);
                  });

@@ -322,7 +322,10 @@ void bind_ombrix_adapter(nb::module_& m) {
         .def("topological_sort", &topological_sort, nb::sig("def topological_sort(self)"),
              kTopologicalSortDoc)
         .def("pagerank",
-             [](const Adapter& self, double damping, uint64_t max_iter, double tol) {
+             [](const Adapter& self, double damping, int64_t max_iter, double tol) {
+                 require(algo::check_unit_interval("damping", damping));
+                 require(algo::check_non_negative("max_iter", max_iter));
+                 require(algo::check_non_negative("tol", tol));
                  return node_value_dict(on_graph(self, [&](const Graph& g) {
                      return algo::pagerank(g, damping, max_iter, tol);
                  }));

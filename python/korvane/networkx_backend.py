@@ -9,7 +9,8 @@ not cover are declined through ``can_run`` and NetworkX runs them itself.
 
 import inspect
 import math
-from itertools import chain
+from collections import deque
+from itertools import chain, islice
 from operator import methodcaller
 
 import networkx as nx  # type: ignore[import-untyped]
@@ -344,15 +345,19 @@ def _distances(G, source, reached, distances, integral, cutoff=None):
     return result
 
 
-def _dijkstra(G, source, weight, cutoff=None):
+def _checked_weights(G, weight):
+    """(column name, whether all weights are integers) for Dijkstra."""
     name = _weight_name(weight)
-    integral = True
-    if name is not None:
-        values = G.column_values(name, 1)
-        if any(v < 0 for v in values):
-            # NetworkX's answer on negative weights depends on its visiting order.
-            raise NotImplementedError("negative weights")
-        name, integral = G.column(name, 1)
+    if name is None:
+        return None, True
+    if any(v < 0 for v in G.column_values(name, 1)):
+        # NetworkX's answer on negative weights depends on its visiting order.
+        raise NotImplementedError("negative weights")
+    return G.column(name, 1)
+
+
+def _dijkstra(G, source, weight, cutoff=None):
+    name, integral = _checked_weights(G, weight)
     reached, distances = G.compact.dijkstra(G.index[source], name)
     return _distances(G, source, reached, distances, integral, cutoff)
 
@@ -370,11 +375,13 @@ def dijkstra_path_length(G, source, target, weight="weight"):
         raise nx.NodeNotFound(f"Node {source} not found in graph")
     if source == target:
         return 0
-    lengths = _dijkstra(G, source, weight)
-    try:
-        return lengths[target]
-    except KeyError:
-        raise nx.NetworkXNoPath(f"Node {target} not reachable from {source}") from None
+    name, integral = _checked_weights(G, weight)
+    distance = None
+    if target in G:
+        distance = G.compact.dijkstra_to(G.index[source], G.index[target], name)
+    if distance is None:
+        raise nx.NetworkXNoPath(f"Node {target} not reachable from {source}")
+    return int(distance) if integral else distance
 
 
 def all_pairs_dijkstra_path_length(G, cutoff=None, weight="weight"):
@@ -461,7 +468,7 @@ def closeness_centrality(G, u=None, distance=None, wf_improved=True):
 
 def core_number(G):
     G = _graph(G)
-    if nx.number_of_selfloops(G.graph) > 0:
+    if any(node in neighbours for node, neighbours in G.graph._adj.items()):
         msg = (
             "Input graph has self loops which is not permitted; "
             "Consider using G.remove_edges_from(nx.selfloop_edges(G))."
@@ -506,6 +513,60 @@ def label_propagation_communities(G):
     for node, label in zip(G.nodes, G.compact.semi_synchronous_labels(order)):
         clusters.setdefault(label, set()).add(node)
     return clusters.values()
+
+
+def louvain_communities(G, weight="weight", resolution=1, threshold=0.0000001, max_level=None,
+                        seed=None):
+    partitions = louvain_partitions(G, weight, resolution, threshold, seed)
+    if max_level is not None:
+        if max_level <= 0:
+            raise ValueError("max_level argument must be a positive integer or None")
+        partitions = islice(partitions, max_level)
+    return deque(partitions, maxlen=1).pop()
+
+
+def louvain_partitions(G, weight="weight", resolution=1, threshold=0.0000001, seed=None):
+    """NetworkX's Louvain levels; the first, which costs most, runs in the engine with
+    NetworkX's visiting order and arithmetic, the smaller aggregated ones in NetworkX."""
+    # Imported here: NetworkX loads this module while it is still being imported itself.
+    from networkx.algorithms.community import louvain as networkx_louvain
+
+    G = _graph(G)
+    graph = G.graph
+    partition = [{u} for u in graph.nodes()]
+    if not any(graph._adj.values()):  # no edges
+        yield partition
+        return
+    mod = nx.community.modularity(graph, partition, resolution=resolution, weight=weight,
+                                  backend="networkx")
+    # The weighted copy NetworkX works on; its adjacency order is the order of G's edges.
+    weighted = graph.__class__()
+    weighted.add_nodes_from(graph)
+    weighted.add_weighted_edges_from(graph.edges(data=weight, default=1))
+    m = weighted.size(weight="weight")
+    order = list(weighted.nodes)
+    seed.shuffle(order)
+    level = KorvaneGraph(weighted)
+    name, _ = level.column("weight", 1)
+    index = level.index
+    community, improvement = level.compact.networkx_louvain_level(
+        [index[u] for u in order], float(resolution), name)
+    groups = [set() for _ in community]
+    for node, c in zip(level.nodes, community):
+        groups[c].add(node)
+    partition = [group for group in groups if group]
+    inner_partition = [group.copy() for group in partition]
+    improvement = True
+    while improvement:
+        yield [s.copy() for s in partition]
+        new_mod = nx.community.modularity(weighted, inner_partition, resolution=resolution,
+                                          weight="weight", backend="networkx")
+        if new_mod - mod <= threshold:
+            return
+        mod = new_mod
+        weighted = networkx_louvain._gen_graph(weighted, inner_partition)
+        partition, inner_partition, improvement = networkx_louvain._one_level(
+            weighted, m, partition, resolution, False, seed)
 
 
 # ---- Spanning trees and flows ----
@@ -661,6 +722,14 @@ _CAN_RUN = {
         lambda a: a["flow_func"] is not None or a["kwargs"] or a["flowG"].is_multigraph()
         or not isinstance(a["capacity"], str), "flow functions and options"),
     "bridges": _when(lambda a: a["root"] is not None, "bridges from a root"),
+    "louvain_communities": _first_failing(
+        _callable_weight("weight"),
+        _when(lambda a: a["G"].is_directed() or a["G"].is_multigraph(),
+              "directed and multigraph Louvain")),
+    "louvain_partitions": _first_failing(
+        _callable_weight("weight"),
+        _when(lambda a: a["G"].is_directed() or a["G"].is_multigraph(),
+              "directed and multigraph Louvain")),
 }
 
 _IMPLEMENTED = {
@@ -671,5 +740,6 @@ _IMPLEMENTED = {
     "dijkstra_path_length", "all_pairs_dijkstra_path_length",
     "single_source_bellman_ford_path_length", "bellman_ford_path_length",
     "betweenness_centrality", "closeness_centrality", "core_number", "articulation_points",
-    "bridges", "label_propagation_communities", "minimum_spanning_edges", "minimum_spanning_tree", "maximum_flow_value",
+    "bridges", "label_propagation_communities", "louvain_communities", "louvain_partitions",
+    "minimum_spanning_edges", "minimum_spanning_tree", "maximum_flow_value",
 }

@@ -1,5 +1,7 @@
 #include "algo/edge_list_source.h"
 
+#include <algorithm>
+
 namespace korvane::algo {
 
 EdgeListSource::EdgeListSource(size_t node_count, std::vector<uint32_t> sources,
@@ -7,6 +9,7 @@ EdgeListSource::EdgeListSource(size_t node_count, std::vector<uint32_t> sources,
     : node_count_(node_count), sources_(std::move(sources)), targets_(std::move(targets)) {}
 
 void EdgeListSource::set_edge_numbers(std::string name, std::vector<double> values) {
+    std::lock_guard lock(columns_mutex_);
     columns_[std::move(name)] = std::move(values);
 }
 
@@ -37,16 +40,20 @@ void EdgeListSource::in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>&
     }
 }
 
-bool EdgeListSource::edges_in_id_order(
-    const std::function<void(NodeId, NodeId, EdgeId)>& visit) const {
-    for (size_t i = 0; i < sources_.size(); ++i) {
-        visit(NodeId(sources_[i]), NodeId(targets_[i]), EdgeId(i));
+bool EdgeListSource::edges_in_id_range(uint64_t begin, uint64_t end, const NodeIndex& index,
+                                       EdgeColumns& out) const {
+    end = std::min<uint64_t>(end, sources_.size());
+    for (uint64_t i = begin; i < end; ++i) {
+        const Index u = index.find(NodeId(sources_[i]));
+        const Index v = index.find(NodeId(targets_[i]));
+        if (u != kNoIndex && v != kNoIndex) out.push_back(u, v, EdgeId(i));
     }
     return true;
 }
 
 void EdgeListSource::edge_numbers(std::string_view key, std::span<const EdgeId> edges,
                                   double fallback, std::span<double> out) const {
+    std::lock_guard lock(columns_mutex_);
     auto column = columns_.find(key);
     for (size_t i = 0; i < edges.size(); ++i) {
         out[i] = column == columns_.end() ? fallback : column->second[edges[i].value];

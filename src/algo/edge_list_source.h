@@ -32,8 +32,9 @@ public:
     bool contains_node(NodeId id) const override { return id.value < node_count_; }
     void out_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
     void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
-    bool edges_in_id_order(
-        const std::function<void(NodeId, NodeId, EdgeId)>& visit) const override;
+    uint64_t edge_id_end() const override { return sources_.size(); }
+    bool edges_in_id_range(uint64_t begin, uint64_t end, const NodeIndex& index,
+                           EdgeColumns& out) const override;
     void edge_numbers(std::string_view key, std::span<const EdgeId> edges, double fallback,
                       std::span<double> out) const override;
     Value node_property(NodeId, std::string_view) const override { return Value(); }
@@ -47,6 +48,7 @@ private:
     size_t node_count_;
     std::vector<uint32_t> sources_;
     std::vector<uint32_t> targets_;
+    mutable std::mutex columns_mutex_;  // guards columns_: set while other calls read
     std::map<std::string, std::vector<double>, std::less<>> columns_;
     mutable std::mutex mutex_;  // guards snapshot_
     mutable std::shared_ptr<const GraphSnapshot> snapshot_;

@@ -36,19 +36,43 @@ public:
     NodeId node(Index i) const { return nodes_[i]; }
     const std::vector<NodeId>& nodes() const { return nodes_; }
     // kNoIndex when the node is not in the set.
-    Index find(NodeId id) const;
+    Index find(NodeId id) const {
+        if (identity_) return id.value < nodes_.size() ? static_cast<Index>(id.value) : kNoIndex;
+        if (use_dense_) return id.value < dense_.size() ? dense_[id.value] : kNoIndex;
+        return find_sparse(id);
+    }
 
 private:
+    Index find_sparse(NodeId id) const;
+
     std::vector<NodeId> nodes_;
     std::vector<Index> dense_;
     boost::unordered_flat_map<uint64_t, Index> sparse_;
     bool use_dense_ = true;
+    bool identity_ = false;  // node i has id i: no table needed
+};
+
+// Edges as an id-order scan hands them over: dense source and target positions and edge ids,
+// aligned.
+struct EdgeColumns {
+    std::vector<Index> sources;
+    std::vector<Index> targets;
+    std::vector<EdgeId> edges;
+
+    size_t size() const { return sources.size(); }
+    void push_back(Index source, Index target, EdgeId edge) {
+        sources.push_back(source);
+        targets.push_back(target);
+        edges.push_back(edge);
+    }
 };
 
 class GraphSnapshot {
 public:
     // Edges whose neighbour is outside the node set are left out (no edge dangles in the store).
-    static GraphSnapshot build(const GraphSource& source, bool with_reverse = false);
+    // threads: how many threads share the passes over the edges; 0 picks by size.
+    static GraphSnapshot build(const GraphSource& source, bool with_reverse = false,
+                               size_t threads = 0);
     // The source's cached snapshot when it has one that fits, else a new one (offered to the
     // source for later calls).
     static std::shared_ptr<const GraphSnapshot> of(const GraphSource& source,
@@ -86,8 +110,8 @@ public:
 
 private:
     void build_forward_by_node(const GraphSource& source);
-    bool build_forward_by_edge_id(const GraphSource& source);
-    void build_reverse();
+    bool build_forward_by_edge_id(const GraphSource& source, size_t threads);
+    void build_reverse(size_t threads = 0);
 
     NodeIndex index_;
     std::vector<size_t> out_offsets_;  // n + 1 entries

@@ -15,6 +15,8 @@
 namespace korvane::algo {
 
 class GraphSnapshot;
+class NodeIndex;
+struct EdgeColumns;
 
 // What the algorithms read: the committed graph, held stable for the duration of a call.
 class GraphSource {
@@ -26,12 +28,16 @@ public:
     // Out / in adjacency of one node in adjacency order: (neighbour, edge) pairs appended to out.
     virtual void out_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const = 0;
     virtual void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const = 0;
-    // Calls visit(source, target, edge) for every edge in ascending edge id, and returns true,
-    // when that order is also every node's adjacency order; returns false without visiting
-    // otherwise. Lets a snapshot be built in one sequential pass over the edges.
-    virtual bool edges_in_id_order(
-        const std::function<void(NodeId, NodeId, EdgeId)>& visit) const {
-        (void)visit;
+    // Edge ids lie in [0, edge_id_end()) for edges_in_id_range; 0 when the source has no such
+    // scan.
+    virtual uint64_t edge_id_end() const { return 0; }
+    // Appends to `out`, in ascending edge id, every edge with an id in [begin, end) whose ends
+    // are both in `index`, and returns true, when ascending id is also every node's adjacency
+    // order; returns false without appending otherwise. Lets a snapshot be built in sequential
+    // passes over the edges; threads may scan disjoint ranges at once.
+    virtual bool edges_in_id_range(uint64_t begin, uint64_t end, const NodeIndex& index,
+                                   EdgeColumns& out) const {
+        (void)begin, (void)end, (void)index, (void)out;
         return false;
     }
 

@@ -208,6 +208,82 @@ std::vector<uint64_t> semi_synchronous_labels(const GraphSource& source,
     return label;
 }
 
+LouvainLevel networkx_louvain_level(const GraphSource& source,
+                                    const std::vector<Index>& visit_order, double resolution,
+                                    PropertyName weight) {
+    auto snapshot = GraphSnapshot::of(source);
+    const GraphSnapshot& g = *snapshot;
+    const size_t n = g.node_count();
+    const std::vector<double> weights = gather_weights(source, g, weight);
+    // Weighted degree: every neighbour entry once, a self-loop once more; m is half their sum.
+    std::vector<double> degree(n, 0.0);
+    double degree_sum = 0.0;
+    for (Index u = 0; u < n; ++u) {
+        double self = 0.0;
+        bool has_self = false;
+        for (size_t s = g.out_begin(u); s < g.out_end(u); ++s) {
+            degree[u] += weights[s];
+            if (g.target(s) == u) {
+                self = weights[s];
+                has_self = true;
+            }
+        }
+        if (has_self) degree[u] += self;
+        degree_sum += degree[u];
+    }
+    const double m = degree_sum / 2.0;
+    const double two_m_squared = 2.0 * (m * m);
+    std::vector<double> total = degree;
+    LouvainLevel level;
+    level.community.resize(n);
+    for (Index i = 0; i < n; ++i) level.community[i] = i;
+    std::vector<uint64_t>& community = level.community;
+    // Neighbour community weights in order of first appearance.
+    std::vector<size_t> slot_of(n, SIZE_MAX);
+    std::vector<std::pair<uint64_t, double>> weights_to;
+    for (size_t moves = 1; moves > 0;) {
+        moves = 0;
+        for (Index u : visit_order) {
+            for (size_t s = g.out_begin(u); s < g.out_end(u); ++s) {
+                Index v = g.target(s);
+                if (v == u) continue;
+                size_t& at = slot_of[community[v]];
+                if (at == SIZE_MAX) {
+                    at = weights_to.size();
+                    weights_to.emplace_back(community[v], 0.0);
+                }
+                weights_to[at].second += weights[s];
+            }
+            uint64_t best = community[u];
+            if (slot_of[best] == SIZE_MAX) {  // the own community is looked up, so it is listed
+                slot_of[best] = weights_to.size();
+                weights_to.emplace_back(best, 0.0);
+            }
+            const double d = degree[u];
+            total[best] -= d;
+            const double remove_cost =
+                -weights_to[slot_of[best]].second / m + resolution * (total[best] * d) / two_m_squared;
+            double best_gain = 0.0;
+            for (const auto& [c, w] : weights_to) {
+                double gain = remove_cost + w / m - resolution * (total[c] * d) / two_m_squared;
+                if (gain > best_gain) {
+                    best_gain = gain;
+                    best = c;
+                }
+            }
+            total[best] += d;
+            for (const auto& entry : weights_to) slot_of[entry.first] = SIZE_MAX;
+            weights_to.clear();
+            if (best != community[u]) {
+                community[u] = best;
+                level.improved = true;
+                ++moves;
+            }
+        }
+    }
+    return level;
+}
+
 TopologicalGenerations topological_generations(const GraphSource& source) {
     auto snapshot = GraphSnapshot::of(source);
     const GraphSnapshot& g = *snapshot;

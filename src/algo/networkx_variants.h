@@ -39,6 +39,18 @@ std::vector<NodeId> articulation_points_in_search_order(const GraphSource& sourc
 std::vector<uint64_t> semi_synchronous_labels(const GraphSource& source,
                                               const std::vector<Index>& visit_order);
 
+// The first level of NetworkX's Louvain on an undirected graph, with NetworkX's arithmetic step
+// for step so that every tie falls the same way: nodes visited in visit_order (NetworkX's
+// shuffle), neighbour communities weighed in adjacency order, self-loops counted in the degree
+// only. Returns each node's community (a node position) and whether any node moved.
+struct LouvainLevel {
+    std::vector<uint64_t> community;
+    bool improved = false;
+};
+LouvainLevel networkx_louvain_level(const GraphSource& source,
+                                    const std::vector<Index>& visit_order, double resolution,
+                                    PropertyName weight);
+
 struct TopologicalGenerations {
     // Generation 0: nodes without in-edges in node-set order; then each generation the nodes
     // whose last in-edge came from the previous one, in the order those edges were met.

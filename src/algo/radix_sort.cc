@@ -25,15 +25,21 @@ std::vector<uint32_t> stable_order_by_key(const std::vector<double>& keys) {
     const size_t n = keys.size();
     std::vector<uint64_t> bits(n), bits_next(n);
     std::vector<uint32_t> order(n), order_next(n);
+    // Every pass's digit counts come from one read of the keys.
+    std::vector<std::array<size_t, kDigitMask + 2>> starts(kPasses);
     for (size_t i = 0; i < n; ++i) {
-        bits[i] = ordered_bits(keys[i]);
+        const uint64_t b = ordered_bits(keys[i]);
+        bits[i] = b;
         order[i] = static_cast<uint32_t>(i);
+        for (int pass = 0; pass < kPasses; ++pass) {
+            ++starts[pass][((b >> (pass * kDigitBits)) & kDigitMask) + 1];
+        }
     }
     for (int pass = 0; pass < kPasses; ++pass) {
         const int shift = pass * kDigitBits;
-        std::array<size_t, kDigitMask + 2> start{};
-        for (uint64_t b : bits) ++start[((b >> shift) & kDigitMask) + 1];
-        if (start[1] == n || start[((bits[0] >> shift) & kDigitMask) + 1] == n) continue;
+        auto& start = starts[pass];
+        // A digit shared by every key leaves the order as it is.
+        if (n == 0 || start[((bits[0] >> shift) & kDigitMask) + 1] == n) continue;
         for (size_t d = 0; d <= kDigitMask; ++d) start[d + 1] += start[d];
         for (size_t i = 0; i < n; ++i) {
             size_t at = start[(bits[i] >> shift) & kDigitMask]++;

@@ -1,5 +1,7 @@
 #include "engine/store_graph_source.h"
 
+#include <algorithm>
+
 #include "algo/edge_weight.h"
 
 namespace korvane {
@@ -21,15 +23,21 @@ void StoreGraphSource::in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>
                         [&](EdgeId e, NodeId neighbour) { out.emplace_back(neighbour, e); });
 }
 
-bool StoreGraphSource::edges_in_id_order(
-    const std::function<void(NodeId, NodeId, EdgeId)>& visit) const {
+uint64_t StoreGraphSource::edge_id_end() const { return view_.store().edge_slot_count(); }
+
+bool StoreGraphSource::edges_in_id_range(uint64_t begin, uint64_t end,
+                                         const algo::NodeIndex& index,
+                                         algo::EdgeColumns& out) const {
     const LpgStore& store = view_.store();
     if (!store.adjacency_in_id_order() || view_.overlay()) return false;
-    const uint64_t end = store.edge_slot_count();
+    end = std::min(end, store.edge_slot_count());
     const uint64_t snapshot = view_.snapshot();
-    for (uint64_t i = 0; i < end; ++i) {
+    for (uint64_t i = begin; i < end; ++i) {
         const EdgeSlot* slot = store.edge_slot(EdgeId{i});
-        if (slot->life.visible_at(snapshot)) visit(slot->src, slot->dst, EdgeId{i});
+        if (!slot->life.visible_at(snapshot)) continue;
+        const algo::Index u = index.find(slot->src);
+        const algo::Index v = index.find(slot->dst);
+        if (u != algo::kNoIndex && v != algo::kNoIndex) out.push_back(u, v, EdgeId{i});
     }
     return true;
 }

@@ -36,8 +36,9 @@ public:
     bool contains_node(NodeId id) const override { return view_.has_node(id); }
     void out_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
     void in_edges(NodeId id, std::vector<std::pair<NodeId, EdgeId>>& out) const override;
-    bool edges_in_id_order(
-        const std::function<void(NodeId, NodeId, EdgeId)>& visit) const override;
+    uint64_t edge_id_end() const override;
+    bool edges_in_id_range(uint64_t begin, uint64_t end, const algo::NodeIndex& index,
+                           algo::EdgeColumns& out) const override;
     void edge_numbers(std::string_view key, std::span<const EdgeId> edges, double fallback,
                       std::span<double> out) const override;
     Value node_property(NodeId id, std::string_view key) const override;

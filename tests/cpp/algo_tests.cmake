@@ -1,10 +1,12 @@
 korvane_add_test(algo_test
+    ${CMAKE_CURRENT_LIST_DIR}/algo_graph_snapshot_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_traversal_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_shortest_paths_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_centrality_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_communities_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_spanning_flow_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_structure_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/algo_networkx_variants_test.cc
 )
 
 # Micro benchmark of the algorithm library (not a test): build/tests/cpp/algo_bench.

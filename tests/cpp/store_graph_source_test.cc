@@ -43,6 +43,16 @@ std::vector<std::vector<std::pair<uint32_t, uint64_t>>> adjacency(const algo::Gr
     return out;
 }
 
+std::vector<std::vector<std::pair<uint32_t, uint32_t>>> in_lists(const algo::GraphSnapshot& g) {
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> out(g.node_count());
+    for (algo::Index v = 0; v < g.node_count(); ++v) {
+        auto sources = g.in(v);
+        auto slots = g.in_slots(v);
+        for (size_t k = 0; k < sources.size(); ++k) out[v].emplace_back(sources[k], slots[k]);
+    }
+    return out;
+}
+
 TEST(StoreGraphSource, SequentialBuildMatchesNodeByNodeBuild) {
     auto db = *Database::open(DatabaseConfig::in_memory());
     std::mt19937 rng(3);
@@ -57,6 +67,7 @@ TEST(StoreGraphSource, SequentialBuildMatchesNodeByNodeBuild) {
         auto by_node = algo::GraphSnapshot::build(NodeByNodeSource(source), true);
         EXPECT_EQ(sequential.nodes(), by_node.nodes());
         EXPECT_EQ(adjacency(sequential), adjacency(by_node));
+        EXPECT_EQ(in_lists(sequential), in_lists(by_node));
         EXPECT_GT(sequential.edge_count(), 1000u);
     });
 }
@@ -91,6 +102,23 @@ TEST(StoreGraphSource, PropertyCommitsKeepTheCompactGraphAndEdgeCommitsRebuildIt
     EXPECT_EQ(second->edge_count(), 2u);
     ASSERT_TRUE(db->delete_node(NodeId{2}));
     EXPECT_EQ(snapshot()->node_count(), 2u);
+}
+
+TEST(StoreGraphSource, ReverseListsAreAddedToTheCachedCompactGraph) {
+    auto db = *Database::open(DatabaseConfig::in_memory());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(db->create_node({}));
+    ASSERT_TRUE(db->create_edge(NodeId{0}, NodeId{2}, "T"));
+    ASSERT_TRUE(db->create_edge(NodeId{1}, NodeId{2}, "T"));
+    db->read_graph([&](const algo::GraphSource& source) {
+        auto forward = algo::GraphSnapshot::of(source);
+        EXPECT_FALSE(forward->has_reverse());
+        auto both = algo::GraphSnapshot::of(source, /*with_reverse=*/true);
+        ASSERT_TRUE(both->has_reverse());
+        EXPECT_EQ(adjacency(*both), adjacency(*forward));
+        auto in = both->in(2);
+        EXPECT_EQ(std::vector<uint32_t>(in.begin(), in.end()), (std::vector<uint32_t>{0, 1}));
+        EXPECT_EQ(algo::GraphSnapshot::of(source), both);  // now serves both kinds of call
+    });
 }
 
 }  // namespace

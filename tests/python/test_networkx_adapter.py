@@ -64,6 +64,17 @@ def test_bad_arguments_raise_type_error(db, call):
         call(db.as_networkx())
 
 
+@pytest.mark.parametrize("arguments, name", [
+    ({"alpha": 5}, "alpha"), ({"alpha": -0.1}, "alpha"), ({"alpha": float("nan")}, "alpha"),
+    ({"max_iter": -1}, "max_iter"), ({"tol": -1e-6}, "tol"), ({"tol": float("nan")}, "tol"),
+])
+def test_pagerank_parameters_outside_their_domain_raise_value_error(triangle, arguments, name):
+    db, *nodes = triangle
+    with pytest.raises(ValueError, match=name):
+        db.as_networkx().pagerank(**arguments)
+    assert db.as_networkx().pagerank(alpha=1.0, max_iter=0, tol=0.0).keys() == set(nodes)
+
+
 def test_signatures_and_docstrings():
     cases = {
         "nodes": ("nodes(self)", "Get list of all node IDs."),

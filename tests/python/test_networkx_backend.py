@@ -85,6 +85,13 @@ def test_communities_come_in_networkx_order():
         nx.community.label_propagation_communities(graph))
 
 
+@pytest.mark.parametrize("seed", [1, 2, 42])
+def test_louvain_follows_networkx_seeds(seed):
+    for graph in (nx.les_miserables_graph(), UNDIRECTED):
+        assert nx.community.louvain_communities(graph, seed=seed, backend="korvane") == (
+            nx.community.louvain_communities(graph, seed=seed))
+
+
 def test_minimum_spanning_tree_keeps_attributes():
     tree = nx.minimum_spanning_tree(UNDIRECTED, backend="korvane")
     expected = nx.minimum_spanning_tree(UNDIRECTED)

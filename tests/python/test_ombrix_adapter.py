@@ -259,6 +259,18 @@ def test_structure_agrees_with_networkx(db):
 def test_bad_arguments_raise_type_error(db):
     o = load(db, nx.path_graph(2, create_using=nx.DiGraph))
     for call in (lambda: o.shortest_path(-1, 0), lambda: o.max_flow(0, 1, capacity=3),
-                 lambda: o.pagerank(max_iter=-1), lambda: o.shortest_path(0)):
+                 lambda: o.shortest_path(0)):
         with pytest.raises(TypeError):
             call()
+
+
+@pytest.mark.parametrize("arguments, name", [
+    ({"damping": 5}, "damping"), ({"damping": -0.1}, "damping"),
+    ({"damping": float("nan")}, "damping"), ({"max_iter": -1}, "max_iter"),
+    ({"tol": -1e-6}, "tol"), ({"tol": float("nan")}, "tol"),
+])
+def test_pagerank_parameters_outside_their_domain_raise_value_error(db, arguments, name):
+    o = load(db, nx.path_graph(3, create_using=nx.DiGraph))
+    with pytest.raises(ValueError, match=name):
+        o.pagerank(**arguments)
+    assert o.pagerank(damping=1.0, max_iter=0, tol=0.0).keys() == {0, 1, 2}

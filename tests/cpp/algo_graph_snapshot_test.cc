@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "algo/edge_list_source.h"
+#include "algo/graph_snapshot.h"
+#include "algo_memory_graph.h"
+
+namespace korvane::algo {
+namespace {
+
+using testing::MemoryGraph;
+
+std::vector<std::vector<std::pair<Index, uint64_t>>> out_lists(const GraphSnapshot& g) {
+    std::vector<std::vector<std::pair<Index, uint64_t>>> out(g.node_count());
+    for (Index u = 0; u < g.node_count(); ++u) {
+        for (size_t s = g.out_begin(u); s < g.out_end(u); ++s) {
+            out[u].emplace_back(g.target(s), g.edge(s).value);
+        }
+    }
+    return out;
+}
+
+std::vector<std::vector<std::pair<Index, uint32_t>>> in_lists(const GraphSnapshot& g) {
+    std::vector<std::vector<std::pair<Index, uint32_t>>> out(g.node_count());
+    for (Index v = 0; v < g.node_count(); ++v) {
+        auto sources = g.in(v);
+        auto slots = g.in_slots(v);
+        for (size_t k = 0; k < sources.size(); ++k) out[v].emplace_back(sources[k], slots[k]);
+    }
+    return out;
+}
+
+// The id-order build, whole and split across threads, against the node-by-node build of the
+// same edges.
+TEST(GraphSnapshot, IdOrderBuildMatchesNodeByNodeBuild) {
+    for (size_t edge_count : {0, 1, 2, 3000, 100'000}) {
+        constexpr uint32_t kNodes = 4000;
+        std::mt19937 rng(static_cast<uint32_t>(edge_count));
+        std::vector<uint32_t> sources(edge_count);
+        std::vector<uint32_t> targets(edge_count);
+        MemoryGraph by_node(kNodes);
+        for (size_t i = 0; i < edge_count; ++i) {
+            sources[i] = rng() % kNodes;
+            targets[i] = rng() % kNodes;
+            by_node.add_edge(sources[i], targets[i]);
+        }
+        EdgeListSource by_id(kNodes, sources, targets);
+        auto expected = GraphSnapshot::build(by_node, /*with_reverse=*/true);
+        for (size_t threads : {1, 2, 3}) {
+            auto built = GraphSnapshot::build(by_id, /*with_reverse=*/true, threads);
+            EXPECT_EQ(built.edge_count(), edge_count);
+            EXPECT_EQ(out_lists(built), out_lists(expected)) << edge_count << " " << threads;
+            EXPECT_EQ(in_lists(built), in_lists(expected)) << edge_count << " " << threads;
+        }
+    }
+}
+
+// Node ids that are not 0..n-1 go through the lookup table, not the identity shortcut.
+TEST(NodeIndex, FindsNodesWhateverTheirIds) {
+    NodeIndex identity({NodeId(0), NodeId(1), NodeId(2)});
+    EXPECT_EQ(identity.find(NodeId(2)), 2u);
+    EXPECT_EQ(identity.find(NodeId(3)), kNoIndex);
+    NodeIndex gaps({NodeId(0), NodeId(2), NodeId(3)});
+    EXPECT_EQ(gaps.find(NodeId(2)), 1u);
+    EXPECT_EQ(gaps.find(NodeId(1)), kNoIndex);
+    NodeIndex sparse({NodeId(5), NodeId(1'000'000'000)});
+    EXPECT_EQ(sparse.find(NodeId(1'000'000'000)), 1u);
+    EXPECT_EQ(sparse.find(NodeId(0)), kNoIndex);
+}
+
+}  // namespace
+}  // namespace korvane::algo
