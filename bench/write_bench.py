@@ -29,7 +29,7 @@ TX_SIZES = [100, 4_000]
 CREATE_PEOPLE = "UNWIND $rows AS r CREATE (:Person {id: r.id, age: r.age})"
 KUZU_EDGES = ("UNWIND $edges AS e MATCH (a:Person {id: e.s}), (b:Person {id: e.t}) "
               "CREATE (a)-[:KNOWS]->(b)")
-KORVANE_EDGES = ("UNWIND $edges AS e MATCH (a), (b) WHERE id(a) = e.s AND id(b) = e.t "
+KORVANE_EDGES = ("UNWIND $edges AS e MATCH (a) WHERE id(a) = e.s MATCH (b) WHERE id(b) = e.t "
                  "CREATE (a)-[:KNOWS]->(b)")
 SET_FLAG = "MATCH (n:Person) SET n.flag = n.age > 30"
 DELETE_YOUNG = "MATCH (n:Person) WHERE n.age < 10 DETACH DELETE n"
