@@ -77,7 +77,7 @@ def bulk_workloads(rows, edges):
          lambda: theirs.execute(DELETE_YOUNG)),
     ]
     results = [(name, timed(mine), timed(peer)) for name, mine, peer in steps]
-    counts = (ours.node_count(), ours.edge_count())
+    counts = (ours.node_count, ours.edge_count)
     theirs_nodes = theirs.execute("MATCH (n:Person) RETURN count(n)").get_next()[0]
     theirs_edges = theirs.execute("MATCH ()-[r:KNOWS]->() RETURN count(r)").get_next()[0]
     assert counts == (theirs_nodes, theirs_edges), (counts, theirs_nodes, theirs_edges)
