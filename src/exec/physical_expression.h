@@ -48,8 +48,10 @@ struct PhysicalExpr {
     Value constant;
     size_t column = 0;
     EntityKind entity = EntityKind::None;
-    // Property: the key id, absent when no stored entity has ever had that key.
+    // Property: the key id, absent when no stored entity had that key at planning time;
+    // then `key_name` is looked up once per chunk (the statement may create the key).
     std::optional<uint32_t> key;
+    std::string key_name;
     BinaryKind binary = BinaryKind::Eq;
     UnaryKind unary = UnaryKind::Not;
     plan::FunctionKind function = plan::FunctionKind::Unknown;

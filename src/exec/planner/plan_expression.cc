@@ -86,6 +86,7 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
             out.kind = ExprKind::Property;
             out.key = e.property.key_id ? e.property.key_id
                                         : context_.store.find_property_key(e.property.text);
+            out.key_name = e.property.text;
             out.children.push_back(std::move(*base));
             return out;
         }
