@@ -113,9 +113,12 @@ test-sanitize: build-sanitize
 	    LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" \
 	    PYTHONPATH=$(SANITIZE_DIR)/package $(PYTHON) -m pytest -q tests/python
 
+# Both fuzzers run to the end and report; the target fails if either found a failure.
 fuzz: build
-	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/query_fuzzer.py --cases $(FUZZ_CASES)
-	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/log_fuzzer.py --cases $$(( $(FUZZ_CASES) / 20 ))
+	@status=0; \
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/query_fuzzer.py --cases $(FUZZ_CASES) || status=1; \
+	PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) tests/python/log_fuzzer.py --cases $$(( $(FUZZ_CASES) / 20 )) || status=1; \
+	exit $$status
 
 # Two kinds of kill -9 trials: kills while writing, querying and recovering, and kills while
 # writing with frequent checkpoints.

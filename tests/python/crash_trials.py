@@ -154,13 +154,16 @@ def read_state(path, timeout):
     return json.loads(reader.stdout)
 
 
-def run_writer(path, seed, round_, kill_after):
-    """Starts a writer, kills it after `kill_after` seconds; returns its acknowledgements."""
+def run_writer(path, seed, round_, kill_after, after_opening):
+    """Starts a writer and kills it `kill_after` seconds after its start or, with
+    `after_opening`, after it has opened the database; returns its acknowledgements."""
     writer = subprocess.Popen([sys.executable, "-c", WRITER, path, str(seed), str(round_)],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = writer.stdout.readline() if after_opening else ""
     time.sleep(kill_after)
     writer.send_signal(signal.SIGKILL)
     output, stderr = writer.communicate()
+    output = first + output
     if writer.returncode != -signal.SIGKILL:
         raise AssertionError(f"writer ended by itself (exit {writer.returncode}): "
                              f"{stderr[-1500:]}")
@@ -176,7 +179,7 @@ def run_writer(path, seed, round_, kill_after):
 def trials(count, seed, rounds_per_directory=5, timeout=120):
     """Runs `count` kills; returns (violations, statistics)."""
     rng = random.Random(seed)
-    violations = []
+    violations, seen = [], set()
     stats = {"trials": 0, "acknowledged": 0, "killed before opening": 0}
     while stats["trials"] < count:
         with tempfile.TemporaryDirectory(prefix="korvane-crash-") as directory:
@@ -184,9 +187,11 @@ def trials(count, seed, rounds_per_directory=5, timeout=120):
             for round_ in range(rounds_per_directory):
                 if stats["trials"] >= count:
                     break
-                # Short delays land in startup and recovery; longer ones in the writes.
-                kill_after = rng.choice([rng.uniform(0.0, 0.3), rng.uniform(0.2, 1.0)])
-                acks = run_writer(directory, rng.randrange(2**32), round_, kill_after)
+                # A quarter of the kills land in startup and recovery, the rest in the writes.
+                after_opening = rng.random() < 0.75
+                kill_after = rng.uniform(0.0, 0.5)
+                acks = run_writer(directory, rng.randrange(2**32), round_, kill_after,
+                                  after_opening)
                 stats["trials"] += 1
                 stats["acknowledged"] += len(acks)
                 if not acks:
@@ -195,7 +200,9 @@ def trials(count, seed, rounds_per_directory=5, timeout=120):
                     history.record(ack)
                 state = read_state(directory, timeout)
                 for kind, text in check(history, state):
-                    violations.append((kind, f"trial {stats['trials']}: {text}"))
+                    if (kind, text) not in seen:  # a lost change stays lost in later trials
+                        seen.add((kind, text))
+                        violations.append((kind, f"trial {stats['trials']}: {text}"))
     return violations, stats
 
 

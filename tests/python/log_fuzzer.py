@@ -336,8 +336,8 @@ def run_cases(seed, count, mutations=MUTATIONS, timeout=60):
 
 
 def judge(case, outcome, states):
-    """Findings for one case: 'crash', 'not a prefix', 'not strict' (D24/D39 and the
-    trust-no-record rules)."""
+    """Findings for one case: "crash", "not a prefix", "not strict" (damage before intact
+    frames is an error, a torn tail is cut back, no record is trusted)."""
     kind, text = outcome
     findings = []
     if kind == "crash":
