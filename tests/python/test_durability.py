@@ -60,12 +60,13 @@ def stats_tuple(db):
 
 
 def frames(path):
-    """(offset, payload) of every whole frame of a log file."""
+    """(offset, payload) of every whole frame of a log file (zero bytes after the frames are
+    space the writer reserved)."""
     data = open(path, "rb").read()
     result, offset = [], 0
     while offset + 4 <= len(data):
         (length,) = struct.unpack_from("<I", data, offset)
-        if offset + 8 + length > len(data):
+        if length == 0 or offset + 8 + length > len(data):
             break
         result.append((offset, data[offset + 4 : offset + 4 + length]))
         offset += 8 + length
@@ -327,8 +328,8 @@ def test_log_cut_anywhere_restores_whole_units(tmp_path, caplog):
         db.delete_node(0)
         os._exit(0)
         """), str(source)], check=True, env=dict(os.environ))
-    data = (source / LOG_FILE).read_bytes()
     frame_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)]
+    data = (source / LOG_FILE).read_bytes()[:frame_ends[-1]]
     commit_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)
                    if payload[0] == 6]
 
