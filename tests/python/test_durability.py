@@ -640,3 +640,15 @@ def test_a_directory_is_open_in_one_database_at_a_time(tmp_path):
     first.close()
     with korvane.KorvaneDB.open(str(tmp_path)) as second:
         assert second.node_count == 1
+
+
+@pytest.mark.parametrize("node_id", [2**64 - 1, 2**40], ids=["2^64-1", "2^40"])
+def test_an_absurd_identifier_is_a_storage_error_not_a_crash(tmp_path, node_id):
+    (tmp_path / "wal").mkdir()
+    good = create_node_frame(0, "A") + frame(bytes([6, 1]))
+    absurd = frame(bytes([0, 253]) + struct.pack("<Q", node_id) + bytes([0])) + frame(bytes([6, 1]))
+    (tmp_path / LOG_FILE).write_bytes(good + absurd)
+    with pytest.raises(RuntimeError, match=(
+            f"^Storage error: Storage corruption: node id {node_id} is beyond what this "
+            f'database can hold \\(record in "{tmp_path / LOG_FILE}" at offset {len(good)}\\)$')):
+        korvane.KorvaneDB(str(tmp_path))
