@@ -124,7 +124,7 @@ Status WalManager::append_frames(std::string frames, uint64_t record_count, Sync
     }
     const bool force = mode == SyncMode::Force;
     const bool batch_due = !force && batch_sync_due(record_count);
-    // Written, not queued: a unit reported done must survive the death of this process.
+    // In the file, not in a buffer: a unit reported done must survive the death of this process.
     if (auto st = write_now(frames, force); !st) return st;
     if (!force) records_since_sync_ += record_count;
     bytes_since_new_file_ += frames.size();
