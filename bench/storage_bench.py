@@ -45,13 +45,16 @@ def disk_bytes(path):
 
 
 def best_of(run):
-    times = []
+    """(best wall seconds, CPU seconds of that round, counts). CPU time (all threads of this
+    process) is shown too: on a shared machine it is the steadier of the two."""
+    rounds = []
     for _ in range(OPEN_ROUNDS):
         gc.collect()
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         counts = run()
-        times.append(time.perf_counter() - start)
-    return min(times), counts
+        rounds.append((time.perf_counter() - start, time.process_time() - cpu))
+    wall, cpu = min(rounds)
+    return wall, cpu, counts
 
 
 # ---- Korvane -------------------------------------------------------------------------------------
@@ -134,20 +137,22 @@ def main():
         print(f"{NODES} nodes (2 properties), {EDGES} edges (1 property); load: korvane "
               f"{load_ours:.1f} s (one call per entity), kuzu {load_theirs:.1f} s (COPY)")
 
-        o, oc = best_of(lambda: korvane_open_count(ours))
-        t, tc = best_of(lambda: kuzu_open_count(theirs))
+        o, ocpu, oc = best_of(lambda: korvane_open_count(ours))
+        t, tcpu, tc = best_of(lambda: kuzu_open_count(theirs))
         assert oc == tc == (NODES, EDGES), (oc, tc)
         row("open + count after checkpoint", o, t, "s", o <= t)
+        row("  (CPU time of that round)", ocpu, tcpu, "s", ocpu <= tcpu)
         ob, tb = disk_bytes(ours) / EDGES, disk_bytes(theirs) / EDGES
         row("bytes on disk per edge", ob, tb, "B", ob <= tb)
 
         for r in range(UPDATE_ROUNDS):
             korvane_update(ours, r)
             kuzu_update(theirs, r)
-        o, oc = best_of(lambda: korvane_open_count(ours))
-        t, tc = best_of(lambda: kuzu_open_count(theirs))
+        o, ocpu, oc = best_of(lambda: korvane_open_count(ours))
+        t, tcpu, tc = best_of(lambda: kuzu_open_count(theirs))
         assert oc == tc == (NODES, EDGES), (oc, tc)
         row(f"open + count after {UPDATE_ROUNDS} update rounds", o, t, "s", o <= t)
+        row("  (CPU time of that round)", ocpu, tcpu, "s", ocpu <= tcpu)
         ob, tb = disk_bytes(ours) / EDGES, disk_bytes(theirs) / EDGES
         row(f"bytes per edge after {UPDATE_ROUNDS} rounds", ob, tb, "B", ob <= tb)
     finally:

@@ -2,9 +2,11 @@
 
 1. Direct-API ingestion, the workload of ingest_bench.py (1,000,000 nodes with two properties,
    then 1,000,000 edges with one property), once in memory and once on a directory, in the same
-   run. Goal: the directory run takes at most 1.3 times as long.
+   run. Goal: the directory run takes at most 1.3 times as long. The directory run includes the
+   automatic checkpoints that the growing log starts (at 64 MiB).
 2. Reopening a directory whose log holds 1,000,000 records (node and edge creations with their
-   property records and commit markers). Goal: under 2 seconds; records per second reported.
+   property records and commit markers), written by a process that ended without closing, so
+   no checkpoint replaced the log. Goal: under 2 seconds; records per second reported.
 
 Optional argv[1]: scale factor for every count (0.1 for a quick run). The directories go under
 $KORVANE_BENCH_DIR or the system's temporary directory and are removed afterwards.
@@ -70,6 +72,8 @@ def count_log_records(wal_dir):
         offset = 0
         while offset + 4 <= len(data):
             (length,) = struct.unpack_from("<I", data, offset)
+            if length == 0:
+                break  # zero bytes: space the writer reserved
             offset += 8 + length
             if offset <= len(data):
                 total += 1
@@ -84,15 +88,21 @@ def build_replay_directory(path, target_records):
     """
     nodes = max(target_records // 8, 1)
     edges = max((target_records - 4 * nodes - 2) // 3, 0)
-    with korvane.KorvaneDB(path) as db:
+    pid = os.fork()
+    if pid == 0:
+        # Never closed, and below the checkpoint threshold: the log keeps every record.
+        db = korvane.KorvaneDB(path, checkpoint_threshold=1 << 40)
         ingest(db, nodes, edge_list(nodes, edges))
+        os._exit(0)
+    os.waitpid(pid, 0)
     return nodes, edges
 
 
 def time_reopen(path):
     gc.collect()
     start = time.perf_counter()
-    db = korvane.KorvaneDB.open(path)
+    # Read-only: a writable close would checkpoint, and later rounds would read the snapshot.
+    db = korvane.KorvaneDB.open(path, read_only=True)
     seconds = time.perf_counter() - start
     counts = (db.node_count, db.edge_count)
     db.close()

@@ -18,6 +18,8 @@ public:
     virtual ssize_t write(int fd, const void* data, size_t size);
     virtual int sync(int fd);  // fdatasync
     virtual int truncate(int fd, off_t length);
+    // Reserves disk space (posix_fallocate): 0, or the error number (not -1 and errno).
+    virtual int allocate(int fd, off_t offset, off_t length);
     virtual int rename(const char* from, const char* to);
     virtual int unlink(const char* path);
     virtual int mkdir(const char* path, mode_t mode);

@@ -1,11 +1,13 @@
-// LogFile: appending frames to one log file.
+// LogFile: appending frames to one log file through a shared mapping.
 #include "wal/log_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "wal/file_io.h"
@@ -17,7 +19,7 @@ namespace korvane::wal {
 Result<LogFile> LogFile::open(const std::filesystem::path& dir, uint64_t sequence) {
     auto path = dir / log_file_name(sequence);
     // Never through a symbolic link: appending must land in the log folder itself.
-    auto opened = open_file(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
+    auto opened = open_file(path, O_RDWR | O_CREAT | O_NOFOLLOW);
     if (!opened) return fail(opened.error());
     const int fd = *opened;
     struct stat st {};
@@ -30,57 +32,63 @@ Result<LogFile> LogFile::open(const std::filesystem::path& dir, uint64_t sequenc
 }
 
 LogFile::LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size)
-    : fd_(fd), path_(std::move(path)), sequence_(sequence), written_(size) {}
+    : fd_(fd), path_(std::move(path)), sequence_(sequence), size_(size) {}
 
 LogFile::LogFile(LogFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       sequence_(other.sequence_),
-      written_(other.written_),
-      queue_(std::move(other.queue_)) {}
+      size_(other.size_),
+      capacity_(std::exchange(other.capacity_, 0)),
+      map_(std::exchange(other.map_, nullptr)) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
-        close_fd();
+        close_file();
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
         sequence_ = other.sequence_;
-        written_ = other.written_;
-        queue_ = std::move(other.queue_);
+        size_ = other.size_;
+        capacity_ = std::exchange(other.capacity_, 0);
+        map_ = std::exchange(other.map_, nullptr);
     }
     return *this;
 }
 
-LogFile::~LogFile() { close_fd(); }
+LogFile::~LogFile() { close_file(); }
 
-void LogFile::close_fd() noexcept {
+void LogFile::close_file() noexcept {
+    if (map_) ::munmap(map_, capacity_);
+    map_ = nullptr;
     if (fd_ < 0) return;
-    (void)flush();
+    if (capacity_ > size_) (void)file_layer().truncate(fd_, static_cast<off_t>(size_));
     ::close(fd_);
     fd_ = -1;
 }
 
-Status LogFile::flush() {
-    size_t done = 0;
-    Status st;
-    while (done < queue_.size()) {
-        ssize_t n = file_layer().write(fd_, queue_.data() + done, queue_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            st = fail(io_error(errno, path_));
-            break;
-        }
-        done += static_cast<size_t>(n);
+// Grows the reserved space and the mapping to hold `needed` bytes. The file is never smaller
+// than the mapping, so no copy can touch a page beyond its end.
+Status LogFile::reserve(uint64_t needed) {
+    if (needed <= capacity_) return {};
+    const uint64_t from = std::max(capacity_, size_);
+    const uint64_t grown = (needed + kLogChunkSize - 1) / kLogChunkSize * kLogChunkSize;
+    if (grown > from) {
+        int err = file_layer().allocate(fd_, static_cast<off_t>(from),
+                                        static_cast<off_t>(grown - from));
+        if (err != 0) return fail(io_error(err, path_));
     }
-    written_ += done;
-    queue_.erase(0, done);
-    return st;
+    void* mapped = map_ ? ::mremap(map_, capacity_, grown, MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (mapped == MAP_FAILED) return fail(io_error(errno, path_));
+    map_ = static_cast<char*>(mapped);
+    capacity_ = grown;
+    return {};
 }
 
-Status LogFile::write_through(std::string_view bytes) {
-    // Counted only on success: after a failure the caller truncates back to the old size.
-    if (auto st = write_all(fd_, bytes, path_); !st) return st;
-    written_ += bytes.size();
+Status LogFile::append(std::string_view bytes) {
+    if (auto st = reserve(size_ + bytes.size()); !st) return st;
+    std::memcpy(map_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
     return {};
 }
 
@@ -89,8 +97,14 @@ Status LogFile::sync() { return sync_fd(fd_, path_); }
 int LogFile::duplicate_fd() const { return ::dup(fd_); }
 
 Status LogFile::truncate(uint64_t length) {
-    if (auto st = truncate_fd(fd_, length, path_); !st) return st;
-    written_ = length;
+    if (length >= size_) return {};
+    if (map_) {
+        // Within the mapping the bytes become the zero tail again.
+        std::memset(map_ + length, 0, size_ - length);
+    } else if (auto st = truncate_fd(fd_, length, path_); !st) {
+        return st;
+    }
+    size_ = length;
     return {};
 }
 

@@ -1,7 +1,11 @@
-// LogFile: one open log file that frames are appended to, with a write queue in memory.
+// LogFile: one open log file that frames are appended to through a shared memory mapping.
 //
-// Bytes reach the file only in whole calls of `write_through`, or `flush` of the queue, so
-// the file holds a prefix of the appended byte stream. `size()` counts queued bytes too.
+// Appending copies the bytes into the mapping, so they belong to the operating system as soon
+// as the copy ends: a crash of the process (kill -9, a segfault elsewhere) never loses them,
+// and no system call is made per unit. Space is reserved ahead in chunks (fallocate), so a
+// full disk is an error when a chunk is reserved, never a fault on a later copy. The file
+// therefore ends in zero bytes past the last frame; recovery reads them as the end, and
+// closing the file cuts them off.
 #pragma once
 
 #include <cstdint>
@@ -13,51 +17,50 @@
 
 namespace korvane::wal {
 
-// Bytes gathered in memory before they are written to the file.
-inline constexpr size_t kWriteBufferSize = 64 * 1024;
+// Space reserved in the file at a time.
+inline constexpr uint64_t kLogChunkSize = 1 << 20;
 
 class LogFile {
 public:
-    // Opens (creating when missing, permission bits 0666 before the umask) the file for
-    // `sequence` in `dir`, for appending. Nothing is ever truncated here.
+    // Opens (creating when missing, permission bits 0666 before the umask, never through a
+    // symbolic link) the file for `sequence` in `dir`; appending continues at its end.
     static Result<LogFile> open(const std::filesystem::path& dir, uint64_t sequence);
 
     LogFile(LogFile&& other) noexcept;
     LogFile& operator=(LogFile&& other) noexcept;
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
-    // Flushes the queue (errors ignored) without forcing it to disk, and closes the file.
+    // Unmaps, cuts the reserved zero bytes off (errors ignored) and closes, without forcing
+    // anything to disk.
     ~LogFile();
 
     const std::filesystem::path& path() const { return path_; }
     uint64_t sequence() const { return sequence_; }
-    uint64_t size() const { return written_ + queue_.size(); }
-    uint64_t queued() const { return queue_.size(); }
+    // Bytes of frames in the file (the reserved space after them not counted).
+    uint64_t size() const { return size_; }
 
-    // Queues bytes; the caller flushes when the queue would exceed kWriteBufferSize.
-    void enqueue(std::string_view bytes) { queue_.append(bytes); }
-    // Writes the queue. On failure the bytes not yet written stay queued for the next try.
-    Status flush();
-    // Writes `bytes` directly after the queue (which must be empty). On failure the file may
-    // hold part of them: use `truncate` to cut it back to `size()` from before the call.
-    Status write_through(std::string_view bytes);
-    // Forces everything written to disk (fdatasync).
+    // Appends `bytes` after the frames. Fails (Io) only when space cannot be reserved; then
+    // nothing was appended.
+    Status append(std::string_view bytes);
+    // Forces everything appended to disk (fdatasync).
     Status sync();
     // A second descriptor of the file, for a sync made without holding the writer's lock;
     // -1 on failure. The caller closes it.
     int duplicate_fd() const;
-    // Cuts the file back to `length` bytes (at most the bytes written); drops nothing queued.
+    // Cuts the frames back to `length` bytes (at most size()).
     Status truncate(uint64_t length);
 
 private:
     LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size);
-    void close_fd() noexcept;
+    Status reserve(uint64_t needed);
+    void close_file() noexcept;
 
     int fd_ = -1;
     std::filesystem::path path_;
     uint64_t sequence_ = 0;
-    uint64_t written_ = 0;  // bytes in the file itself
-    std::string queue_;     // bytes appended but not yet written
+    uint64_t size_ = 0;      // bytes of frames
+    uint64_t capacity_ = 0;  // bytes mapped and reserved in the file
+    char* map_ = nullptr;
 };
 
 }  // namespace korvane::wal

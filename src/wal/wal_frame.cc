@@ -39,6 +39,10 @@ Result<std::optional<WalRecord>> FrameReader::next() {
     const size_t left = file_.size() - pos_;
     if (left < 4) return std::nullopt;
     const uint64_t length = load_fixed32(file_.data() + pos_);
+    // Space reserved by the writer and never filled: zero bytes to the end are the end.
+    if (length == 0 && file_.find_first_not_of('\0', pos_) == std::string_view::npos) {
+        return std::nullopt;
+    }
     if (left - 4 < length + 4) {
         return fail(Error::io("unexpected end of file inside a log frame"));
     }

@@ -29,7 +29,7 @@ public:
     explicit FrameReader(std::string_view file) : file_(file) {}
 
     // The next record, or nothing when fewer than 4 bytes are left (the clean end of a file,
-    // stray bytes included). Errors: Io when the frame is cut short, Storage(Corruption) on a
+    // stray bytes included) or only zero bytes (space the writer reserved). Errors: Io when the frame is cut short, Storage(Corruption) on a
     // checksum mismatch, Serialization when the payload does not decode.
     Result<std::optional<WalRecord>> next();
 

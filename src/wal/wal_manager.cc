@@ -124,7 +124,7 @@ Status WalManager::append_frames(std::string frames, uint64_t record_count, Sync
     }
     const bool force = mode == SyncMode::Force;
     const bool batch_due = !force && batch_sync_due(record_count);
-    // Written, not queued: a unit reported done must survive the death of this process.
+    // In the file, not in a buffer: a unit reported done must survive the death of this process.
     if (auto st = write_now(frames, force); !st) return st;
     if (!force) records_since_sync_ += record_count;
     bytes_since_new_file_ += frames.size();
@@ -140,7 +140,7 @@ void WalManager::request_background_sync() {
 }
 
 bool WalManager::unsynced() const {
-    return file_ && (records_since_sync_ > 0 || file_->queued() > 0);
+    return file_ && records_since_sync_ > 0;
 }
 
 // Forces batches to disk: when an append finds a batch due, and when bytes have waited a whole
@@ -155,9 +155,9 @@ void WalManager::background_sync_loop() {
         if (!requested && !unsynced()) continue;
         sync_requested_ = false;
         if (!file_) continue;
-        Status synced = file_->flush();
+        Status synced;
         note_synced();
-        const int fd = synced ? file_->duplicate_fd() : -1;
+        const int fd = file_->duplicate_fd();
         const std::filesystem::path path = file_->path();
         lock.unlock();
         if (fd >= 0) {
@@ -183,10 +183,8 @@ WalManager::~WalManager() {
 }
 
 Status WalManager::write_now(const std::string& frames, bool force) {
-    // Units queued earlier were reported done: a failure here keeps them queued (invariant 3).
-    if (auto st = file_->flush(); !st) return st;
     const uint64_t size_before = file_->size();
-    if (auto st = file_->write_through(frames); !st) {
+    if (auto st = file_->append(frames); !st) {
         forget_failed_unit(size_before);
         return st;
     }
@@ -244,7 +242,6 @@ Status WalManager::sync() {
 
 Status WalManager::sync_locked() {
     if (file_) {
-        if (auto st = file_->flush(); !st) return st;
         if (auto st = file_->sync(); !st) return st;
     }
     note_synced();

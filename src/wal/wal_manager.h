@@ -2,20 +2,21 @@
 // them in batches or on demand, rotates files, and writes checkpoints.
 //
 // Invariants (all state is guarded by `mutex_`):
-//  1. The bytes of every file are a sequence of whole frames. A unit whose write fails is cut
-//     back out of the file; when that is impossible the file is abandoned and appending moves
-//     to a new file.
-//  2. A unit's records and its TxCommit are contiguous and go to the file in one write, so a
+//  1. The bytes of every file are a sequence of whole frames (then the zero bytes of space
+//     reserved ahead). A unit whose append fails is cut back out of the file; when that is
+//     impossible the file is abandoned and appending moves to a new file.
+//  2. A unit's records and its TxCommit are contiguous and go to the file in one append, so a
 //     reader sees a unit whole or, after a crash, a unit missing its TxCommit, never mixed units.
-//  3. A unit is reported done only once its bytes are written to the file, so that a crash of
-//     the process (not of the machine) never loses it; only the forcing to disk is batched.
+//  3. A unit is reported done only once its bytes are in the file's shared mapping, so that a
+//     crash of the process (not of the machine) never loses it; only the forcing to disk is
+//     batched.
 //  4. Data records left unconfirmed by an earlier run (or by a failed write) are closed by a
 //     TxAbort before anything else is appended, so nothing written later can confirm them.
 //
-// Batch syncs run on a background thread: a batched unit is written before append_unit
-// returns, and the thread forces it to disk (fdatasync on a duplicate
-// descriptor, outside `mutex_`) once the batch is due or the interval has passed, so callers
-// never wait for the disk unless they ask for it (SyncMode::Force).
+// Batch syncs run on a background thread: a batched unit is in the file before append_unit
+// returns, and the thread forces it to disk (fdatasync on a duplicate descriptor, outside
+// `mutex_`) once the batch is due or the interval has passed, so callers never wait for the
+// disk unless they ask for it (SyncMode::Force).
 //
 // Lifecycle: open (recovery has run) --append_unit/sync/checkpoint--> open --close--> closed.
 // A failed close leaves the manager open so that the caller may retry.
@@ -67,7 +68,7 @@ public:
                                                     WalOptions options = {},
                                                     uint64_t first_sequence = 0);
 
-    // Stops the sync thread and flushes queued bytes without forcing them to disk.
+    // Stops the sync thread and closes the file without forcing it to disk.
     ~WalManager();
 
     // Appends `records` followed by TxCommit(tx) as one unit. On failure nothing of the unit is
@@ -75,7 +76,7 @@ public:
     // records. Errors: Io, Serialization (value too deeply nested), Internal after close.
     Status append_unit(std::span<const WalRecord> records, TxId tx, SyncMode mode);
 
-    // Writes everything queued and forces it to disk.
+    // Forces everything appended to disk.
     Status sync();
 
     // Appends Checkpoint(tx), syncs, and replaces checkpoint.meta atomically.

@@ -51,6 +51,10 @@ public:
         }
         return wal::FileLayer::sync(fd);
     }
+    int allocate(int fd, off_t offset, off_t length) override {
+        if (int err = check("allocate", nullptr)) return err;
+        return wal::FileLayer::allocate(fd, offset, length);
+    }
     int truncate(int fd, off_t length) override {
         if (int err = check("truncate", nullptr)) return (errno = err, -1);
         return wal::FileLayer::truncate(fd, length);
@@ -266,7 +270,8 @@ TEST_F(CheckpointTest, FullDiskAndRefusedPermissionsLeaveEveryCommittedChange) {
         int error;
     };
     const Case cases[] = {
-        {"log write, disk full", "write", ENOSPC},
+        {"log space, disk full", "allocate", ENOSPC},
+        {"snapshot write, disk full", "write", ENOSPC},
         {"sync, I/O error", "sync", EIO},
         {"new file, permission refused", "open", EACCES},
         {"rename, read-only file system", "rename", EROFS},
@@ -276,23 +281,33 @@ TEST_F(CheckpointTest, FullDiskAndRefusedPermissionsLeaveEveryCommittedChange) {
         fs::remove_all(path());
         auto db = open_db(path());
         fill(*db, 2);
-        std::string committed = dump(*db);
+        std::string committed;
         {
             FaultyLayer faulty;
             faulty.fault = [&](const char* call, const char*) {
                 return std::strcmp(call, c.failing_call) == 0 ? c.error : 0;
             };
             InstalledLayer installed(&faulty);
-            auto created = db->create_node({});
-            auto checkpointed = db->checkpoint();
-            if (std::strcmp(c.failing_call, "write") == 0) {
+            // The log reserves space ahead: a full disk shows once the reserve is used up.
+            const bool log_space = std::strcmp(c.failing_call, "allocate") == 0;
+            const uint64_t nodes_before = db->node_count();
+            uint64_t made = 0;
+            Result<NodeId> created = NodeId{0};
+            for (int i = 0; i < 200'000 && created && (log_space || i == 0); ++i) {
+                created = db->create_node({});
+                made += created.has_value();
+            }
+            if (log_space) {
                 ASSERT_FALSE(created.has_value());
                 EXPECT_NE(created.error().display().find("No space left on device"),
                           std::string::npos);
             }
-            if (created) committed = dump(*db);
-            EXPECT_FALSE(checkpointed.has_value());
-            EXPECT_EQ(dump(*db), committed);  // a refused change is not in memory either
+            // A refused change is not in memory either.
+            EXPECT_EQ(db->node_count(), nodes_before + made);
+            committed = dump(*db);
+            auto checkpointed = db->checkpoint();
+            EXPECT_EQ(checkpointed.has_value(), log_space);  // the snapshot needs no log space
+            EXPECT_EQ(dump(*db), committed);
         }
         fill(*db);
         committed = dump(*db);

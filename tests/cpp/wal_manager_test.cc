@@ -105,7 +105,7 @@ TEST_F(WalManagerTest, AnIdleWritersBatchReachesTheFileAfterTheInterval) {
     auto wal = open(WalOptions{std::chrono::milliseconds(20), 1'000'000, kMaxLogSize});
     append(*wal, {node(0)});
     // No further append: the background thread writes and syncs the batch on its own.
-    for (int i = 0; i < 200 && std::filesystem::file_size(log(0)) == 0; ++i) {
+    for (int i = 0; i < 200 && recover_all(wal_dir()).records.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(recover_all(wal_dir()).records.size(), 2u);
@@ -222,15 +222,14 @@ private:
 TEST_F(WalManagerTest, AFailedWriteLeavesNoTraceOfTheUnit) {
     auto wal = open();
     append(*wal, {node(0)}, 1, SyncMode::Force);
-    const auto size_before = std::filesystem::file_size(log(0));
+    // A unit larger than the space reserved so far, in a file that may not grow.
     std::vector<WalRecord> big;
-    for (uint64_t i = 1; i <= 200; ++i) big.push_back(node(i, {"Label"}));
+    for (uint64_t i = 1; i <= 120; ++i) big.push_back(node(i, {std::string(10'000, 'L')}));
     {
-        FileSizeLimit limit(size_before + 100);
+        FileSizeLimit limit(kLogChunkSize);
         auto st = wal->append_unit(big, TxId(2), SyncMode::Force);
         ASSERT_FALSE(st.has_value());
         EXPECT_EQ(st.error().kind(), Error::Kind::Io);
-        EXPECT_EQ(std::filesystem::file_size(log(0)), size_before);
     }
     append(*wal, {node(500)}, 3, SyncMode::Force);
     wal.reset();
@@ -240,6 +239,19 @@ TEST_F(WalManagerTest, AFailedWriteLeavesNoTraceOfTheUnit) {
     EXPECT_TRUE(recovered.records[0] == node(0));
     EXPECT_TRUE(recovered.records[2] == node(500));
     EXPECT_TRUE(diagnostics.events.empty());
+}
+
+TEST_F(WalManagerTest, ReservedSpaceReadsAsTheEndAndClosingCutsItOff) {
+    auto wal = open();
+    append(*wal, {node(0)});
+    const std::string logical = frames({node(0), commit(1)});
+    // As a killed process leaves it: the frames, then zero bytes up to the reserved size.
+    EXPECT_EQ(std::filesystem::file_size(log(0)), kLogChunkSize);
+    auto recovered = recover_all(wal_dir());
+    EXPECT_EQ(recovered.records.size(), 2u);
+    EXPECT_TRUE(diagnostics.events.empty());
+    wal.reset();
+    EXPECT_EQ(read_file(log(0)), logical);
 }
 
 }  // namespace

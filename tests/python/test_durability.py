@@ -60,12 +60,13 @@ def stats_tuple(db):
 
 
 def frames(path):
-    """(offset, payload) of every whole frame of a log file."""
+    """(offset, payload) of every whole frame of a log file (zero bytes after the frames are
+    space the writer reserved)."""
     data = open(path, "rb").read()
     result, offset = [], 0
     while offset + 4 <= len(data):
         (length,) = struct.unpack_from("<I", data, offset)
-        if offset + 8 + length > len(data):
+        if length == 0 or offset + 8 + length > len(data):
             break
         result.append((offset, data[offset + 4 : offset + 4 + length]))
         offset += 8 + length
@@ -327,8 +328,8 @@ def test_log_cut_anywhere_restores_whole_units(tmp_path, caplog):
         db.delete_node(0)
         os._exit(0)
         """), str(source)], check=True, env=dict(os.environ))
-    data = (source / LOG_FILE).read_bytes()
     frame_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)]
+    data = (source / LOG_FILE).read_bytes()[:frame_ends[-1]]
     commit_ends = [offset + 8 + len(payload) for offset, payload in frames(source / LOG_FILE)
                    if payload[0] == 6]
 
@@ -640,3 +641,15 @@ def test_a_directory_is_open_in_one_database_at_a_time(tmp_path):
     first.close()
     with korvane.KorvaneDB.open(str(tmp_path)) as second:
         assert second.node_count == 1
+
+
+@pytest.mark.parametrize("node_id", [2**64 - 1, 2**40], ids=["2^64-1", "2^40"])
+def test_an_absurd_identifier_is_a_storage_error_not_a_crash(tmp_path, node_id):
+    (tmp_path / "wal").mkdir()
+    good = create_node_frame(0, "A") + frame(bytes([6, 1]))
+    absurd = frame(bytes([0, 253]) + struct.pack("<Q", node_id) + bytes([0])) + frame(bytes([6, 1]))
+    (tmp_path / LOG_FILE).write_bytes(good + absurd)
+    with pytest.raises(RuntimeError, match=(
+            f"^Storage error: Storage corruption: node id {node_id} is beyond what this "
+            f'database can hold \\(record in "{tmp_path / LOG_FILE}" at offset {len(good)}\\)$')):
+        korvane.KorvaneDB(str(tmp_path))
