@@ -14,6 +14,7 @@
 #include "common/logical_type.h"
 #include "exec/edge_matcher.h"
 #include "exec/node_seek_operator.h"
+#include "exec/row_node_seek_operator.h"
 #include "exec/physical_expression.h"
 #include "exec/physical_operator.h"
 #include "exec/plan_profile.h"
