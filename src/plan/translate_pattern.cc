@@ -114,8 +114,11 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         if (!predicate) return fail(predicate.error());
         condition = std::move(*predicate);
     }
-    // An optional part whose condition reads the required part's variables extends the
-    // required rows and is joined back to them on all their variables.
+    // An optional part whose condition reads the required part's variables extends a copy of
+    // the required rows and is joined back to them on all their variables. To be exact with
+    // repeated required rows, every element of its pattern is named and its rows made
+    // distinct, so each distinct required row meets each of its matches once; null keys
+    // match, so a required row holding a null still meets its matches.
     bool extends_required = false;
     if (standalone && condition) {
         for_each_variable(*condition, [&](const VariableRef& ref) {
@@ -128,7 +131,9 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
                              : extends_required ? LogicalOperator(building.plan)
                                                 : LogicalOperator{EmptyOp{}, {}};
     // A subquery inside a pattern's property map translates its own clauses: keep ours aside.
-    auto outer_named = std::exchange(edges_to_name_, edges_needing_names(clause_edges(clause)));
+    auto edges = clause_edges(clause);
+    auto outer_named =
+        std::exchange(edges_to_name_, extends_required ? edges : edges_needing_names(edges));
     auto outer_edges = std::exchange(clause_edges_, {});
     for (const auto& pattern : clause.patterns) {
         auto next = add_pattern(std::move(target), pattern, target_scope);
@@ -143,12 +148,14 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         // rows join, never which required rows survive.
         target = make_unary_operator(FilterOp{std::move(*condition)}, std::move(target));
     }
+    if (extends_required) target = make_unary_operator(DistinctOp{}, std::move(target));
     if (!standalone) {
         building.plan = std::move(target);
         return {};
     }
     building.plan = join(std::move(building.plan), std::move(target), JoinType::Left, scope,
                          clause_scope);
+    if (extends_required) building.plan.as<JoinOp>().null_keys_match = true;
     for (auto& name : clause_scope) {
         if (!in_scope(scope, name)) scope.push_back(std::move(name));
     }
