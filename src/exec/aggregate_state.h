@@ -1,5 +1,6 @@
 // AggregateState: the running state of one aggregate function (count, sum, avg, min, max,
-// collect), optionally over distinct values only.
+// collect, sample and population standard deviation), optionally over distinct values only.
+// The numeric ones reject a value that is not a number.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +9,23 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "common/error.h"
 #include "common/value.h"
 
 namespace korvane::exec {
 
-enum class AggregateFunction : uint8_t { CountRows, CountNonNull, Sum, Avg, Min, Max, Collect };
+enum class AggregateFunction : uint8_t {
+    CountRows, CountNonNull, Sum, Avg, Min, Max, Collect, StDev, StDevP
+};
 
 class AggregateState {
 public:
     AggregateState(AggregateFunction function, bool distinct)
         : function_(function), distinct_(distinct) {}
 
-    // One row's input: CountRows ignores it; the others skip Null.
-    void update(const Value& value);
+    // One row's input: CountRows ignores it; the others skip Null. A type error when a
+    // numeric aggregate meets a value that is not a number.
+    Status update(const Value& value);
     void count_row() { ++count_; }
     // `rows` rows at once, for CountRows and (non-distinct) CountNonNull over non-null input.
     void count_rows(int64_t rows) { count_ += rows; }
@@ -32,6 +37,8 @@ private:
     int64_t count_ = 0;
     int64_t int_sum_ = 0;
     double float_sum_ = 0;
+    double mean_ = 0;     // standard deviation: running mean and sum of squared deviations
+    double squares_ = 0;  // (Welford's method, stable where sum of squares is not)
     bool float_mode_ = false;  // a sum that met a float continues in floating point
     bool has_value_ = false;
     Value value_;  // min or max so far
