@@ -22,6 +22,8 @@ constexpr FunctionInfo kFunctions[] = {
     {"collect", K::Collect, 1, 1, nullptr},
     {"stdev", K::StDev, 1, 1, nullptr},
     {"stdevp", K::StDevP, 1, 1, nullptr},
+    {"percentilecont", K::PercentileCont, 2, 2, nullptr},
+    {"percentiledisc", K::PercentileDisc, 2, 2, nullptr},
     // entities
     {"id", K::Id, 1, 1, nullptr},
     {"type", K::Type, 1, 1, nullptr},
@@ -108,7 +110,7 @@ const FunctionInfo* find_function(std::string_view name) {
     return nullptr;
 }
 
-bool is_aggregate(FunctionKind kind) { return kind >= K::Count && kind <= K::StDevP; }
+bool is_aggregate(FunctionKind kind) { return kind >= K::Count && kind <= K::PercentileDisc; }
 
 std::string_view function_name(FunctionKind kind) {
     if (kind == K::Scalar || kind == K::Unknown) return "";

@@ -3,6 +3,7 @@
 #include "exec/key_encoder.h"
 #include "exec/value_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane::exec {
@@ -11,7 +12,9 @@ namespace {
 
 bool numeric(AggregateFunction function) {
     return function == AggregateFunction::Sum || function == AggregateFunction::Avg ||
-           function == AggregateFunction::StDev || function == AggregateFunction::StDevP;
+           function == AggregateFunction::StDev || function == AggregateFunction::StDevP ||
+           function == AggregateFunction::PercentileCont ||
+           function == AggregateFunction::PercentileDisc;
 }
 
 std::string_view name_of(AggregateFunction function) {
@@ -19,7 +22,9 @@ std::string_view name_of(AggregateFunction function) {
         case AggregateFunction::Sum: return "sum";
         case AggregateFunction::Avg: return "avg";
         case AggregateFunction::StDev: return "stDev";
-        default: return "stDevP";
+        case AggregateFunction::StDevP: return "stDevP";
+        case AggregateFunction::PercentileCont: return "percentileCont";
+        default: return "percentileDisc";
     }
 }
 
@@ -27,9 +32,36 @@ double as_double(const Value& value) {
     return value.is_int() ? static_cast<double>(value.int_unchecked()) : value.float_unchecked();
 }
 
+bool by_number(const Value& a, const Value& b) { return as_double(a) < as_double(b); }
+
 }  // namespace
 
 Status AggregateState::update(const Value& value) {
+    if (function_ == AggregateFunction::PercentileCont ||
+        function_ == AggregateFunction::PercentileDisc) {
+        return update_percentile(value);
+    }
+    return update_value(value);
+}
+
+Status AggregateState::update_percentile(const Value& pair) {
+    const ValueList* list = pair.as_list();
+    if (!list || list->size() != 2) return fail(Error::internal("A percentile needs a pair"));
+    const ValueList& items = *list;
+    const Value& percentile = items[1];
+    if (!percentile.is_number() || as_double(percentile) < 0 || as_double(percentile) > 1) {
+        return fail(Error::invalid_value("The percentile of " + std::string(name_of(function_)) +
+                                         "() must be a number between 0.0 and 1.0"));
+    }
+    if (percentile_ >= 0 && as_double(percentile) != percentile_) {
+        return fail(Error::invalid_value("The percentile of " + std::string(name_of(function_)) +
+                                         "() must be the same on every row"));
+    }
+    percentile_ = as_double(percentile);
+    return update_value(items[0]);
+}
+
+Status AggregateState::update_value(const Value& value) {
     if (function_ == AggregateFunction::CountRows) {
         ++count_;
         return {};
@@ -79,9 +111,29 @@ Status AggregateState::update(const Value& value) {
                 value_ = value;
             }
             return {};
-        case AggregateFunction::Collect: collected_.push_back(value); return {};
+        case AggregateFunction::Collect:
+        case AggregateFunction::PercentileCont:
+        case AggregateFunction::PercentileDisc: collected_.push_back(value); return {};
         default: return {};
     }
+}
+
+// Over the numbers sorted: percentileDisc gives the smallest whose share of the values reaches
+// the percentile; percentileCont interpolates linearly between the two nearest ranks.
+Value AggregateState::percentile() const {
+    if (collected_.empty()) return Value();
+    ValueList sorted = collected_;
+    std::sort(sorted.begin(), sorted.end(), by_number);
+    const double n = static_cast<double>(sorted.size());
+    if (function_ == AggregateFunction::PercentileDisc) {
+        const double rank = std::ceil(percentile_ * n);
+        return sorted[rank < 1 ? 0 : static_cast<size_t>(rank) - 1];
+    }
+    const double position = percentile_ * (n - 1);
+    const auto lower = static_cast<size_t>(std::floor(position));
+    const auto upper = static_cast<size_t>(std::ceil(position));
+    const double low = as_double(sorted[lower]);
+    return Value(low + (as_double(sorted[upper]) - low) * (position - static_cast<double>(lower)));
 }
 
 Value AggregateState::finalize() const {
@@ -99,6 +151,8 @@ Value AggregateState::finalize() const {
             return Value(count_ < 2 ? 0.0 : std::sqrt(squares_ / static_cast<double>(count_ - 1)));
         case AggregateFunction::StDevP:
             return Value(count_ < 1 ? 0.0 : std::sqrt(squares_ / static_cast<double>(count_)));
+        case AggregateFunction::PercentileCont:
+        case AggregateFunction::PercentileDisc: return percentile();
     }
     return Value();
 }

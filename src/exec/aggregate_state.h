@@ -1,5 +1,6 @@
 // AggregateState: the running state of one aggregate function (count, sum, avg, min, max,
-// collect, sample and population standard deviation), optionally over distinct values only.
+// collect, sample and population standard deviation, continuous and discrete percentile),
+// optionally over distinct values only. A percentile's input is the pair [value, percentile].
 // The numeric ones reject a value that is not a number.
 #pragma once
 
@@ -15,7 +16,8 @@
 namespace korvane::exec {
 
 enum class AggregateFunction : uint8_t {
-    CountRows, CountNonNull, Sum, Avg, Min, Max, Collect, StDev, StDevP
+    CountRows, CountNonNull, Sum, Avg, Min, Max, Collect, StDev, StDevP, PercentileCont,
+    PercentileDisc
 };
 
 class AggregateState {
@@ -32,6 +34,10 @@ public:
     Value finalize() const;
 
 private:
+    Status update_percentile(const Value& pair);
+    Status update_value(const Value& value);
+    Value percentile() const;
+
     AggregateFunction function_;
     bool distinct_;
     int64_t count_ = 0;
@@ -42,7 +48,8 @@ private:
     bool float_mode_ = false;  // a sum that met a float continues in floating point
     bool has_value_ = false;
     Value value_;  // min or max so far
-    ValueList collected_;
+    ValueList collected_;  // collect's values; a percentile's numbers
+    double percentile_ = -1;  // the first row's, in [0, 1]; -1 before it
     boost::unordered_flat_set<std::string> seen_;
 };
 

@@ -129,9 +129,18 @@ def test_function_misuse(db, query, message):
     ("UNWIND [5] AS x RETURN stDev(x) AS v", 0.0),
     ("UNWIND [] AS x RETURN stDevP(x) AS v", 0.0),
     ("UNWIND [null, 1, null] AS x RETURN sum(x) AS v", 1),
+    ("UNWIND [10, 30, 20, 40] AS x RETURN percentileDisc(x, 0.5) AS v", 20),
+    ("UNWIND [10, 30, 20] AS x RETURN percentileDisc(x, 0.5) AS v", 20),
+    ("UNWIND [10, 30, 20] AS x RETURN percentileDisc(x, 0) AS v", 10),
+    ("UNWIND [10, 30, 20] AS x RETURN percentileDisc(x, 1.0) AS v", 30),
+    ("UNWIND [10, 30, 20, 40] AS x RETURN percentileCont(x, 0.5) AS v", 25.0),
+    ("UNWIND [10, 30, 20, null] AS x RETURN percentileCont(x, 0.25) AS v", 15.0),
+    ("UNWIND [10, 10, 30] AS x RETURN percentileCont(DISTINCT x, 1) AS v", 30.0),
+    ("UNWIND [7] AS x RETURN percentileCont(x, $p) AS v", 7.0),
+    ("UNWIND [] AS x RETURN percentileDisc(x, 0.5) AS v", None),
 ])
 def test_aggregates(db, query, expected):
-    assert db.execute(query).to_list()[0]["v"] == expected
+    assert db.execute(query, {"p": 0.3}).to_list()[0]["v"] == expected
 
 
 @pytest.mark.parametrize("query", [
@@ -142,8 +151,21 @@ def test_aggregates(db, query, expected):
     "UNWIND [1, 'b'] AS k RETURN k, sum(k) AS v",
     "MATCH (n) RETURN sum(n) AS v",
     "MATCH (n) RETURN avg(DISTINCT n) AS v",
+    "UNWIND ['a'] AS x RETURN percentileCont(x, 0.5) AS v",
+    "MATCH (n) RETURN percentileDisc(n, 0.5) AS v",
 ])
 def test_numeric_aggregates_reject_other_values(db, query):
     db.execute("CREATE (:N), (:N)")
     with pytest.raises(RuntimeError, match="Type mismatch: expected numbers for"):
+        db.execute(query).to_list()
+
+
+@pytest.mark.parametrize("query", [
+    "UNWIND [1, 2] AS x RETURN percentileCont(x, 1.5) AS v",
+    "UNWIND [1, 2] AS x RETURN percentileDisc(x, -0.1) AS v",
+    "UNWIND [1, 2] AS x RETURN percentileDisc(x, 'half') AS v",
+    "UNWIND [1, 2] AS x RETURN percentileDisc(x, x / 2.0) AS v",
+])
+def test_percentile_must_be_one_number_in_range(db, query):
+    with pytest.raises(RuntimeError, match="percentile of percentile"):
         db.execute(query).to_list()
