@@ -20,6 +20,10 @@ constexpr FunctionInfo kFunctions[] = {
     {"min", K::Min, 1, 1, nullptr},
     {"max", K::Max, 1, 1, nullptr},
     {"collect", K::Collect, 1, 1, nullptr},
+    {"stdev", K::StDev, 1, 1, nullptr},
+    {"stdevp", K::StDevP, 1, 1, nullptr},
+    {"percentilecont", K::PercentileCont, 2, 2, nullptr},
+    {"percentiledisc", K::PercentileDisc, 2, 2, nullptr},
     // entities
     {"id", K::Id, 1, 1, nullptr},
     {"type", K::Type, 1, 1, nullptr},
@@ -106,7 +110,7 @@ const FunctionInfo* find_function(std::string_view name) {
     return nullptr;
 }
 
-bool is_aggregate(FunctionKind kind) { return kind >= K::Count && kind <= K::Collect; }
+bool is_aggregate(FunctionKind kind) { return kind >= K::Count && kind <= K::PercentileDisc; }
 
 std::string_view function_name(FunctionKind kind) {
     if (kind == K::Scalar || kind == K::Unknown) return "";

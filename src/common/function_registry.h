@@ -16,7 +16,7 @@ namespace korvane {
 
 enum class FunctionKind : uint8_t {
     Unknown,
-    Count, Sum, Avg, Min, Max, Collect,  // aggregates
+    Count, Sum, Avg, Min, Max, Collect, StDev, StDevP, PercentileCont, PercentileDisc,  // aggregates
     Id, Type, Labels, Keys, Properties, StartNode, EndNode, Exists, HasLabel,  // entities
     Scalar,  // evaluated from argument values alone, by FunctionInfo::evaluate
 };

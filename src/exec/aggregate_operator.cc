@@ -55,7 +55,9 @@ Status AggregateOperator::consume_ungrouped() {
                 continue;
             }
             if (auto ok = evaluator_.evaluate(*spec.argument, chunk, inputs); !ok) return ok;
-            for (const Cell& cell : inputs) states[a].update(cell.value_or(null));
+            for (const Cell& cell : inputs) {
+                if (auto ok = states[a].update(cell.value_or(null)); !ok) return ok;
+            }
         }
     }
     consumed_ = true;
@@ -131,7 +133,9 @@ Status AggregateOperator::consume() {
                 } else if (counted[a]) {
                     group.states[a].count_rows(!counted[a]->is_null(chunk.row(i)));
                 } else {
-                    group.states[a].update(inputs[a][i].value_or(null));
+                    if (auto ok = group.states[a].update(inputs[a][i].value_or(null)); !ok) {
+                        return ok;
+                    }
                 }
             }
         }

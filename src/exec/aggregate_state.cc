@@ -3,21 +3,81 @@
 #include "exec/key_encoder.h"
 #include "exec/value_ops.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvane::exec {
 
-void AggregateState::update(const Value& value) {
+namespace {
+
+bool numeric(AggregateFunction function) {
+    return function == AggregateFunction::Sum || function == AggregateFunction::Avg ||
+           function == AggregateFunction::StDev || function == AggregateFunction::StDevP ||
+           function == AggregateFunction::PercentileCont ||
+           function == AggregateFunction::PercentileDisc;
+}
+
+std::string_view name_of(AggregateFunction function) {
+    switch (function) {
+        case AggregateFunction::Sum: return "sum";
+        case AggregateFunction::Avg: return "avg";
+        case AggregateFunction::StDev: return "stDev";
+        case AggregateFunction::StDevP: return "stDevP";
+        case AggregateFunction::PercentileCont: return "percentileCont";
+        default: return "percentileDisc";
+    }
+}
+
+double as_double(const Value& value) {
+    return value.is_int() ? static_cast<double>(value.int_unchecked()) : value.float_unchecked();
+}
+
+bool by_number(const Value& a, const Value& b) { return as_double(a) < as_double(b); }
+
+}  // namespace
+
+Status AggregateState::update(const Value& value) {
+    if (function_ == AggregateFunction::PercentileCont ||
+        function_ == AggregateFunction::PercentileDisc) {
+        return update_percentile(value);
+    }
+    return update_value(value);
+}
+
+Status AggregateState::update_percentile(const Value& pair) {
+    const ValueList* list = pair.as_list();
+    if (!list || list->size() != 2) return fail(Error::internal("A percentile needs a pair"));
+    const ValueList& items = *list;
+    const Value& percentile = items[1];
+    if (!percentile.is_number() || as_double(percentile) < 0 || as_double(percentile) > 1) {
+        return fail(Error::invalid_value("The percentile of " + std::string(name_of(function_)) +
+                                         "() must be a number between 0.0 and 1.0"));
+    }
+    if (percentile_ >= 0 && as_double(percentile) != percentile_) {
+        return fail(Error::invalid_value("The percentile of " + std::string(name_of(function_)) +
+                                         "() must be the same on every row"));
+    }
+    percentile_ = as_double(percentile);
+    return update_value(items[0]);
+}
+
+Status AggregateState::update_value(const Value& value) {
     if (function_ == AggregateFunction::CountRows) {
         ++count_;
-        return;
+        return {};
     }
-    if (value.is_null()) return;
+    if (value.is_null()) return {};
+    if (numeric(function_) && !value.is_number()) {
+        return fail(Error::type_mismatch("numbers for " + std::string(name_of(function_)) + "()",
+                                         std::string(kind_name(value.kind()))));
+    }
     if (distinct_) {
         std::string key;
         append_key(key, value);
-        if (!seen_.insert(std::move(key)).second) return;
+        if (!seen_.insert(std::move(key)).second) return {};
     }
     switch (function_) {
-        case AggregateFunction::CountNonNull: ++count_; return;
+        case AggregateFunction::CountNonNull: ++count_; return {};
         case AggregateFunction::Sum:
             if (value.is_int() && !float_mode_) {
                 int_sum_ = static_cast<int64_t>(static_cast<uint64_t>(int_sum_) +
@@ -25,16 +85,22 @@ void AggregateState::update(const Value& value) {
             } else if (value.is_number()) {
                 if (!float_mode_) float_sum_ = static_cast<double>(int_sum_);
                 float_mode_ = true;
-                float_sum_ += value.is_int() ? static_cast<double>(value.int_unchecked())
-                                             : value.float_unchecked();
+                float_sum_ += as_double(value);
             }
-            return;
+            return {};
         case AggregateFunction::Avg:
-            if (!value.is_number()) return;
-            float_sum_ += value.is_int() ? static_cast<double>(value.int_unchecked())
-                                         : value.float_unchecked();
+            float_sum_ += as_double(value);
             ++count_;
-            return;
+            return {};
+        case AggregateFunction::StDev:
+        case AggregateFunction::StDevP: {
+            ++count_;
+            const double x = as_double(value);
+            const double delta = x - mean_;
+            mean_ += delta / static_cast<double>(count_);
+            squares_ += delta * (x - mean_);
+            return {};
+        }
         case AggregateFunction::Min:
         case AggregateFunction::Max:
             if (!has_value_) {
@@ -44,10 +110,30 @@ void AggregateState::update(const Value& value) {
                                                            : orders_before(value_, value)) {
                 value_ = value;
             }
-            return;
-        case AggregateFunction::Collect: collected_.push_back(value); return;
-        default: return;
+            return {};
+        case AggregateFunction::Collect:
+        case AggregateFunction::PercentileCont:
+        case AggregateFunction::PercentileDisc: collected_.push_back(value); return {};
+        default: return {};
     }
+}
+
+// Over the numbers sorted: percentileDisc gives the smallest whose share of the values reaches
+// the percentile; percentileCont interpolates linearly between the two nearest ranks.
+Value AggregateState::percentile() const {
+    if (collected_.empty()) return Value();
+    ValueList sorted = collected_;
+    std::sort(sorted.begin(), sorted.end(), by_number);
+    const double n = static_cast<double>(sorted.size());
+    if (function_ == AggregateFunction::PercentileDisc) {
+        const double rank = std::ceil(percentile_ * n);
+        return sorted[rank < 1 ? 0 : static_cast<size_t>(rank) - 1];
+    }
+    const double position = percentile_ * (n - 1);
+    const auto lower = static_cast<size_t>(std::floor(position));
+    const auto upper = static_cast<size_t>(std::ceil(position));
+    const double low = as_double(sorted[lower]);
+    return Value(low + (as_double(sorted[upper]) - low) * (position - static_cast<double>(lower)));
 }
 
 Value AggregateState::finalize() const {
@@ -60,6 +146,13 @@ Value AggregateState::finalize() const {
         case AggregateFunction::Min:
         case AggregateFunction::Max: return has_value_ ? value_ : Value();
         case AggregateFunction::Collect: return Value::list(collected_);
+        // Fewer values than the divisor needs give 0, not NaN.
+        case AggregateFunction::StDev:
+            return Value(count_ < 2 ? 0.0 : std::sqrt(squares_ / static_cast<double>(count_ - 1)));
+        case AggregateFunction::StDevP:
+            return Value(count_ < 1 ? 0.0 : std::sqrt(squares_ / static_cast<double>(count_)));
+        case AggregateFunction::PercentileCont:
+        case AggregateFunction::PercentileDisc: return percentile();
     }
     return Value();
 }

@@ -21,7 +21,8 @@ Result<bool> CountExpandOperator::next(DataChunk& chunk) {
             const size_t row = input_chunk_.row(i);
             if (source.is_null(row)) continue;
             const NodeId node{source.raw(row)};
-            if (matcher_.any_type) {
+            // A degree over both directions counts a self-loop twice.
+            if (matcher_.any_type && matcher_.direction != Direction::Both) {
                 count += static_cast<int64_t>(view.degree(node, matcher_.direction));
             } else {
                 matcher_.for_each(view, node, [&count](EdgeId, NodeId) { ++count; });

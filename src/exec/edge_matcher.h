@@ -1,7 +1,7 @@
 // EdgeMatcher: the edges an expand follows from one node: a direction and an optional list of
 // edge type ids (any of them matches). Types are resolved at planning time; a listed type no
 // edge ever carried is dropped, and a list left empty by that matches nothing; a list naming
-// every type the store knows is planned as any type.
+// every type the store knows is planned as any type. Both directions visit a self-loop once.
 #pragma once
 
 #include <algorithm>
@@ -19,12 +19,26 @@ struct EdgeMatcher {
     // f(EdgeId, neighbour NodeId) for each matching edge, in adjacency order.
     template <typename F>
     void for_each(const ReadView& view, NodeId node, F&& f) const {
-        if (any_type) {
-            view.for_each_edge(node, direction, f);
+        if (!any_type && types.empty()) return;
+        if (direction != Direction::Both) {
+            for_each_in(view, node, direction, f);
             return;
         }
-        if (types.empty()) return;
-        view.for_each_edge(node, direction, [&](EdgeId edge, NodeId neighbour) {
+        for_each_in(view, node, Direction::Outgoing, f);
+        // A self-loop was already visited as an outgoing edge.
+        for_each_in(view, node, Direction::Incoming, [&](EdgeId edge, NodeId neighbour) {
+            if (neighbour != node) f(edge, neighbour);
+        });
+    }
+
+private:
+    template <typename F>
+    void for_each_in(const ReadView& view, NodeId node, Direction one, F&& f) const {
+        if (any_type) {
+            view.for_each_edge(node, one, f);
+            return;
+        }
+        view.for_each_edge(node, one, [&](EdgeId edge, NodeId neighbour) {
             const EdgeSlot* slot = view.edge(edge);
             if (slot && std::find(types.begin(), types.end(), slot->type_id) != types.end()) {
                 f(edge, neighbour);

@@ -3,7 +3,7 @@
 // encoded key; the probe side streams. Output rows hold the probe columns, then the build
 // columns listed in `build_output`. Inner joins drop unmatched probe rows, left joins pad them
 // with nulls; with no key columns every probe row meets every build row. A key containing
-// Null matches nothing.
+// Null matches nothing, unless null keys are set to match (then Null equals Null).
 #pragma once
 
 #include <string>
@@ -27,6 +27,7 @@ public:
     Result<bool> next(DataChunk& chunk) override;
     void reset() override;
     std::string_view name() const override { return "HashJoin"; }
+    void match_null_keys() { null_keys_match_ = true; }
 
 private:
     struct RowRef {
@@ -41,7 +42,7 @@ private:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     Status build();
-    // False when a key column holds Null (such a row never matches).
+    // False when a key column holds Null and null keys do not match (the row never matches).
     bool encode_key(const DataChunk& chunk, size_t row, const std::vector<size_t>& keys,
                     std::string& key) const;
     // Starts the matches of the current probe row.
@@ -54,6 +55,7 @@ private:
     std::vector<size_t> build_keys_;
     std::vector<size_t> build_output_;
     bool left_join_;
+    bool null_keys_match_ = false;
     std::vector<LogicalType> output_types_;
 
     bool built_ = false;

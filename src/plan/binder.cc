@@ -44,7 +44,11 @@ private:
     VariableRef introduce(std::string name, VariableKind kind, const Environment& env);
     // The output of a projection: the input variable itself when projected under its own
     // name, else a new variable (of the input's kind when it renames a variable).
-    VariableRef project(const LogicalExpression& e, const VariableRef& output);
+    VariableRef project(const LogicalExpression& e, const VariableRef& output,
+                        const Environment& env);
+    // A new variable for a computed value, unless the join's other side already binds the
+    // name (a copy of that side, repeated to be joined back to it).
+    VariableRef computed(const std::string& name, VariableKind kind, const Environment& env);
     VariableKind kind_of(VariableId id) const { return variables_[id].kind; }
     // Updating clauses (SET, REMOVE, DELETE, MERGE, FOREACH).
     Status bind_set_items(std::vector<SetItemSpec>& items, const Scope& scope,
@@ -203,13 +207,21 @@ Status Binder::bind_expression(LogicalExpression& e, const Scope& scope, const E
     return {};
 }
 
-VariableRef Binder::project(const LogicalExpression& e, const VariableRef& output) {
+VariableRef Binder::project(const LogicalExpression& e, const VariableRef& output,
+                            const Environment& env) {
     if (e.kind == ExpressionKind::Variable && e.variable.name == output.name) return e.variable;
     VariableKind kind = VariableKind::Value;
     if (e.kind == ExpressionKind::Variable) kind = kind_of(e.variable.id);
+    return computed(output.name, kind, env);
+}
+
+VariableRef Binder::computed(const std::string& name, VariableKind kind, const Environment& env) {
+    if (env.shared) {
+        if (auto* same = find(*env.shared, name)) return *same;
+    }
     auto id = static_cast<VariableId>(variables_.size());
-    variables_.push_back({output.name, kind});
-    return {output.name, id};
+    variables_.push_back({name, kind});
+    return {name, id};
 }
 
 Result<Scope> Binder::bind_operator(LogicalOperator& op, const Environment& env) {
@@ -217,7 +229,14 @@ Result<Scope> Binder::bind_operator(LogicalOperator& op, const Environment& env)
         auto left = bind_operator(op.input(0), env);
         if (!left) return left;
         Environment right_env = env;
-        right_env.shared = &*left;
+        // A join nested in the right side of another still shares that join's left names.
+        Scope shared = *left;
+        if (env.shared) {
+            for (const auto& ref : *env.shared) {
+                if (!find(shared, ref.name)) shared.push_back(ref);
+            }
+        }
+        right_env.shared = &shared;
         auto right = bind_operator(op.input(1), right_env);
         if (!right) return right;
         Scope scope = std::move(*left);
@@ -281,7 +300,7 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                 if (auto ok = bind_expression(projection.expression, scope, env); !ok) {
                     return fail(ok.error());
                 }
-                projection.output = project(projection.expression, projection.output);
+                projection.output = project(projection.expression, projection.output, env);
                 outputs.push_back(projection.output);
             }
             return outputs;
@@ -293,7 +312,7 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                 if (auto ok = bind_expression(key.expression, scope, env); !ok) {
                     return fail(ok.error());
                 }
-                key.output = project(key.expression, key.output);
+                key.output = project(key.expression, key.output, env);
                 outputs.push_back(key.output);
             }
             for (auto& agg : aggregate.aggregates) {
@@ -302,9 +321,7 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                         return fail(ok.error());
                     }
                 }
-                auto id = static_cast<VariableId>(variables_.size());
-                variables_.push_back({agg.output.name, VariableKind::Value});
-                agg.output.id = id;
+                agg.output = computed(agg.output.name, VariableKind::Value, env);
                 outputs.push_back(agg.output);
             }
             return outputs;

@@ -59,7 +59,7 @@ struct LineRenderer {
         for (size_t i = 0; i < op.keys.size(); ++i) {
             out += (i > 0 ? ", " : "") + var(op.keys[i], with_ids);
         }
-        return out + "]";
+        return out + (op.null_keys_match ? "] nulls match" : "]");
     }
     std::string operator()(const AggregateOp& op) const {
         std::string out = "Aggregate group " + projections(op.group_by, with_ids) + " compute [";

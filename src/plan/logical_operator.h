@@ -15,7 +15,7 @@
 //               projection of a bare variable under its own name keeps that variable's id
 //   Join        2 inputs (left, right): Cross (no keys), Inner or Left (OPTIONAL MATCH) on
 //               `keys`, variables bound on both sides with the same id; the output has each
-//               key once
+//               key once. A null key matches nothing unless `null_keys_match`
 //   Aggregate   1 input: groups on `group_by` (expression -> output variable) and computes
 //               `aggregates`; outputs exactly the group and aggregate variables
 //   Sort        1 input: orders by `keys`
@@ -87,6 +87,7 @@ struct ProjectOp {
 struct JoinOp {
     JoinType type = JoinType::Cross;
     std::vector<VariableRef> keys;
+    bool null_keys_match = false;  // a null key meets a null key (rows joined back to themselves)
     bool operator==(const JoinOp&) const = default;
 };
 struct AggregateExpr {

@@ -1,5 +1,6 @@
 // The GqlTranslator's MATCH part: patterns to scans, expands, filters and joins.
 #include <algorithm>
+#include <utility>
 
 #include "plan/translator.h"
 
@@ -46,6 +47,54 @@ LogicalOperator join(LogicalOperator left, LogicalOperator right, JoinType type,
     return result;
 }
 
+// Two edge patterns may bind the same edge unless they name one variable (then they are that
+// edge) or list types with none in common.
+bool may_coincide(const gql::EdgePattern& a, const gql::EdgePattern& b) {
+    if (a.variable && b.variable && *a.variable == *b.variable) return false;
+    if (a.types.empty() || b.types.empty()) return true;
+    return std::any_of(a.types.begin(), a.types.end(), [&](const std::string& type) {
+        return std::find(b.types.begin(), b.types.end(), type) != b.types.end();
+    });
+}
+
+std::vector<const gql::EdgePattern*> clause_edges(const gql::MatchClause& clause) {
+    std::vector<const gql::EdgePattern*> edges;
+    for (const auto& pattern : clause.patterns) {
+        for (const auto& edge : pattern.edges) edges.push_back(&edge);
+    }
+    return edges;
+}
+
+// The edges that some other edge of the clause could coincide with.
+std::vector<const gql::EdgePattern*> edges_needing_names(
+    const std::vector<const gql::EdgePattern*>& edges) {
+    std::vector<const gql::EdgePattern*> named;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = 0; j < edges.size(); ++j) {
+            if (i != j && may_coincide(*edges[i], *edges[j])) {
+                named.push_back(edges[i]);
+                break;
+            }
+        }
+    }
+    return named;
+}
+
+// r1 <> r2 for every pair that could coincide; `variables` are the names `named` were bound to.
+std::vector<LogicalExpression> distinct_edges(const std::vector<const gql::EdgePattern*>& named,
+                                              const std::vector<std::string>& variables) {
+    std::vector<LogicalExpression> conditions;
+    for (size_t i = 0; i < named.size(); ++i) {
+        for (size_t j = i + 1; j < named.size(); ++j) {
+            if (!may_coincide(*named[i], *named[j])) continue;
+            conditions.push_back(LogicalExpression::make_binary(
+                LogicalExpression::make_variable(variables[i]), BinaryOp::Ne,
+                LogicalExpression::make_variable(variables[j])));
+        }
+    }
+    return conditions;
+}
+
 }  // namespace
 
 Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClause& clause) {
@@ -65,8 +114,11 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         if (!predicate) return fail(predicate.error());
         condition = std::move(*predicate);
     }
-    // An optional part whose condition reads the required part's variables extends the
-    // required rows and is joined back to them on all their variables.
+    // An optional part whose condition reads the required part's variables extends a copy of
+    // the required rows and is joined back to them on all their variables. To be exact with
+    // repeated required rows, every element of its pattern is named and its rows made
+    // distinct, so each distinct required row meets each of its matches once; null keys
+    // match, so a required row holding a null still meets its matches.
     bool extends_required = false;
     if (standalone && condition) {
         for_each_variable(*condition, [&](const VariableRef& ref) {
@@ -78,22 +130,32 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
     LogicalOperator target = !standalone      ? std::move(building.plan)
                              : extends_required ? LogicalOperator(building.plan)
                                                 : LogicalOperator{EmptyOp{}, {}};
+    // A subquery inside a pattern's property map translates its own clauses: keep ours aside.
+    auto edges = clause_edges(clause);
+    auto outer_named =
+        std::exchange(edges_to_name_, extends_required ? edges : edges_needing_names(edges));
+    auto outer_edges = std::exchange(clause_edges_, {});
     for (const auto& pattern : clause.patterns) {
         auto next = add_pattern(std::move(target), pattern, target_scope);
         if (!next) return fail(next.error());
         target = std::move(*next);
     }
+    target = with_filter(std::move(target), distinct_edges(edges_to_name_, clause_edges_));
+    edges_to_name_ = std::move(outer_named);
+    clause_edges_ = std::move(outer_edges);
     if (condition) {
         // The condition belongs to the clause: for OPTIONAL MATCH it decides which optional
         // rows join, never which required rows survive.
         target = make_unary_operator(FilterOp{std::move(*condition)}, std::move(target));
     }
+    if (extends_required) target = make_unary_operator(DistinctOp{}, std::move(target));
     if (!standalone) {
         building.plan = std::move(target);
         return {};
     }
     building.plan = join(std::move(building.plan), std::move(target), JoinType::Left, scope,
                          clause_scope);
+    if (extends_required) building.plan.as<JoinOp>().null_keys_match = true;
     for (auto& name : clause_scope) {
         if (!in_scope(scope, name)) scope.push_back(std::move(name));
     }
@@ -156,7 +218,11 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
         std::string to_name = edge.target.variable ? *edge.target.variable : fresh_name();
         ExpandOp expand{{from, {}}, std::nullopt, {}, direction_of(edge.direction), edge.types};
         std::optional<std::string> edge_name = edge.variable;
-        if (!edge_name && !edge.properties.empty()) edge_name = fresh_name();
+        const bool kept_apart = std::find(edges_to_name_.begin(), edges_to_name_.end(),
+                                          &edge) != edges_to_name_.end();
+        if (!edge_name && (kept_apart || !edge.properties.empty())) edge_name = fresh_name();
+        // Patterns are translated in clause order, so names line up with edges_to_name_.
+        if (kept_apart) clause_edges_.push_back(*edge_name);
         if (edge_name) expand.edge = VariableRef{bind_fresh(*edge_name), {}};
         for (const auto& [key, value] : edge.properties) {
             auto translated = translate_expression(value);

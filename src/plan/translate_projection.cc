@@ -44,7 +44,12 @@ struct AggregateExtractor {
         }
         if (e.kind == ExpressionKind::Function && is_aggregate(e.function)) {
             AggregateExpr aggregate{e.function, std::nullopt, e.distinct, {fresh_name(), {}}};
-            if (!e.children.empty()) aggregate.argument = std::move(e.children.front());
+            // percentileCont(x, p) and percentileDisc(x, p) aggregate the pairs [x, p].
+            if (e.children.size() > 1) {
+                aggregate.argument = LogicalExpression::make_list(std::move(e.children));
+            } else if (!e.children.empty()) {
+                aggregate.argument = std::move(e.children.front());
+            }
             aggregates.push_back(std::move(aggregate));
             return variable_of(aggregates.back().output);
         }

@@ -135,6 +135,11 @@ private:
 
     std::string_view source_;
     uint32_t anonymous_count_ = 0;
+    // The edge patterns of the MATCH clause being translated that another of its edge
+    // patterns could bind to the same edge, and the variable each was bound to: no two of
+    // them may bind the same edge in a row.
+    std::vector<const gql::EdgePattern*> edges_to_name_;
+    std::vector<std::string> clause_edges_;
 };
 
 }  // namespace korvane::plan

@@ -104,12 +104,13 @@ TEST(Optimizer, PushDownDecisions) {
         // extend the required ones and join back on them, so no required row is lost.
         {"MATCH (a) OPTIONAL MATCH (b) WHERE a.x = 1 RETURN a",
          "Return [a AS a]\n"
-         "  Join Left on [a]\n"
+         "  Join Left on [a] nulls match\n"
          "    NodeScan a\n"
-         "    Join Cross\n"
-         "      Filter (a.x = 1)\n"
-         "        NodeScan a\n"
-         "      NodeScan b"},
+         "    Distinct\n"
+         "      Join Cross\n"
+         "        Filter (a.x = 1)\n"
+         "          NodeScan a\n"
+         "        NodeScan b"},
         // EXISTS reads the outer variables its subquery names: it stays above the expand
         // that binds b, while a subquery naming no outer variable may sink to the scan.
         {"MATCH (a)-[:R]->(b) WHERE EXISTS { MATCH (b)-[:S]->(c) } RETURN a",

@@ -121,6 +121,51 @@ def test_function_misuse(db, query, message):
     ("UNWIND [1, 1.0, 2] AS x RETURN count(DISTINCT x) AS v", 2),
     ("UNWIND [[1], [1], [2]] AS x RETURN count(DISTINCT x) AS v", 2),
     ("UNWIND [3, 1, 2] AS x RETURN collect(x) AS v", [3, 1, 2]),
+    ("UNWIND [2, 4, 4, 4, 5, 5, 7, 9] AS x RETURN stDevP(x) AS v", 2.0),
+    ("UNWIND [2, 4, 4, 4, 5, 5, 7, 9] AS x RETURN stDev(x) AS v", pytest.approx(2.138089935)),
+    ("UNWIND [1, 1, 3, null] AS x RETURN stDev(DISTINCT x) AS v", pytest.approx(math.sqrt(2))),
+    ("UNWIND [1e9 + 1, 1e9 + 2, 1e9 + 3] AS x RETURN stDevP(x) AS v",
+     pytest.approx(math.sqrt(2 / 3))),
+    ("UNWIND [5] AS x RETURN stDev(x) AS v", 0.0),
+    ("UNWIND [] AS x RETURN stDevP(x) AS v", 0.0),
+    ("UNWIND [null, 1, null] AS x RETURN sum(x) AS v", 1),
+    ("UNWIND [10, 30, 20, 40] AS x RETURN percentileDisc(x, 0.5) AS v", 20),
+    ("UNWIND [10, 30, 20] AS x RETURN percentileDisc(x, 0.5) AS v", 20),
+    ("UNWIND [10, 30, 20] AS x RETURN percentileDisc(x, 0) AS v", 10),
+    ("UNWIND [10, 30, 20] AS x RETURN percentileDisc(x, 1.0) AS v", 30),
+    ("UNWIND [10, 30, 20, 40] AS x RETURN percentileCont(x, 0.5) AS v", 25.0),
+    ("UNWIND [10, 30, 20, null] AS x RETURN percentileCont(x, 0.25) AS v", 15.0),
+    ("UNWIND [10, 10, 30] AS x RETURN percentileCont(DISTINCT x, 1) AS v", 30.0),
+    ("UNWIND [7] AS x RETURN percentileCont(x, $p) AS v", 7.0),
+    ("UNWIND [] AS x RETURN percentileDisc(x, 0.5) AS v", None),
 ])
 def test_aggregates(db, query, expected):
-    assert db.execute(query).to_list()[0]["v"] == expected
+    assert db.execute(query, {"p": 0.3}).to_list()[0]["v"] == expected
+
+
+@pytest.mark.parametrize("query", [
+    "UNWIND ['a', 'b'] AS x RETURN sum(x) AS v",
+    "UNWIND [1, 'b'] AS x RETURN avg(x) AS v",
+    "UNWIND [[1]] AS x RETURN stDev(x) AS v",
+    "UNWIND [true] AS x RETURN stDevP(x) AS v",
+    "UNWIND [1, 'b'] AS k RETURN k, sum(k) AS v",
+    "MATCH (n) RETURN sum(n) AS v",
+    "MATCH (n) RETURN avg(DISTINCT n) AS v",
+    "UNWIND ['a'] AS x RETURN percentileCont(x, 0.5) AS v",
+    "MATCH (n) RETURN percentileDisc(n, 0.5) AS v",
+])
+def test_numeric_aggregates_reject_other_values(db, query):
+    db.execute("CREATE (:N), (:N)")
+    with pytest.raises(RuntimeError, match="Type mismatch: expected numbers for"):
+        db.execute(query).to_list()
+
+
+@pytest.mark.parametrize("query", [
+    "UNWIND [1, 2] AS x RETURN percentileCont(x, 1.5) AS v",
+    "UNWIND [1, 2] AS x RETURN percentileDisc(x, -0.1) AS v",
+    "UNWIND [1, 2] AS x RETURN percentileDisc(x, 'half') AS v",
+    "UNWIND [1, 2] AS x RETURN percentileDisc(x, x / 2.0) AS v",
+])
+def test_percentile_must_be_one_number_in_range(db, query):
+    with pytest.raises(RuntimeError, match="percentile of percentile"):
+        db.execute(query).to_list()

@@ -54,6 +54,7 @@ Result<Planned> Planner::plan_join(const LogicalOperator& op) {
     auto joined = std::make_unique<HashJoinOperator>(
         std::move(left->op), std::move(right->op), std::move(probe_keys), std::move(build_keys),
         std::move(build_output), join.type == JoinType::Left, types_of(columns));
+    if (join.null_keys_match) joined->match_null_keys();
     return Planned{std::move(joined), std::move(columns)};
 }
 

@@ -107,11 +107,41 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
                 spec.function = AggregateFunction::Avg;
                 type = LogicalType::Kind::Float64;
                 break;
+            case FunctionKind::StDev:
+            case FunctionKind::StDevP:
+                spec.function = agg.function == FunctionKind::StDev
+                                    ? AggregateFunction::StDev
+                                    : AggregateFunction::StDevP;
+                type = LogicalType::Kind::Float64;
+                break;
+            case FunctionKind::PercentileCont:
+                spec.function = AggregateFunction::PercentileCont;
+                type = LogicalType::Kind::Float64;
+                break;
+            case FunctionKind::PercentileDisc:
+                spec.function = AggregateFunction::PercentileDisc;
+                break;
             case FunctionKind::Min: spec.function = AggregateFunction::Min; break;
             case FunctionKind::Max: spec.function = AggregateFunction::Max; break;
             default: spec.function = AggregateFunction::Collect; break;
         }
         if (agg.argument) {
+            // Entities reach the evaluator as raw ids: a numeric aggregate must not add them.
+            const bool pair = agg.argument->kind == ExpressionKind::List &&
+                              (agg.function == FunctionKind::PercentileCont ||
+                               agg.function == FunctionKind::PercentileDisc);
+            const auto kind =
+                projected_type(pair ? agg.argument->children.front() : *agg.argument,
+                               input->columns)
+                    .kind();
+            const bool entity = kind == LogicalType::Kind::Node || kind == LogicalType::Kind::Edge;
+            if (entity && agg.function != FunctionKind::Count &&
+                agg.function != FunctionKind::Collect && agg.function != FunctionKind::Min &&
+                agg.function != FunctionKind::Max) {
+                return fail(Error::type_mismatch(
+                    "numbers for " + std::string(function_name(agg.function)) + "()",
+                    kind == LogicalType::Kind::Node ? "Node" : "Edge"));
+            }
             auto compiled = compile(*agg.argument, input->columns);
             if (!compiled) return fail(compiled.error());
             spec.argument = std::move(*compiled);

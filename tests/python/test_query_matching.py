@@ -1,0 +1,47 @@
+"""Pattern matching semantics: within one MATCH an edge binds at most once per row, and an
+undirected pattern meets a self-loop once."""
+
+import pytest
+
+
+def rows(db, query):
+    return sorted(list(r.values()) for r in db.execute(query).to_list())
+
+
+@pytest.fixture
+def graph(db):
+    # a -> b -> c, and a self-loop on c.
+    db.execute("CREATE (a:N {name: 'a'})-[:R {k: 1}]->(b:N {name: 'b'})"
+               "-[:R {k: 2}]->(c:N {name: 'c'})-[:R {k: 3}]->(c)")
+    return db
+
+
+CASES = [
+    # Two undirected steps never walk back over the edge they came along.
+    ("MATCH (x)-[r1]-(y)-[r2]-(z) WHERE x.name = 'a' RETURN z.name", [["c"]]),
+    ("MATCH (x)-[r1]-(y)-[r2]-(z) WHERE r1 = r2 RETURN count(*)", [[0]]),
+    ("MATCH (x {name: 'b'})--(y)--(z) RETURN y.name, z.name", [["c", "c"]]),
+    # Separate patterns of one MATCH share the rule; separate MATCH clauses do not.
+    ("MATCH (x)-[r1]->(y), (u)-[r2]->(v) RETURN count(*)", [[6]]),
+    ("MATCH (x)-[r1]->(y) MATCH (u)-[r2]->(v) RETURN count(*)", [[9]]),
+    ("MATCH ()-[r1 {k: 1}]->(), ()-[r2 {k: 1}]->() RETURN count(*)", [[0]]),
+    # Undirected self-loop: once, not once per direction.
+    ("MATCH (c {name: 'c'})-[r]-(c) RETURN r.k", [[3]]),
+    ("MATCH (c {name: 'c'})-[r]-(x) RETURN r.k, x.name", [[2, "b"], [3, "c"]]),
+    ("MATCH (c {name: 'c'})--() RETURN count(*)", [[2]]),
+    ("MATCH (n)--() RETURN count(*)", [[5]]),
+    ("MATCH (c {name: 'c'}) WHERE EXISTS { MATCH (c)-[r]-(c)-[s]-(c) } RETURN c", []),
+    ("MATCH (c {name: 'c'})-[:R]-(x) RETURN count(x)", [[2]]),
+    ("MATCH (c {name: 'c'})-[r]-(c)-[s]-(c) RETURN count(*)", [[0]]),
+]
+
+
+@pytest.mark.parametrize("query, expected", CASES)
+def test_matching(graph, query, expected):
+    assert rows(graph, query) == expected
+
+
+def test_edges_of_different_types_may_not_coincide(db):
+    db.execute("CREATE (a)-[:R]->(b), (b)-[:S]->(a)")
+    assert rows(db, "MATCH (x)-[:R]->(y)-[:S]->(x) RETURN count(*)") == [[1]]
+    assert rows(db, "MATCH (x)-[:R|S]-(y)-[:S|R]-(x) RETURN count(*)") == [[4]]
