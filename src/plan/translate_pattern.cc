@@ -80,13 +80,15 @@ std::vector<const gql::EdgePattern*> edges_needing_names(
     return named;
 }
 
-// r1 <> r2 for every pair that could coincide; `variables` are the names `named` were bound to.
+// r1 <> r2 for every pair of edges of different patterns that could coincide (pairs within a
+// pattern are kept apart as it is expanded); `variables` are the names `named` were bound to.
 std::vector<LogicalExpression> distinct_edges(const std::vector<const gql::EdgePattern*>& named,
-                                              const std::vector<std::string>& variables) {
+                                              const std::vector<std::string>& variables,
+                                              const std::vector<size_t>& patterns) {
     std::vector<LogicalExpression> conditions;
     for (size_t i = 0; i < named.size(); ++i) {
         for (size_t j = i + 1; j < named.size(); ++j) {
-            if (!may_coincide(*named[i], *named[j])) continue;
+            if (patterns[i] == patterns[j] || !may_coincide(*named[i], *named[j])) continue;
             conditions.push_back(LogicalExpression::make_binary(
                 LogicalExpression::make_variable(variables[i]), BinaryOp::Ne,
                 LogicalExpression::make_variable(variables[j])));
@@ -135,14 +137,17 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
     auto outer_named =
         std::exchange(edges_to_name_, extends_required ? edges : edges_needing_names(edges));
     auto outer_edges = std::exchange(clause_edges_, {});
+    auto outer_patterns = std::exchange(clause_edge_patterns_, {});
     for (const auto& pattern : clause.patterns) {
         auto next = add_pattern(std::move(target), pattern, target_scope);
         if (!next) return fail(next.error());
         target = std::move(*next);
     }
-    target = with_filter(std::move(target), distinct_edges(edges_to_name_, clause_edges_));
+    target = with_filter(std::move(target),
+                         distinct_edges(edges_to_name_, clause_edges_, clause_edge_patterns_));
     edges_to_name_ = std::move(outer_named);
     clause_edges_ = std::move(outer_edges);
+    clause_edge_patterns_ = std::move(outer_patterns);
     if (condition) {
         // The condition belongs to the clause: for OPTIONAL MATCH it decides which optional
         // rows join, never which required rows survive.
@@ -203,6 +208,8 @@ Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
 
 Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::string from,
                                                  const gql::Pattern& pattern, Scope& scope) {
+    const size_t pattern_ordinal = pattern_ordinal_++;
+    const size_t first_of_pattern = clause_edges_.size();
     for (const auto& edge : pattern.edges) {
         std::vector<LogicalExpression> conditions;
         // A variable bound before is reached through a fresh one and an equality.
@@ -222,7 +229,18 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
                                           &edge) != edges_to_name_.end();
         if (!edge_name && (kept_apart || !edge.properties.empty())) edge_name = fresh_name();
         // Patterns are translated in clause order, so names line up with edges_to_name_.
-        if (kept_apart) clause_edges_.push_back(*edge_name);
+        // Each edge is kept apart from the earlier edges of its pattern right after it is
+        // expanded, so a long chain never enumerates walks that reuse an edge.
+        if (kept_apart) {
+            for (size_t k = first_of_pattern; k < clause_edges_.size(); ++k) {
+                if (!may_coincide(*edges_to_name_[k], edge)) continue;
+                conditions.push_back(LogicalExpression::make_binary(
+                    LogicalExpression::make_variable(*edge_name), BinaryOp::Ne,
+                    LogicalExpression::make_variable(clause_edges_[k])));
+            }
+            clause_edges_.push_back(*edge_name);
+            clause_edge_patterns_.push_back(pattern_ordinal);
+        }
         if (edge_name) expand.edge = VariableRef{bind_fresh(*edge_name), {}};
         for (const auto& [key, value] : edge.properties) {
             auto translated = translate_expression(value);

@@ -140,6 +140,9 @@ private:
     // them may bind the same edge in a row.
     std::vector<const gql::EdgePattern*> edges_to_name_;
     std::vector<std::string> clause_edges_;
+    // The pattern of the clause each of clause_edges_ belongs to (a running ordinal).
+    std::vector<size_t> clause_edge_patterns_;
+    size_t pattern_ordinal_ = 0;
 };
 
 }  // namespace korvane::plan
