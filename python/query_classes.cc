@@ -15,26 +15,6 @@ nb::dict row_dict(const PyQueryResult& result, size_t index) {
     return dict;
 }
 
-std::vector<size_t> columns_of_kind(const QueryResult& result, LogicalType::Kind kind) {
-    std::vector<size_t> positions;
-    for (size_t c = 0; c < result.column_types.size(); ++c) {
-        if (result.column_types[c].kind() == kind) positions.push_back(c);
-    }
-    return positions;
-}
-
-// Calls f(id) for each distinct integer found in the given columns, first occurrence first.
-template <typename F>
-void for_each_distinct_id(const QueryResult& result, const std::vector<size_t>& columns, F&& f) {
-    boost::unordered_flat_set<int64_t> seen;
-    for (const auto& row : result.rows) {
-        for (size_t c : columns) {
-            if (c >= row.size() || !row[c].is_int()) continue;
-            if (seen.insert(row[c].int_unchecked()).second) f(row[c].int_unchecked());
-        }
-    }
-}
-
 nb::list profile_dicts(const PyQueryResult& result) {
     nb::list out;
     for (const OperatorStats& stats : result.profile) {

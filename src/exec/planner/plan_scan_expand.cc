@@ -12,8 +12,6 @@ namespace korvane::exec {
 
 using namespace plan;
 
-namespace {
-
 Direction direction_of(ExpandDirection direction) {
     switch (direction) {
         case ExpandDirection::Outgoing: return Direction::Outgoing;
@@ -22,8 +20,6 @@ Direction direction_of(ExpandDirection direction) {
     }
     return Direction::Both;
 }
-
-}  // namespace
 
 LabelFilter Planner::label_filter(const std::optional<std::string>& label) const {
     if (!label) return {};

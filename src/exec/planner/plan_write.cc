@@ -12,19 +12,6 @@ namespace korvane::exec {
 
 using namespace plan;
 
-namespace {
-
-Direction direction_of(ExpandDirection direction) {
-    switch (direction) {
-        case ExpandDirection::Outgoing: return Direction::Outgoing;
-        case ExpandDirection::Incoming: return Direction::Incoming;
-        case ExpandDirection::Both: return Direction::Both;
-    }
-    return Direction::Both;
-}
-
-}  // namespace
-
 Result<std::vector<SetItem>> Planner::set_items(const std::vector<SetItemSpec>& specs,
                                                 const PlannedColumns& columns) {
     std::vector<SetItem> items;

@@ -50,6 +50,9 @@ struct OuterScope {
     std::optional<size_t> slot_of(plan::VariableId id) const;
 };
 
+// The scan operators' direction for a logical expand direction (plan_scan_expand.cc).
+Direction direction_of(plan::ExpandDirection direction);
+
 class Planner {
 public:
     Planner(const plan::LogicalPlan& plan, const ExecContext& context,
