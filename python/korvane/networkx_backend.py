@@ -7,13 +7,15 @@ NetworkX's definitions, parameters, errors and result types. Calls with options 
 not cover are declined through ``can_run`` and NetworkX runs them itself.
 """
 
+# mypy: disable-error-code="import-untyped"
+
 import inspect
 import math
 from collections import deque
 from itertools import chain, islice
 from operator import methodcaller
 
-import networkx as nx  # type: ignore[import-untyped]
+import networkx as nx
 
 from ._korvane import CompactGraph
 
