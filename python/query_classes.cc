@@ -1,4 +1,6 @@
 // QueryResult and QueryBuilder.
+#include <algorithm>
+
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
@@ -9,12 +11,47 @@ namespace korvane::python {
 namespace {
 
 
+// A path cell carries the Node and Edge objects of the result along with its ids.
+nb::object path_with_objects(const PyQueryResult& result, const Value& path) {
+    nb::object converted = to_py(path);
+    nb::list nodes;
+    nb::list edges;
+    for (nb::handle id : converted.attr("node_ids")) {
+        auto found = std::find_if(result.nodes.begin(), result.nodes.end(),
+                                  [&](const PyNode& n) { return n.id == nb::cast<uint64_t>(id); });
+        if (found == result.nodes.end()) return converted;
+        nodes.append(nb::cast(*found));
+    }
+    for (nb::handle id : converted.attr("edge_ids")) {
+        auto found = std::find_if(result.edges.begin(), result.edges.end(),
+                                  [&](const PyEdge& e) { return e.id == nb::cast<uint64_t>(id); });
+        if (found == result.edges.end()) return converted;
+        edges.append(nb::cast(*found));
+    }
+    return converted.type()(converted.attr("node_ids"), converted.attr("edge_ids"), nodes, edges);
+}
+
 nb::dict row_dict(const PyQueryResult& result, size_t index) {
     const auto& row = result.rows[index];
     nb::dict dict;
     size_t width = std::min(row.size(), result.columns.size());
-    for (size_t c = 0; c < width; ++c) dict[nb::str(result.columns[c].c_str())] = to_py(row[c]);
+    for (size_t c = 0; c < width; ++c) {
+        dict[nb::str(result.columns[c].c_str())] =
+            row[c].is_path() ? path_with_objects(result, row[c]) : to_py(row[c]);
+    }
     return dict;
+}
+
+// Calls f(is_node, id) for each node and edge of the path cells of the result.
+template <typename F>
+void for_each_path_member(const QueryResult& result, F&& f) {
+    for (const auto& row : result.rows) {
+        for (const auto& cell : row) {
+            if (!cell.is_path()) continue;
+            const auto& items = cell.path_unchecked();
+            for (size_t i = 0; i < items.size(); ++i) f(i % 2 == 0, items[i].int_unchecked());
+        }
+    }
 }
 
 std::vector<size_t> columns_of_kind(const QueryResult& result, LogicalType::Kind kind) {
@@ -49,6 +86,21 @@ PyQueryResult PyQueryResult::from(QueryResult result, const ReadView& view) {
     for_each_distinct_id(result, columns_of_kind(result, LogicalType::Kind::Edge), [&](int64_t id) {
         if (auto edge = view.edge_record(EdgeId{static_cast<uint64_t>(id)})) {
             out.edges.push_back(PyEdge::from(*edge));
+        }
+    });
+    boost::unordered_flat_set<int64_t> seen_nodes;
+    boost::unordered_flat_set<int64_t> seen_edges;
+    for (const auto& node : out.nodes) seen_nodes.insert(static_cast<int64_t>(node.id));
+    for (const auto& edge : out.edges) seen_edges.insert(static_cast<int64_t>(edge.id));
+    for_each_path_member(result, [&](bool is_node, int64_t id) {
+        if (is_node && seen_nodes.insert(id).second) {
+            if (auto node = view.node(NodeId{static_cast<uint64_t>(id)})) {
+                out.nodes.push_back(PyNode::from(*node));
+            }
+        } else if (!is_node && seen_edges.insert(id).second) {
+            if (auto edge = view.edge_record(EdgeId{static_cast<uint64_t>(id)})) {
+                out.edges.push_back(PyEdge::from(*edge));
+            }
         }
     });
     out.columns = std::move(result.columns);

@@ -13,8 +13,9 @@ from ._korvane import (
     Value,
     __version__,
 )
+from .path import Path
 
 __all__ = [
     "KorvaneDB", "Node", "Edge", "QueryResult", "AsyncQueryResult", "AsyncQueryResultIter",
-    "Value", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
+    "Value", "Path", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
 ]

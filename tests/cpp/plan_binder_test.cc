@@ -54,13 +54,15 @@ TEST(Binder, AssignsIdsByScope) {
     };
     const Case cases[] = {
         // Both join sides give a shared name one id.
+        // Two edges of one MATCH that could be one edge are kept apart.
         {"MATCH (a)-[r]->(b), (c)-[]->(b) RETURN a, c",
          "Return [a#0 AS a, c#3 AS c]\n"
-         "  Join Inner on [b#2]\n"
-         "    Expand (a#0)-[r#1]->(b#2)\n"
-         "      NodeScan a#0\n"
-         "    Expand (c#3)-[]->(b#2)\n"
-         "      NodeScan c#3"},
+         "  Filter (r#1 <> _anon_0#4)\n"
+         "    Join Inner on [b#2]\n"
+         "      Expand (a#0)-[r#1]->(b#2)\n"
+         "        NodeScan a#0\n"
+         "      Expand (c#3)-[_anon_0#4]->(b#2)\n"
+         "        NodeScan c#3"},
         // A bare variable projected under its name keeps its id; aliases are new variables.
         {"MATCH (n) WITH n, n AS m, n.x AS x RETURN n, m, x",
          "Return [n#0 AS n, m#1 AS m, x#2 AS x]\n"
