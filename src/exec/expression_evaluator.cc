@@ -48,6 +48,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
         case ExprKind::Index: return evaluate_index(expr, chunk, out);
         case ExprKind::Slice: return evaluate_slice(expr, chunk, out);
         case ExprKind::Case: return evaluate_case(expr, chunk, out);
+        case ExprKind::Comprehension: return evaluate_comprehension(expr, chunk, out);
     }
     return {};
 }
@@ -198,13 +199,15 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
                                               std::vector<Cell>& out) {
     const size_t rows = chunk.row_count();
     const PhysicalExpr& base = expr.children[0];
-    if (!expr.key || base.entity == EntityKind::None) {
+    const ReadView& view = context_.view;
+    const std::optional<uint32_t> key =
+        expr.key ? expr.key : view.store().find_property_key(expr.key_name);
+    if (!key || base.entity == EntityKind::None) {
         out.assign(rows, Cell());
         return {};
     }
-    const ReadView& view = context_.view;
     if (is_node_property(expr, chunk)) {
-        if (const PropertyColumn* column = view.committed_node_column(*expr.key)) {
+        if (const PropertyColumn* column = view.committed_node_column(*key)) {
             const ValueVector& ids = chunk.column(base.column);
             out.reserve(rows);
             for (size_t i = 0; i < rows; ++i) {
@@ -216,8 +219,8 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
         }
     }
     auto read = [&](uint64_t id) -> Cell {
-        const Value* v = base.entity == EntityKind::Node ? view.node_property(NodeId{id}, *expr.key)
-                                                         : view.edge_property(EdgeId{id}, *expr.key);
+        const Value* v = base.entity == EntityKind::Node ? view.node_property(NodeId{id}, *key)
+                                                         : view.edge_property(EdgeId{id}, *key);
         return v ? Cell(*v) : Cell();
     };
     // Fast path: identifiers straight from the column's unboxed storage.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "exec/data_chunk.h"
@@ -79,6 +80,12 @@ private:
     // CASE one row at a time, so that a branch not taken is never evaluated.
     Status evaluate_case_by_row(const PhysicalExpr& expr, const DataChunk& chunk,
                                 std::vector<Cell>& out);
+    Status evaluate_comprehension(const PhysicalExpr& expr, const DataChunk& chunk,
+                                  std::vector<Cell>& out);
+    // The WHERE and projection of a comprehension over `elements` with row `row`'s columns.
+    Status evaluate_elements(const PhysicalExpr& expr, const DataChunk& chunk, size_t row,
+                             std::span<const Value> elements, std::vector<Cell>& where,
+                             std::vector<Cell>& projected);
     Result<Cell> index_value(const PhysicalExpr& expr, const Value& base, const Value& index);
     Cell entity_function(const PhysicalExpr& expr, const Cell& entity, const Cell& label) const;
 

@@ -194,4 +194,92 @@ Status ExpressionEvaluator::evaluate_case_by_row(const PhysicalExpr& expr, const
     return {};
 }
 
+Status ExpressionEvaluator::evaluate_elements(const PhysicalExpr& expr, const DataChunk& chunk,
+                                              size_t row, std::span<const Value> elements,
+                                              std::vector<Cell>& where,
+                                              std::vector<Cell>& projected) {
+    std::vector<LogicalType> types;
+    for (size_t c = 0; c < expr.column && c < chunk.column_count(); ++c) {
+        types.push_back(chunk.column(c).type());
+    }
+    types.push_back(LogicalType::Kind::Any);
+    DataChunk rows(types, elements.size());
+    for (const Value& element : elements) {
+        for (size_t c = 0; c + 1 < types.size(); ++c) {
+            rows.column(c).push_from(chunk.column(c), row);
+        }
+        rows.column(types.size() - 1).push_value(element);
+    }
+    rows.set_count(elements.size());
+    if (auto ok = evaluate(expr.children[1], rows, where); !ok) return ok;
+    if (expr.comprehension != ComprehensionKind::List) return {};
+    return evaluate(expr.children[2], rows, projected);
+}
+
+Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
+                                                   const DataChunk& chunk,
+                                                   std::vector<Cell>& out) {
+    std::vector<Cell> lists;
+    if (auto ok = evaluate(expr.children[0], chunk, lists); !ok) return ok;
+    out.assign(chunk.row_count(), Cell());
+    std::vector<Cell> where;
+    std::vector<Cell> projected;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const Value& list = value_of(lists[i]);
+        if (list.is_null()) {
+            out[i] = Value();
+            continue;
+        }
+        if (!list.is_list()) {
+            return fail(Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))));
+        }
+        const auto& elements = list.list_unchecked();
+        ValueList kept;
+        size_t true_count = 0;
+        size_t null_count = 0;
+        for (size_t start = 0; start < elements.size(); start += kChunkCapacity) {
+            size_t count = std::min(kChunkCapacity, elements.size() - start);
+            std::span<const Value> batch(elements.data() + start, count);
+            if (auto ok = evaluate_elements(expr, chunk, chunk.row(i), batch, where, projected);
+                !ok) {
+                return ok;
+            }
+            for (size_t k = 0; k < count; ++k) {
+                const Value& condition = value_of(where[k]);
+                if (!condition.is_null() && !condition.is_bool()) {
+                    return fail(Error::type_mismatch("a boolean condition",
+                                                     std::string(kind_name(condition.kind()))));
+                }
+                if (condition.is_null()) {
+                    ++null_count;
+                } else if (condition.bool_unchecked()) {
+                    ++true_count;
+                    if (expr.comprehension == ComprehensionKind::List) {
+                        kept.push_back(value_of(projected[k]));
+                    }
+                }
+            }
+        }
+        const size_t false_count = elements.size() - true_count - null_count;
+        switch (expr.comprehension) {
+            case ComprehensionKind::List: out[i] = Value::list(std::move(kept)); break;
+            case ComprehensionKind::All:
+                out[i] = false_count > 0 ? Value(false) : null_count > 0 ? Value() : Value(true);
+                break;
+            case ComprehensionKind::Any:
+                out[i] = true_count > 0 ? Value(true) : null_count > 0 ? Value() : Value(false);
+                break;
+            case ComprehensionKind::None:
+                out[i] = true_count > 0 ? Value(false) : null_count > 0 ? Value() : Value(true);
+                break;
+            case ComprehensionKind::Single:
+                out[i] = true_count > 1 ? Value(false)
+                         : null_count > 0 ? Value()
+                                          : Value(true_count == 1);
+                break;
+        }
+    }
+    return {};
+}
+
 }  // namespace korvane::exec

@@ -30,7 +30,10 @@ enum class ExprKind : uint8_t {
     Index,        // children[0][children[1]]
     Slice,        // children[0][children[1]..children[2]], bounds present per `flags`
     Case,         // children = [subject] (when, then)... [else], per `flags`
+    Comprehension,  // children[0] the list; children[1] (WHERE) and children[2] (projection)
+                    // read the element as column `column`; `comprehension` says what results
 };
+enum class ComprehensionKind : uint8_t { List, All, Any, None, Single };
 
 enum class BinaryKind : uint8_t {
     Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Add, Sub, Mul, Div, Mod, Pow,
@@ -45,8 +48,10 @@ struct PhysicalExpr {
     Value constant;
     size_t column = 0;
     EntityKind entity = EntityKind::None;
-    // Property: the key id, absent when no stored entity has ever had that key.
+    // Property: the key id, absent when no stored entity had that key at planning time;
+    // then `key_name` is looked up once per chunk (the statement may create the key).
     std::optional<uint32_t> key;
+    std::string key_name;
     BinaryKind binary = BinaryKind::Eq;
     UnaryKind unary = UnaryKind::Not;
     plan::FunctionKind function = plan::FunctionKind::Unknown;
@@ -55,6 +60,7 @@ struct PhysicalExpr {
     std::optional<uint32_t> label;
     bool label_resolved = false;
     uint8_t flags = 0;
+    ComprehensionKind comprehension = ComprehensionKind::List;
     std::vector<std::string> keys;
     std::vector<PhysicalExpr> children;
     std::shared_ptr<std::vector<Value>> outer_row;

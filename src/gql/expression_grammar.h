@@ -2,7 +2,9 @@
 // which level, lowest precedence first. The parser climbs it; adding an operator is a row.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "gql/syntax_tree.h"
 #include "gql/token.h"
@@ -46,12 +48,20 @@ inline constexpr BinaryRule kBinaryRules[] = {
     {TokenKind::Caret, TokenKind::Eof, BinaryOperator::Pow, kPowerLevel},
 };
 
-// The rule a token starts at `level`, if any.
-inline const BinaryRule* binary_rule(TokenKind token, int level) {
-    for (const auto& rule : kBinaryRules) {
-        if (rule.token == token && rule.level == level) return &rule;
+// For each token kind, the index of the rule it starts, or -1 (each token starts one).
+inline constexpr auto kRuleOfToken = [] {
+    std::array<int8_t, kTokenKindCount> table{};
+    table.fill(-1);
+    for (size_t i = 0; i < std::size(kBinaryRules); ++i) {
+        table[static_cast<size_t>(kBinaryRules[i].token)] = static_cast<int8_t>(i);
     }
-    return nullptr;
+    return table;
+}();
+
+// The rule a token starts, if any.
+inline const BinaryRule* binary_rule(TokenKind token) {
+    int8_t index = kRuleOfToken[static_cast<size_t>(token)];
+    return index < 0 ? nullptr : &kBinaryRules[index];
 }
 
 inline bool is_comparison(BinaryOperator op) {

@@ -41,21 +41,17 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
 
 // Keyword kinds are the first kKeywordCount kinds; their upper-cased names are the keywords.
+// Looked up by length and first letter, so an identifier costs a few comparisons.
 TokenKind keyword_or_identifier(std::string_view text) {
     constexpr size_t kLongestKeyword = 8;  // DISTINCT, OPTIONAL, CONTAINS
-    if (text.size() > kLongestKeyword) return TokenKind::Identifier;
-    std::array<char, kLongestKeyword> upper{};
-    for (size_t i = 0; i < text.size(); ++i) {
-        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-    }
-    std::string_view word(upper.data(), text.size());
+    if (text.size() > kLongestKeyword || text.size() < 2) return TokenKind::Identifier;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     for (int k = 0; k < kKeywordCount; ++k) {
         auto kind = static_cast<TokenKind>(k);
-        std::string_view name = token_kind_name(kind);
-        if (name.size() != word.size()) continue;
-        bool same = std::equal(name.begin(), name.end(), word.begin(), [](char a, char b) {
-            return std::toupper(static_cast<unsigned char>(a)) == b;
-        });
+        std::string_view name = token_kind_name(kind);  // "Match": first letter upper case
+        if (name.size() != text.size() || name[0] != upper(text[0])) continue;
+        bool same = true;
+        for (size_t i = 1; same && i < text.size(); ++i) same = upper(name[i]) == upper(text[i]);
         if (same) return kind;
     }
     return TokenKind::Identifier;

@@ -54,11 +54,10 @@ Status Parser::check_height(const Expression& e) const {
 
 Result<Expression> Parser::parse_expression() { return parse_level(kOrLevel); }
 
+// Precedence climbing: an operand, then every operator of `level` or tighter, each right
+// operand read one level tighter (so chains associate to the left and cost no recursion).
 Result<Expression> Parser::parse_level(int level) {
-    if (level == kNotLevel) return parse_not();
-    if (level == kSignLevel) return parse_sign();
-    if (level == kPostfixLevel) return parse_postfix();
-    auto left = parse_level(level + 1);
+    auto left = parse_prefix(level);
     if (!left) return left;
     return parse_binary_chain(level, std::move(*left));
 }
@@ -67,7 +66,7 @@ Result<Expression> Parser::parse_binary_chain(int level, Expression left) {
     std::optional<BinaryOperator> previous_comparison;
     while (true) {
         SourceSpan span = current_.span;
-        if (level == kPredicateLevel && at(TokenKind::Is)) {
+        if (level <= kPredicateLevel && at(TokenKind::Is)) {
             advance();
             bool negated = at(TokenKind::Not);
             if (negated) advance();
@@ -77,14 +76,14 @@ Result<Expression> Parser::parse_binary_chain(int level, Expression left) {
             if (auto ok = check_height(left); !ok) return fail(ok.error());
             continue;
         }
-        const BinaryRule* rule = binary_rule(current_.kind, level);
-        if (!rule) return left;
+        const BinaryRule* rule = binary_rule(current_.kind);
+        if (!rule || rule->level < level) return left;
         if (rule->second != TokenKind::Eof && peek().kind != rule->second) return left;
         advance();
         if (rule->second != TokenKind::Eof) advance();
-        auto right = parse_level(level + 1);
+        auto right = parse_level(rule->level + 1);
         if (!right) return right;
-        if (level == kComparisonLevel && previous_comparison) {
+        if (rule->level == kComparisonLevel && previous_comparison) {
             // a < b < c reads as a < b AND b < c: a comparison without left operand takes the
             // right operand of the comparison before it (the translator fills it in).
             Expression link = make(BinaryExpression{nullptr, rule->op, boxed(std::move(*right))},
@@ -97,34 +96,33 @@ Result<Expression> Parser::parse_binary_chain(int level, Expression left) {
                                          boxed(std::move(*right))},
                         span);
         }
-        if (level == kComparisonLevel) previous_comparison = rule->op;
+        previous_comparison.reset();
+        if (rule->level == kComparisonLevel) previous_comparison = rule->op;
         if (auto ok = check_height(left); !ok) return fail(ok.error());
     }
 }
 
-Result<Expression> Parser::parse_not() {
-    if (!at(TokenKind::Not)) return parse_level(kNotLevel + 1);
+// NOT (looser than comparisons) and the signs (tighter than every binary operator).
+Result<Expression> Parser::parse_prefix(int level) {
     SourceSpan span = current_.span;
-    if (auto ok = enter_nesting(); !ok) return fail(ok.error());
-    advance();
-    auto operand = parse_not();
-    leave_nesting();
-    if (!operand) return operand;
-    Expression e = make(UnaryExpression{UnaryOperator::Not, boxed(std::move(*operand))}, span);
-    if (auto ok = check_height(e); !ok) return fail(ok.error());
-    return e;
-}
-
-Result<Expression> Parser::parse_sign() {
+    if (at(TokenKind::Not) && level <= kNotLevel) {
+        if (auto ok = enter_nesting(); !ok) return fail(ok.error());
+        advance();
+        auto operand = parse_level(kNotLevel);
+        leave_nesting();
+        if (!operand) return operand;
+        Expression e = make(UnaryExpression{UnaryOperator::Not, boxed(std::move(*operand))}, span);
+        if (auto ok = check_height(e); !ok) return fail(ok.error());
+        return e;
+    }
     if (!at(TokenKind::Minus) && !at(TokenKind::Plus)) return parse_postfix();
-    SourceSpan span = current_.span;
     const bool negative = at(TokenKind::Minus);
     if (auto ok = enter_nesting(); !ok) return fail(ok.error());
     advance();
     // -9223372036854775808 is one literal: its magnitude alone does not fit.
     const bool literal = negative && at(TokenKind::Integer) && peek().kind != TokenKind::Dot &&
                          peek().kind != TokenKind::LBracket;
-    Result<Expression> operand = literal ? parse_integer(true) : parse_sign();
+    Result<Expression> operand = literal ? parse_integer(true) : parse_prefix(kSignLevel);
     leave_nesting();
     if (!operand) return operand;
     if (literal) {

@@ -75,11 +75,11 @@ private:
     Status parse_length_range(EdgePattern& edge);
 
     Result<Expression> parse_expression();
-    // Binary operators of `level` and above (expression_grammar.h).
+    // An expression of binary operators of `level` or tighter (expression_grammar.h).
     Result<Expression> parse_level(int level);
-    Result<Expression> parse_not();
-    Result<Expression> parse_sign();
-    // Binary operators after a left operand at `level`; one loop, so chains do not recurse.
+    // NOT or a sign before an operand, when `level` admits it.
+    Result<Expression> parse_prefix(int level);
+    // Binary operators after a left operand; one loop, so chains do not recurse.
     Result<Expression> parse_binary_chain(int level, Expression left);
     Result<Expression> parse_postfix();
     Result<Expression> parse_atom();

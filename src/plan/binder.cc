@@ -1,6 +1,8 @@
 #include "plan/binder.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace korvane::plan {
 
@@ -158,6 +160,21 @@ Status Binder::bind_expression(LogicalExpression& e, const Scope& scope, const E
                 return semantic_error("Invalid use of aggregate function '" + e.name + "'");
             }
             break;
+        case ExpressionKind::Comprehension: {
+            if (auto ok = bind_expression(e.children[0], scope, env, aggregates_allowed); !ok) {
+                return ok;
+            }
+            // The variable is local to the comprehension.
+            Scope inner = scope;
+            auto id = static_cast<VariableId>(variables_.size());
+            variables_.push_back({e.variable.name, VariableKind::Value});
+            e.variable.id = id;
+            inner.push_back(e.variable);
+            for (size_t c = 1; c < e.children.size(); ++c) {
+                if (auto ok = bind_expression(e.children[c], inner, env, false); !ok) return ok;
+            }
+            return {};
+        }
         case ExpressionKind::Exists: {
             Scope visible = scope;
             if (env.outer) visible.insert(visible.begin(), env.outer->begin(), env.outer->end());
@@ -317,13 +334,28 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
         case OperatorKind::Limit:
             if (auto ok = bind_expression(op.as<LimitOp>().count, {}, {}); !ok) return fail(ok.error());
             return scope;
-        case OperatorKind::Return:
-            for (auto& item : op.as<ReturnOp>().items) {
+        case OperatorKind::Return: {
+            // Many items (a CREATE of thousands of nodes returns them all) look their
+            // variables up by hash rather than along the scope; the newest binding wins.
+            std::unordered_map<std::string_view, VariableRef> by_name;
+            auto& items = op.as<ReturnOp>().items;
+            constexpr size_t kLinearItems = 16;
+            if (items.size() > kLinearItems) {
+                for (const auto& ref : scope) by_name[ref.name] = ref;
+            }
+            for (auto& item : items) {
+                if (!by_name.empty() && item.expression.kind == ExpressionKind::Variable) {
+                    if (auto it = by_name.find(item.expression.variable.name); it != by_name.end()) {
+                        item.expression.variable.id = it->second.id;
+                        continue;
+                    }
+                }
                 if (auto ok = bind_expression(item.expression, scope, env); !ok) {
                     return fail(ok.error());
                 }
             }
             return scope;
+        }
         case OperatorKind::Create: {
             auto& create = op.as<CreateOp>();
             for (auto& node : create.nodes) {

@@ -106,6 +106,17 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
             if (e.flags & kSliceHasTo) render_into(e.children[2], with_ids, out);
             out += ']';
             return;
+        case ExpressionKind::Comprehension:
+            out += e.name + "(";
+            render_variable(e.variable, with_ids, out);
+            out += " IN ";
+            render_into(e.children[0], with_ids, out);
+            out += " WHERE ";
+            render_into(e.children[1], with_ids, out);
+            out += " | ";
+            render_into(e.children[2], with_ids, out);
+            out += ")";
+            return;
         case ExpressionKind::Case:
             out += "CASE";
             for (const auto& child : e.children) {

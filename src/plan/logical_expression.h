@@ -17,6 +17,9 @@
 //   Slice      children[0][children[1]..children[2]]; `flags` say which bounds were written
 //              (an unwritten one is a null literal)
 //   Case       children = [subject] (when, then)... [else]; `flags` say which are present
+//   Comprehension  `variable` ranges over children[0]; children[1] is the WHERE (true when
+//              none was written), children[2] the projection (the variable itself when none).
+//              `name` is "list" for [x IN l WHERE p | e], or "all", "any", "none", "single".
 // Variables carry ids once the binder has run: the same id means the same value everywhere
 // in the plan, so later stages map ids to columns and never compare names.
 #pragma once
@@ -55,8 +58,11 @@ struct PropertyName {
 
 enum class ExpressionKind : uint8_t {
     Literal, Variable, Property, Parameter, Binary, Unary, Function, List, Exists, Map, Index,
-    Slice, Case
+    Slice, Case, Comprehension
 };
+
+// What a Comprehension computes, in LogicalExpression::name.
+inline constexpr std::string_view kListComprehension = "list";
 
 // LogicalExpression::flags of Slice and Case.
 inline constexpr uint8_t kSliceHasFrom = 1;

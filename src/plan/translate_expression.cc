@@ -20,8 +20,6 @@ std::string_view unsupported_name(const gql::Expression& e) {
     return std::visit(
         [](const auto& node) -> std::string_view {
             using T = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<T, gql::ListComprehension>) return "A list comprehension";
-            if constexpr (std::is_same_v<T, gql::Quantifier>) return "A quantifier";
             if constexpr (std::is_same_v<T, gql::Reduce>) return "reduce";
             if constexpr (std::is_same_v<T, gql::MapProjection>) return "A map projection";
             return "This expression";
@@ -86,6 +84,17 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
             e.children.push_back(std::move(*translated));
         }
         return e;
+    }
+    if (auto* comprehension = std::get_if<gql::ListComprehension>(&node)) {
+        return translate_comprehension(std::string(kListComprehension), comprehension->variable,
+                                       *comprehension->list, comprehension->where.get(),
+                                       comprehension->projection.get());
+    }
+    if (auto* quantifier = std::get_if<gql::Quantifier>(&node)) {
+        static constexpr std::string_view kNames[] = {"all", "any", "none", "single"};
+        return translate_comprehension(std::string(kNames[static_cast<size_t>(quantifier->kind)]),
+                                       quantifier->variable, *quantifier->list,
+                                       quantifier->where.get(), nullptr);
     }
     if (auto* choice = std::get_if<gql::CaseExpression>(&node)) {
         E e;
@@ -187,6 +196,37 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
     }
     return semantic_error(std::string(unsupported_name(expression)) + " is not supported",
                           expression.span);
+}
+
+}  // namespace korvane::plan
+
+namespace korvane::plan {
+
+Result<LogicalExpression> GqlTranslator::translate_comprehension(
+    std::string kind, const std::string& variable, const gql::Expression& list,
+    const gql::Expression* where, const gql::Expression* projection) {
+    E e;
+    e.kind = ExpressionKind::Comprehension;
+    e.name = std::move(kind);
+    e.variable.name = variable;
+    auto translated = translate_expression(list);
+    if (!translated) return translated;
+    e.children.push_back(std::move(*translated));
+    if (where) {
+        auto condition = translate_expression(*where);
+        if (!condition) return condition;
+        e.children.push_back(std::move(*condition));
+    } else {
+        e.children.push_back(E::make_literal(Value(true)));
+    }
+    if (projection) {
+        auto value = translate_expression(*projection);
+        if (!value) return value;
+        e.children.push_back(std::move(*value));
+    } else {
+        e.children.push_back(E::make_variable(variable));
+    }
+    return e;
 }
 
 }  // namespace korvane::plan

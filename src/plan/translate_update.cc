@@ -1,5 +1,6 @@
 // The GqlTranslator's UNWIND and CREATE/INSERT part.
 #include <algorithm>
+#include <unordered_set>
 
 #include "plan/translator.h"
 
@@ -38,6 +39,13 @@ Result<PropertyAssignments> GqlTranslator::translate_properties(const gql::Prope
 Status GqlTranslator::add_create(Building& building, const gql::CreateClause& create) {
     CreateOp op;
     Scope& scope = building.scope;
+    // A set beside the scope: a clause of many patterns looks names up in constant time.
+    std::unordered_set<std::string> bound(scope.begin(), scope.end());
+    auto in_scope = [&bound](const Scope&, const std::string& name) { return bound.contains(name); };
+    auto bind = [&](const std::string& name) {
+        scope.push_back(name);
+        bound.insert(name);
+    };
     // The variable of a node pattern: an existing node when bound, else a new one.
     auto node_variable = [&](const gql::NodePattern& node, bool lone) -> Result<std::string> {
         if (node.parameter_map) {
@@ -56,7 +64,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
         auto properties = translate_properties(node.properties);
         if (!properties) return fail(properties.error());
         op.nodes.push_back({{name, {}}, node.labels, std::move(*properties)});
-        scope.push_back(name);
+        bind(name);
         building.created.push_back({name, {}});
         return name;
     };
@@ -88,7 +96,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
             auto properties = translate_properties(edge.properties);
             if (!properties) return fail(properties.error());
             std::string name = edge.variable ? *edge.variable : fresh_name();
-            scope.push_back(name);
+            bind(name);
             bool incoming = edge.direction == gql::EdgeDirection::Incoming;
             op.edges.push_back({{name, {}},
                                 {incoming ? *to : *from, {}},

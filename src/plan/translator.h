@@ -135,6 +135,11 @@ private:
                                           std::vector<VariableRef>& outputs);
     Result<LogicalOperator> add_skip_limit(LogicalOperator plan, const gql::ProjectionBody& body);
 
+    // [x IN list WHERE p | e] and the quantifiers, by kind name.
+    Result<LogicalExpression> translate_comprehension(std::string kind, const std::string& variable,
+                                                      const gql::Expression& list,
+                                                      const gql::Expression* where,
+                                                      const gql::Expression* projection);
     Result<std::vector<LogicalExpression>> translate_all(
         const std::vector<gql::ReturnItem>& items);
     std::unexpected<Error> semantic_error(std::string message, SourceSpan span) const;

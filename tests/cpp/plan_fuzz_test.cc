@@ -21,6 +21,12 @@ const std::vector<std::string> kCorpus = {
     "DELETE a, b",
     "CREATE NODE TYPE T (a STRING NOT NULL, b INT64)",
     "MATCH (a), (b), (a)-[]->(b) RETURN sum(a.x) / 2, min(b.y), avg(1), collect(a)",
+    "UNWIND [1, 2, 3] AS x WITH x ORDER BY x DESC SKIP 1 LIMIT 1 RETURN x UNION ALL RETURN 1 AS x",
+    "RETURN {a: [x IN range(0, 3) WHERE x % 2 = 0 | x ^ 2], b: all(y IN [] WHERE y)}['a'][1..]",
+    "MATCH (n:`A b`) WHERE n.s STARTS WITH 'x' AND n.t =~ '.*' XOR n.u IS NOT NULL RETURN *",
+    "OPTIONAL MATCH (a)-->(b)<--(c) WHERE 1 < a.x <= 3 RETURN CASE a.x WHEN 1 THEN 'o' END AS k",
+    "CREATE (a:A {k: toUpper('x')})-[:R {w: [1, 2][0]}]->(b) WITH a MATCH (a)--(c) RETURN c",
+    "MATCH (n) RETURN count(*), count(DISTINCT n.x) AS d, n:A AS l, none(z IN n.l WHERE z > 1);",
 };
 
 const std::vector<std::string> kFragments = {
@@ -28,7 +34,8 @@ const std::vector<std::string> kFragments = {
     "EXISTS", "{", "}", "(", ")", "[", "]", "->", "<-", "-", "--", ":", ",", ".", "=", "<>",
     "AND", "OR", "NOT", "n", "m", "x", "count(", "1", "2.5", "'s'", "$p", "*", "/", "%",
     "+", "AS", "INSERT", "DELETE", "CREATE", "NODE", "TYPE", "|", "||", "é", "\"", "\\",
-    "\n", "null", "true",
+    "\n", "null", "true", "UNWIND", "UNION", "ALL", "XOR", "IN", "STARTS WITH", "=~", "IS NULL",
+    "CASE", "WHEN", "THEN", "END", "..", "^", "`", "/*", "//", ";", "0x", "1e", "all(", "x IN",
 };
 
 // Ends in a plan or an error; errors are well formed and render.

@@ -80,6 +80,11 @@ def test_create_reuses_matched_nodes(chain):
     assert rows(chain, "MATCH (n) RETURN count(n) AS c") == [[3]]
 
 
+def test_a_statement_reads_the_properties_it_created(db):
+    assert rows(db, "CREATE (n:New {brand_new_key: 'foo'}) RETURN n.brand_new_key AS p, "
+                    "labels(n) AS l") == [["foo", ["New"]]]
+
+
 def test_create_returns_created_nodes(db):
     result = db.execute("INSERT (a:Q), (:Q)")
     assert len(result.columns) == 2

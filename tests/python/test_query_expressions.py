@@ -65,6 +65,19 @@ EXPRESSIONS = [
     ("[1, 2, 3][1..]", [2, 3]),
     ("[1, 2][null..]", None),
     ("null[0]", None),
+    # comprehensions and quantifiers
+    ("[x IN [1, 2, 3] WHERE x > 1 | x * 10]", [20, 30]),
+    ("[x IN [1, 2] | x + 1]", [2, 3]),
+    ("[x IN [[1, 2], [3]] | [y IN x | y * 2]]", [[2, 4], [6]]),
+    ("[x IN null | x]", None),
+    ("all(x IN [1, 2] WHERE x > 0)", True),
+    ("all(x IN [1, null] WHERE x > 0)", None),
+    ("all(x IN [0, null] WHERE x > 0)", False),
+    ("any(x IN [1, 2] WHERE x > 1)", True),
+    ("any(x IN [] WHERE true)", False),
+    ("none(x IN [1, 2] WHERE x > 5)", True),
+    ("single(x IN [1, 2] WHERE x = 1)", True),
+    ("single(x IN [1, 1] WHERE x = 1)", False),
     # CASE
     ("CASE WHEN false THEN 1 END", None),
     ("CASE WHEN 1 > 2 THEN 'a' WHEN 2 > 1 THEN 'b' ELSE 'c' END", "b"),
@@ -138,6 +151,14 @@ def test_case_evaluates_only_the_branch_taken(people):
     with pytest.raises(RuntimeError, match="Division by zero"):
         people.execute("MATCH (n:P {name: 'a'}) RETURN 40 / (n.age - 20) AS r")
     assert [r["r"] for r in got] == [0, 2, None]
+
+
+def test_comprehensions_read_the_row(people):
+    got = people.execute("MATCH (n:P) WHERE n.age IS NOT NULL "
+                         "RETURN n.name AS n, [x IN [10, 30, 50] WHERE x > n.age] AS l "
+                         "ORDER BY n").to_list()
+    assert [r["l"] for r in got] == [[30, 50], [50]]
+    assert people.execute("UNWIND [[1, 2], [3]] AS l RETURN count(*) AS c").to_list() == [{"c": 2}]
 
 
 def test_properties_of_values(db):

@@ -15,6 +15,11 @@ EXPRESSIONS = [
     "coalesce({v}.missing, 3)", "{v}.x > 1", "{v}.s = 'x'", "NOT {v}.x", "[{v}.x, 1]",
     "$p", "count({v})", "sum({v}.x)", "avg({v}.x)", "min({v}.s)", "max({v}.l)",
     "collect({v}.x)", "count()", "type(e)", "1 / 0", "'text' + 1", "null = null",
+    "count(*)", "count(DISTINCT {v}.x)", "{v}.x IN [1, 2, null]", "{v}.s STARTS WITH 'x'",
+    "{v}.s =~ 'x+'", "{v}.x IS NULL", "{v}.x > 1 XOR {v}.x < 3", "{v}.x ^ 2", "{v}.x <> 2",
+    "{v}:P", "{{k: {v}.x}}", "{v}.l[0]", "{v}.l[-1..]", "CASE WHEN {v}.x > 2 THEN 1 ELSE 0 END",
+    "[y IN {v}.l WHERE y IS NOT NULL | y]", "all(y IN {v}.l WHERE y = 1)", "toUpper({v}.s)",
+    "range(0, {v}.x)", "keys({v})", "1 < {v}.x < 4", "{v}.`x`", "[{v}.x] + {v}.l",
 ]
 
 variables = st.sampled_from(VARIABLES)
@@ -35,6 +40,8 @@ def queries(draw):
     if draw(st.booleans()):
         text += f" WHERE {draw(expressions())}"
     if draw(st.booleans()):
+        text += f" UNWIND {draw(st.sampled_from(['[1, 2]', '$p', 'null', a + '.l']))} AS u"
+    if draw(st.booleans()):
         text += f" OPTIONAL MATCH ({a})-[]->(c)"
     if draw(st.booleans()):
         text += f" WITH {draw(expressions())} AS w, {a}"
@@ -47,7 +54,26 @@ def queries(draw):
         text += f" SKIP {draw(st.sampled_from(['0', '1', '$p', '-1']))}"
     if draw(st.booleans()):
         text += f" LIMIT {draw(st.sampled_from(['0', '2', '$p', '1 + 1']))}"
+    if draw(st.booleans()):
+        text += f" UNION{draw(st.sampled_from(['', ' ALL']))} {text}"
     return text
+
+
+MUTATIONS = ["(", ")", "[", "]", "{", "}", ",", ".", "..", "|", "*", "-", "->", "<-", ":",
+             "'", "`", "$", "WITH", "RETURN", "UNWIND", "CASE", "END", "IN", "AS", "/*"]
+
+
+@settings(max_examples=300, deadline=None)
+@given(queries(), st.lists(st.tuples(st.integers(0, 400), st.sampled_from(MUTATIONS)),
+                           min_size=1, max_size=3))
+def test_mutated_queries_answer_or_raise(graph, query, mutations):
+    for position, text in mutations:
+        position = min(position, len(query))
+        query = query[:position] + " " + text + " " + query[position:]
+    try:
+        graph.execute(query, {"p": 1}).to_list()
+    except RuntimeError:
+        pass
 
 
 @pytest.fixture(scope="module")

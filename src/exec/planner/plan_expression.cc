@@ -86,6 +86,7 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
             out.kind = ExprKind::Property;
             out.key = e.property.key_id ? e.property.key_id
                                         : context_.store.find_property_key(e.property.text);
+            out.key_name = e.property.text;
             out.children.push_back(std::move(*base));
             return out;
         }
@@ -129,12 +130,39 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
             out.kind = ExprKind::Case;
             out.flags = e.flags;
             break;
+        case ExpressionKind::Comprehension: return compile_comprehension(e, columns);
         case ExpressionKind::Exists: return compile_exists(e, columns);
     }
     for (const auto& child : e.children) {
         auto compiled = compile(child, columns);
         if (!compiled) return compiled;
         out.children.push_back(std::move(*compiled));
+    }
+    return out;
+}
+
+Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
+                                                   const PlannedColumns& columns) {
+    PhysicalExpr out;
+    out.kind = ExprKind::Comprehension;
+    static constexpr std::pair<std::string_view, ComprehensionKind> kKinds[] = {
+        {"list", ComprehensionKind::List}, {"all", ComprehensionKind::All},
+        {"any", ComprehensionKind::Any},   {"none", ComprehensionKind::None},
+        {"single", ComprehensionKind::Single}};
+    for (auto [name, kind] : kKinds) {
+        if (e.name == name) out.comprehension = kind;
+    }
+    auto list = compile(e.children[0], columns);
+    if (!list) return list;
+    out.children.push_back(std::move(*list));
+    // The element is one more column after the row's.
+    PlannedColumns inner = columns;
+    inner.push_back({e.variable.id, LogicalType::Kind::Any, true});
+    out.column = columns.size();
+    for (size_t c = 1; c < e.children.size(); ++c) {
+        auto part = compile(e.children[c], inner);
+        if (!part) return part;
+        out.children.push_back(std::move(*part));
     }
     return out;
 }

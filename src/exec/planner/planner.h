@@ -97,6 +97,8 @@ private:
                                           const PlannedColumns& columns);
     Result<PhysicalExpr> compile_exists(const plan::LogicalExpression& e,
                                         const PlannedColumns& columns);
+    Result<PhysicalExpr> compile_comprehension(const plan::LogicalExpression& e,
+                                               const PlannedColumns& columns);
     // The column type a projected expression keeps: an entity variable stays an entity.
     LogicalType projected_type(const plan::LogicalExpression& e,
                                const PlannedColumns& columns) const;
