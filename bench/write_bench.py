@@ -29,7 +29,7 @@ TX_SIZES = [100, 4_000]
 CREATE_PEOPLE = "UNWIND $rows AS r CREATE (:Person {id: r.id, age: r.age})"
 KUZU_EDGES = ("UNWIND $edges AS e MATCH (a:Person {id: e.s}), (b:Person {id: e.t}) "
               "CREATE (a)-[:KNOWS]->(b)")
-KORVANE_EDGES = ("UNWIND $edges AS e MATCH (a), (b) WHERE id(a) = e.s AND id(b) = e.t "
+KORVANE_EDGES = ("UNWIND $edges AS e MATCH (a) WHERE id(a) = e.s MATCH (b) WHERE id(b) = e.t "
                  "CREATE (a)-[:KNOWS]->(b)")
 SET_FLAG = "MATCH (n:Person) SET n.flag = n.age > 30"
 DELETE_YOUNG = "MATCH (n:Person) WHERE n.age < 10 DETACH DELETE n"
@@ -77,7 +77,7 @@ def bulk_workloads(rows, edges):
          lambda: theirs.execute(DELETE_YOUNG)),
     ]
     results = [(name, timed(mine), timed(peer)) for name, mine, peer in steps]
-    counts = (ours.node_count(), ours.edge_count())
+    counts = (ours.node_count, ours.edge_count)
     theirs_nodes = theirs.execute("MATCH (n:Person) RETURN count(n)").get_next()[0]
     theirs_edges = theirs.execute("MATCH ()-[r:KNOWS]->() RETURN count(r)").get_next()[0]
     assert counts == (theirs_nodes, theirs_edges), (counts, theirs_nodes, theirs_edges)

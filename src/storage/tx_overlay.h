@@ -19,7 +19,7 @@
 #include <vector>
 
 #include <boost/unordered/unordered_flat_set.hpp>
-#include <boost/unordered/unordered_map.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "common/ids.h"
 #include "common/value.h"
@@ -148,9 +148,11 @@ private:
     template <typename Entry, typename UndoEntry, typename Map>
     void save_image(Map& map, uint64_t id);
 
-    boost::unordered_map<uint64_t, OverlayNode> nodes_;
-    boost::unordered_map<uint64_t, OverlayEdge> edges_;
-    boost::unordered_map<uint64_t, AddedAdjacency> adjacency_;
+    // Flat maps: entries move when a map grows, so a pointer into one is valid only until
+    // the next change (readers use what they read before the writer changes anything).
+    boost::unordered_flat_map<uint64_t, OverlayNode> nodes_;
+    boost::unordered_flat_map<uint64_t, OverlayEdge> edges_;
+    boost::unordered_flat_map<uint64_t, AddedAdjacency> adjacency_;
     boost::unordered_flat_set<uint32_t> changed_node_keys_;
     std::vector<NodeId> created_nodes_;
     std::vector<EdgeId> created_edges_;

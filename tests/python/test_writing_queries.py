@@ -214,3 +214,15 @@ def test_a_committed_transaction_survives_a_hard_kill(tmp_path):
     assert rows(db, "MATCH (n {name: 'Ann'}) RETURN n.age, labels(n)") == [[77, []]]
     assert db.node_count == 2
     db.close()
+
+
+def test_edges_by_node_id_are_looked_up_and_see_the_transaction(db):
+    db.execute("UNWIND $pairs AS p MATCH (a) WHERE id(a) = p.s MATCH (b) WHERE id(b) = p.t "
+               "CREATE (a)-[:PAIR]->(b)",
+               {"pairs": [{"s": 0, "t": 1}, {"s": 1, "t": 7}, {"s": None, "t": 0}, {"s": 2, "t": 0}]})
+    assert rows(db, "MATCH (a)-[:PAIR]->(b) RETURN a.name, b.name ORDER BY a.name") == [
+        ["Ann", "Bob"], ["R2", "Ann"]]
+    tx = db.begin_transaction()
+    tx.execute("MATCH (n:Robot) DETACH DELETE n")
+    assert tx.execute("UNWIND [0, 2] AS k MATCH (a) WHERE id(a) = k RETURN count(a)").scalar() == 1
+    tx.rollback()

@@ -11,6 +11,7 @@ namespace korvane::exec {
 using namespace plan;
 
 Result<Planned> Planner::plan_filter(const LogicalOperator& op) {
+    if (auto seek = try_plan_node_seek(op)) return std::move(*seek);
     auto input = plan(op.input());
     if (!input) return input;
     auto predicate = compile(op.as<FilterOp>().predicate, input->columns);

@@ -82,6 +82,8 @@ private:
     // plan_update.cc
     Result<Planned> plan_create(const plan::LogicalOperator& op);
     Result<Planned> plan_delete(const plan::LogicalOperator& op);
+    // plan_node_seek.cc: a planned look-up, or nothing when the filter has another shape.
+    std::optional<Result<Planned>> try_plan_node_seek(const plan::LogicalOperator& filter);
     // plan_write.cc
     Result<Planned> plan_set(const plan::LogicalOperator& op);
     Result<Planned> plan_delete_clause(const plan::LogicalOperator& op);
