@@ -1,4 +1,5 @@
 // QueryResult and QueryBuilder.
+#include <algorithm>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -7,11 +8,35 @@
 namespace korvane::python {
 namespace {
 
+
+// A path cell carries the Node and Edge objects of the result along with its ids.
+nb::object path_with_objects(const PyQueryResult& result, const Value& path) {
+    nb::object converted = to_py(path);
+    nb::list nodes;
+    nb::list edges;
+    for (nb::handle id : converted.attr("node_ids")) {
+        auto found = std::find_if(result.nodes.begin(), result.nodes.end(),
+                                  [&](const PyNode& n) { return n.id == nb::cast<uint64_t>(id); });
+        if (found == result.nodes.end()) return converted;
+        nodes.append(nb::cast(*found));
+    }
+    for (nb::handle id : converted.attr("edge_ids")) {
+        auto found = std::find_if(result.edges.begin(), result.edges.end(),
+                                  [&](const PyEdge& e) { return e.id == nb::cast<uint64_t>(id); });
+        if (found == result.edges.end()) return converted;
+        edges.append(nb::cast(*found));
+    }
+    return converted.type()(converted.attr("node_ids"), converted.attr("edge_ids"), nodes, edges);
+}
+
 nb::dict row_dict(const PyQueryResult& result, size_t index) {
     const auto& row = result.rows[index];
     nb::dict dict;
     size_t width = std::min(row.size(), result.columns.size());
-    for (size_t c = 0; c < width; ++c) dict[nb::str(result.columns[c].c_str())] = to_py(row[c]);
+    for (size_t c = 0; c < width; ++c) {
+        dict[nb::str(result.columns[c].c_str())] =
+            row[c].is_path() ? path_with_objects(result, row[c]) : to_py(row[c]);
+    }
     return dict;
 }
 

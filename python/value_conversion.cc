@@ -271,6 +271,17 @@ nb::object to_py(const Value& value) {
             for (const Value& item : value.list_unchecked()) list.append(to_py(item));
             return list;
         }
+        case Value::Kind::Path: {
+            static nb::handle path_type =
+                nb::object(nb::module_::import_("korvane.path").attr("Path")).release();
+            nb::list node_ids;
+            nb::list edge_ids;
+            const auto& items = value.path_unchecked();
+            for (size_t i = 0; i < items.size(); ++i) {
+                (i % 2 == 0 ? node_ids : edge_ids).append(items[i].int_unchecked());
+            }
+            return path_type(node_ids, edge_ids);
+        }
         case Value::Kind::Map: {
             nb::dict dict;
             for (const auto& [key, item] : value.map_unchecked()) {

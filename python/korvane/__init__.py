@@ -23,6 +23,7 @@ from ._korvane import (
     __version__,
 )
 from . import _korvane
+from .path import Path
 
 # A library logs to its own logger and leaves handlers to the application.
 logging.getLogger("korvane").addHandler(logging.NullHandler())
@@ -38,7 +39,7 @@ del _cls
 
 __all__ = [
     "KorvaneDB", "Node", "Edge", "QueryResult", "AsyncQueryResult", "AsyncQueryResultIter",
-    "Value", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
+    "Value", "Path", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
     "Error", "QueryError", "ConflictError", "DatabaseClosedError", "StorageError",
     "NodeTable", "EdgeTable", "ImportResult",
 ]

@@ -43,6 +43,11 @@ constexpr FunctionInfo kFunctions[] = {
     {"range", K::Scalar, 2, 3, f::range},
     {"reverse", K::Scalar, 1, 1, f::reverse},
     {"coalesce", K::Scalar, 1, kAnyCount, f::coalesce},
+    // paths; the names with a space are the translator's own and cannot be written
+    {"nodes", K::Scalar, 1, 1, f::path_nodes},
+    {"relationships", K::Scalar, 1, 1, f::path_relationships},
+    {"build path", K::Scalar, 1, kAnyCount, f::build_path},
+    {"edges distinct", K::Scalar, 0, kAnyCount, f::edges_distinct},
     // strings
     {"toupper", K::Scalar, 1, 1, f::to_upper},
     {"upper", K::Scalar, 1, 1, f::to_upper},

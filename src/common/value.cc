@@ -22,6 +22,13 @@ Value Value::list(ValueList items) {
     return v;
 }
 
+Value Value::path(std::vector<int64_t> alternating) {
+    ValueList items(alternating.begin(), alternating.end());
+    Value v = list(std::move(items));
+    v.kind_ = Kind::Path;
+    return v;
+}
+
 Value Value::map(ValueMap entries) {
     // Stable sort keeps the given order among equal keys; the last of each run wins.
     std::stable_sort(entries.begin(), entries.end(),
@@ -50,6 +57,7 @@ void Value::copy_from(const Value& other) noexcept {
             new (&text_) SharedText(other.text_);
             break;
         case Kind::List:
+        case Kind::Path:
             list_ = other.list_;
             list_->refs.fetch_add(1, std::memory_order_relaxed);
             break;
@@ -71,6 +79,7 @@ void Value::move_from(Value&& other) noexcept {
             other.text_.~SharedText();
             break;
         case Kind::List:
+        case Kind::Path:
             list_ = other.list_;
             break;
         case Kind::Map:
@@ -90,6 +99,7 @@ void Value::destroy() noexcept {
             text_.~SharedText();
             break;
         case Kind::List:
+        case Kind::Path:
             if (list_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
             break;
         case Kind::Map:
@@ -157,6 +167,7 @@ bool Value::operator==(const Value& other) const {
         case Kind::Bytes:
             return text_ == other.text_;
         case Kind::List:
+        case Kind::Path:
             return list_->items == other.list_->items;
         case Kind::Map:
             return map_->entries == other.map_->entries;
@@ -166,7 +177,7 @@ bool Value::operator==(const Value& other) const {
 
 std::string_view kind_name(Value::Kind kind) {
     static constexpr std::string_view names[] = {"Null",   "Bool",  "Int64",     "Float64", "String",
-                                                 "Bytes", "Timestamp", "List", "Map"};
+                                                 "Bytes", "Timestamp", "List", "Map", "Path"};
     return names[static_cast<int>(kind)];
 }
 
@@ -257,6 +268,14 @@ std::string Value::debug_text() const {
                 if (!first) out += ", ";
                 first = false;
                 out += item.debug_text();
+            }
+            return out + "])";
+        }
+        case Kind::Path: {
+            std::string out = "Path([";
+            for (size_t i = 0; i < list_->items.size(); ++i) {
+                if (i > 0) out += ", ";
+                out += (i % 2 == 0 ? "n" : "e") + std::to_string(list_->items[i].int_unchecked());
             }
             return out + "])";
         }

@@ -33,7 +33,8 @@ using ValueMap = std::vector<std::pair<PropertyKey, Value>>;
 class Value {
 public:
     // The order is the variant index written by the log encoding.
-    enum class Kind : uint8_t { Null, Bool, Int64, Float64, String, Bytes, Timestamp, List, Map };
+    // Path is never stored or logged: it exists only in query results.
+    enum class Kind : uint8_t { Null, Bool, Int64, Float64, String, Bytes, Timestamp, List, Map, Path };
 
     Value() noexcept : kind_(Kind::Null), int_(0) {}
     Value(bool b) noexcept : kind_(Kind::Bool), bool_(b) {}
@@ -49,6 +50,8 @@ public:
     static Value list(ValueList items);
     // Later pairs win over earlier pairs with the same key.
     static Value map(ValueMap entries);
+    // A path alternates node and edge identifiers: n0, e1, n1, ..., en, nn (odd length).
+    static Value path(std::vector<int64_t> alternating);
 
     Value(const Value& other) noexcept { copy_from(other); }
     Value(Value&& other) noexcept { move_from(std::move(other)); }
@@ -66,6 +69,7 @@ public:
     bool is_timestamp() const { return kind_ == Kind::Timestamp; }
     bool is_list() const { return kind_ == Kind::List; }
     bool is_map() const { return kind_ == Kind::Map; }
+    bool is_path() const { return kind_ == Kind::Path; }
     bool is_number() const { return kind_ == Kind::Int64 || kind_ == Kind::Float64; }
 
     // Typed reads: nothing unless the kind matches. No read converts between kinds.
@@ -86,6 +90,8 @@ public:
     const SharedText& shared_text_unchecked() const { return text_; }
     const ValueList& list_unchecked() const { return list_->items; }
     const ValueMap& map_unchecked() const { return map_->entries; }
+    // A path's node and edge identifiers, alternating, as Int64 values.
+    const ValueList& path_unchecked() const { return list_->items; }
 
     // Structural equality: kinds must match; Null equals Null; NaN equals nothing.
     bool operator==(const Value& other) const;

@@ -37,20 +37,23 @@ int compare_numbers(const Value& a, const Value& b) {
     return int_left ? result : -result;
 }
 
+constexpr int kNanRank = 8;
+
 // The ORDER BY rank of a kind, ascending.
 int kind_rank(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::Map: return 0;
         case Value::Kind::List: return 1;
-        case Value::Kind::Timestamp: return 2;
-        case Value::Kind::String: return 3;
-        case Value::Kind::Bytes: return 4;
-        case Value::Kind::Bool: return 5;
+        case Value::Kind::Path: return 2;
+        case Value::Kind::Timestamp: return 3;
+        case Value::Kind::String: return 4;
+        case Value::Kind::Bytes: return 5;
+        case Value::Kind::Bool: return 6;
         case Value::Kind::Int64:
-        case Value::Kind::Float64: return is_nan(v) ? 7 : 6;
-        case Value::Kind::Null: return 8;
+        case Value::Kind::Float64: return is_nan(v) ? kNanRank : kNanRank - 1;
+        case Value::Kind::Null: return kNanRank + 1;
     }
-    return 8;
+    return kNanRank + 1;
 }
 
 bool same_category(const Value& a, const Value& b) {
@@ -71,6 +74,7 @@ std::optional<bool> equals(const Value& a, const Value& b) {
         case Value::Kind::String: return a.text_unchecked() == b.text_unchecked();
         case Value::Kind::Bytes: return *a.as_bytes() == *b.as_bytes();
         case Value::Kind::Timestamp: return a.int_unchecked() == b.int_unchecked();
+        case Value::Kind::Path: return a.path_unchecked() == b.path_unchecked();
         case Value::Kind::List: {
             const auto& x = a.list_unchecked();
             const auto& y = b.list_unchecked();
@@ -139,10 +143,11 @@ int order(const Value& a, const Value& b) {
     switch (a.kind()) {
         case Value::Kind::Null: return 0;
         case Value::Kind::Int64:
-        case Value::Kind::Float64: return ra == 7 ? 0 : compare_numbers(a, b);
-        case Value::Kind::List: {
-            const auto& x = a.list_unchecked();
-            const auto& y = b.list_unchecked();
+        case Value::Kind::Float64: return ra == kNanRank ? 0 : compare_numbers(a, b);
+        case Value::Kind::List:
+        case Value::Kind::Path: {
+            const auto& x = a.is_path() ? a.path_unchecked() : a.list_unchecked();
+            const auto& y = b.is_path() ? b.path_unchecked() : b.list_unchecked();
             for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
                 if (int c = order(x[i], y[i]); c != 0) return c;
             }
@@ -203,6 +208,11 @@ size_t hash_value(const Value& v) {
         case Value::Kind::String: return std::hash<std::string_view>{}(v.text_unchecked());
         case Value::Kind::Bytes: return std::hash<std::string_view>{}(*v.as_bytes()) ^ kMix;
         case Value::Kind::Timestamp: return std::hash<int64_t>{}(v.int_unchecked()) ^ (kMix >> 1);
+        case Value::Kind::Path: {
+            size_t h = 11;
+            for (const auto& item : v.path_unchecked()) h = h * kMix + hash_value(item);
+            return h;
+        }
         case Value::Kind::List: {
             size_t h = 5;
             for (const auto& item : v.list_unchecked()) h = h * kMix + hash_value(item);

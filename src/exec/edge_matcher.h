@@ -17,28 +17,28 @@ struct EdgeMatcher {
     std::vector<uint32_t> types;
 
     // f(EdgeId, neighbour NodeId) for each matching edge, in adjacency order.
+    // Both directions meet a self-loop once, not once per direction.
     template <typename F>
     void for_each(const ReadView& view, NodeId node, F&& f) const {
-        if (!any_type && types.empty()) return;
-        if (direction != Direction::Both) {
-            for_each_in(view, node, direction, f);
+        if (direction == Direction::Both) {
+            for_each_in(view, node, Direction::Outgoing, f);
+            for_each_in(view, node, Direction::Incoming, [&](EdgeId edge, NodeId neighbour) {
+                if (neighbour != node) f(edge, neighbour);
+            });
             return;
         }
-        for_each_in(view, node, Direction::Outgoing, f);
-        // A self-loop was already visited as an outgoing edge.
-        for_each_in(view, node, Direction::Incoming, [&](EdgeId edge, NodeId neighbour) {
-            if (neighbour != node) f(edge, neighbour);
-        });
+        for_each_in(view, node, direction, f);
     }
 
 private:
     template <typename F>
-    void for_each_in(const ReadView& view, NodeId node, Direction one, F&& f) const {
+    void for_each_in(const ReadView& view, NodeId node, Direction way, F&& f) const {
         if (any_type) {
-            view.for_each_edge(node, one, f);
+            view.for_each_edge(node, way, f);
             return;
         }
-        view.for_each_edge(node, one, [&](EdgeId edge, NodeId neighbour) {
+        if (types.empty()) return;
+        view.for_each_edge(node, way, [&](EdgeId edge, NodeId neighbour) {
             const EdgeSlot* slot = view.edge(edge);
             if (slot && std::find(types.begin(), types.end(), slot->type_id) != types.end()) {
                 f(edge, neighbour);

@@ -55,6 +55,11 @@ void append_key(std::string& key, const Value& value) {
             append_word(key, value.list_unchecked().size());
             for (const auto& item : value.list_unchecked()) append_key(key, item);
             return;
+        case Value::Kind::Path:
+            key.push_back('P');
+            append_word(key, value.path_unchecked().size());
+            for (const auto& item : value.path_unchecked()) append_key(key, item);
+            return;
         case Value::Kind::Map:
             key.push_back('M');
             append_word(key, value.map_unchecked().size());

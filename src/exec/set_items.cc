@@ -112,10 +112,10 @@ Status check_property_value(const Value& value) {
         return fail(Error::type_mismatch("a property value (a scalar or a list of scalars)",
                                          value.debug_text()));
     };
-    if (value.is_map()) return invalid();
+    if (value.is_map() || value.is_path()) return invalid();
     if (value.is_list()) {
         for (const Value& item : value.list_unchecked()) {
-            if (item.is_list() || item.is_map()) return invalid();
+            if (item.is_list() || item.is_map() || item.is_path()) return invalid();
         }
     }
     return {};

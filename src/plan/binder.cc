@@ -281,9 +281,21 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                                       "' is not a node, cannot expand from it");
             }
             expand.from.id = from->id;
+            if (expand.target) {
+                if (auto ok = resolve(*expand.target, scope, env, " in a shortest path"); !ok) {
+                    return fail(ok.error());
+                }
+            }
             if (expand.edge) {
-                *expand.edge = introduce(expand.edge->name, VariableKind::Edge, env);
+                // A variable-length edge variable holds the list of edges walked.
+                *expand.edge = introduce(expand.edge->name,
+                                         expand.length ? VariableKind::Value : VariableKind::Edge,
+                                         env);
                 scope.push_back(*expand.edge);
+            }
+            if (expand.path) {
+                *expand.path = introduce(expand.path->name, VariableKind::Value, env);
+                scope.push_back(*expand.path);
             }
             expand.to = introduce(expand.to.name, VariableKind::Node, env);
             scope.push_back(expand.to);

@@ -40,6 +40,10 @@ struct LineRenderer {
     std::string operator()(const ExpandOp& op) const {
         std::string edge = op.edge ? var(*op.edge, with_ids) : "";
         edge += join_labels(op.edge_types, ':', '|');
+        if (op.length) {
+            edge += "*" + std::to_string(op.length->lower) + ".." +
+                    (op.length->upper ? std::to_string(*op.length->upper) : "");
+        }
         std::string left = op.direction == ExpandDirection::Incoming ? "<-" : "-";
         std::string right = op.direction == ExpandDirection::Outgoing ? "->" : "-";
         return "Expand (" + var(op.from, with_ids) + ")" + left + "[" + edge + "]" + right +

@@ -10,6 +10,8 @@
 //               (any type when empty), binding the edge to `edge` (when named) and the
 //               neighbour to `to`. `to` is always a fresh variable: a pattern that returns to
 //               a bound node expands into a fresh one and filters on equality.
+//               With `length`, a walk of that many edges, each edge at most once; `edge`
+//               binds the edge list and `path` the walk. A shortest search reads `target`.
 //   Filter      1 input: keeps rows where `predicate` is true
 //   Project     1 input: outputs exactly `projections` (expression -> output variable); a
 //               projection of a bare variable under its own name keeps that variable's id
@@ -63,12 +65,29 @@ struct NodeScanOp {
     std::optional<std::string> label;
     bool operator==(const NodeScanOp&) const = default;
 };
+// `lower..upper` edges of a variable-length expand; no upper means no bound.
+struct LengthBounds {
+    int64_t lower = 1;
+    std::optional<int64_t> upper;
+    bool operator==(const LengthBounds&) const = default;
+};
+// Which walks a variable-length expand yields: all of them (no edge twice), or only the
+// shortest ones between `from` and an already bound `target`.
+enum class PathSearch : uint8_t { All, Shortest, AllShortest };
 struct ExpandOp {
     VariableRef from;
     std::optional<VariableRef> edge;
     VariableRef to;
     ExpandDirection direction = ExpandDirection::Outgoing;
     std::vector<std::string> edge_types;
+    // Variable length: `edge` then binds the list of edges walked and `path` the walk.
+    std::optional<LengthBounds> length;
+    std::optional<VariableRef> path;
+    // Variable length: equalities every edge of the walk meets, constant per query.
+    std::vector<std::pair<std::string, LogicalExpression>> edge_properties;
+    PathSearch search = PathSearch::All;
+    // Shortest searches: the bound end node the walk must reach (`to` is then bound to it).
+    std::optional<VariableRef> target;
     bool operator==(const ExpandOp&) const = default;
 };
 struct FilterOp {

@@ -22,6 +22,7 @@ void collect_outputs(const LogicalOperator& op, std::vector<VariableId>& out) {
             const auto& expand = op.as<ExpandOp>();
             collect_outputs(op.input(), out);
             if (expand.edge) out.push_back(expand.edge->id);
+            if (expand.path) out.push_back(expand.path->id);
             out.push_back(expand.to.id);
             return;
         }

@@ -47,67 +47,30 @@ LogicalOperator join(LogicalOperator left, LogicalOperator right, JoinType type,
     return result;
 }
 
-// Two edge patterns may bind the same edge unless they name one variable (then they are that
-// edge) or list types with none in common.
-bool may_coincide(const gql::EdgePattern& a, const gql::EdgePattern& b) {
-    if (a.variable && b.variable && *a.variable == *b.variable) return false;
-    if (a.types.empty() || b.types.empty()) return true;
-    return std::any_of(a.types.begin(), a.types.end(), [&](const std::string& type) {
-        return std::find(b.types.begin(), b.types.end(), type) != b.types.end();
+// Two edge patterns can bind one edge unless their type lists are disjoint.
+bool types_may_meet(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.empty() || b.empty()) return true;
+    return std::any_of(a.begin(), a.end(), [&](const std::string& t) {
+        return std::find(b.begin(), b.end(), t) != b.end();
     });
 }
 
-std::vector<const gql::EdgePattern*> clause_edges(const gql::MatchClause& clause) {
+bool may_share_an_edge(const std::vector<gql::Pattern>& patterns) {
     std::vector<const gql::EdgePattern*> edges;
-    for (const auto& pattern : clause.patterns) {
+    for (const auto& pattern : patterns) {
         for (const auto& edge : pattern.edges) edges.push_back(&edge);
     }
-    return edges;
-}
-
-// The edges that some other edge of the clause could coincide with.
-std::vector<const gql::EdgePattern*> edges_needing_names(
-    const std::vector<const gql::EdgePattern*>& edges) {
-    std::vector<const gql::EdgePattern*> named;
     for (size_t i = 0; i < edges.size(); ++i) {
-        for (size_t j = 0; j < edges.size(); ++j) {
-            if (i != j && may_coincide(*edges[i], *edges[j])) {
-                named.push_back(edges[i]);
-                break;
-            }
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            if (types_may_meet(edges[i]->types, edges[j]->types)) return true;
         }
     }
-    return named;
-}
-
-// r1 <> r2 for every pair of edges of different patterns that could coincide (pairs within a
-// pattern are kept apart as it is expanded); `variables` are the names `named` were bound to.
-std::vector<LogicalExpression> distinct_edges(const std::vector<const gql::EdgePattern*>& named,
-                                              const std::vector<std::string>& variables,
-                                              const std::vector<size_t>& patterns) {
-    std::vector<LogicalExpression> conditions;
-    for (size_t i = 0; i < named.size(); ++i) {
-        for (size_t j = i + 1; j < named.size(); ++j) {
-            if (patterns[i] == patterns[j] || !may_coincide(*named[i], *named[j])) continue;
-            conditions.push_back(LogicalExpression::make_binary(
-                LogicalExpression::make_variable(variables[i]), BinaryOp::Ne,
-                LogicalExpression::make_variable(variables[j])));
-        }
-    }
-    return conditions;
+    return false;
 }
 
 }  // namespace
 
 Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClause& clause) {
-    for (const auto& pattern : clause.patterns) {
-        if (pattern.path_variable || pattern.path_function) {
-            return semantic_error("Path variables are not supported", pattern.span);
-        }
-        for (const auto& edge : pattern.edges) {
-            if (edge.length) return semantic_error("Variable-length edges are not supported", edge.span);
-        }
-    }
     Scope& scope = building.scope;
     bool standalone = clause.optional;
     std::optional<LogicalExpression> condition;
@@ -132,22 +95,19 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
     LogicalOperator target = !standalone      ? std::move(building.plan)
                              : extends_required ? LogicalOperator(building.plan)
                                                 : LogicalOperator{EmptyOp{}, {}};
-    // A subquery inside a pattern's property map translates its own clauses: keep ours aside.
-    auto edges = clause_edges(clause);
-    auto outer_named =
-        std::exchange(edges_to_name_, extends_required ? edges : edges_needing_names(edges));
-    auto outer_edges = std::exchange(clause_edges_, {});
-    auto outer_patterns = std::exchange(clause_edge_patterns_, {});
+    // Set after the condition: an EXISTS in it translates a MATCH of its own.
+    match_edges_.clear();
+    edges_may_meet_ = may_share_an_edge(clause.patterns);
     for (const auto& pattern : clause.patterns) {
-        auto next = add_pattern(std::move(target), pattern, target_scope);
+        auto next = pattern.path_function
+                        ? add_shortest_path(std::move(target), pattern, target_scope)
+                        : add_pattern(std::move(target), pattern, target_scope);
         if (!next) return fail(next.error());
         target = std::move(*next);
     }
-    target = with_filter(std::move(target),
-                         distinct_edges(edges_to_name_, clause_edges_, clause_edge_patterns_));
-    edges_to_name_ = std::move(outer_named);
-    clause_edges_ = std::move(outer_edges);
-    clause_edge_patterns_ = std::move(outer_patterns);
+    if (auto unique = distinct_edges_condition()) {
+        target = make_unary_operator(FilterOp{std::move(*unique)}, std::move(target));
+    }
     if (condition) {
         // The condition belongs to the clause: for OPTIONAL MATCH it decides which optional
         // rows join, never which required rows survive.
@@ -165,6 +125,36 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         if (!in_scope(scope, name)) scope.push_back(std::move(name));
     }
     return {};
+}
+
+// Within one MATCH an edge is bound at most once per row. A single walk keeps its own
+// edges apart, and edges of disjoint types never meet; anything else needs a test.
+std::optional<LogicalExpression> GqlTranslator::distinct_edges_condition() {
+    std::vector<MatchEdge> edges = std::move(match_edges_);
+    match_edges_.clear();
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            if (types_may_meet(edges[i].types, edges[j].types)) pairs.emplace_back(i, j);
+        }
+    }
+    if (pairs.empty()) return std::nullopt;
+    const bool has_walk = std::any_of(edges.begin(), edges.end(),
+                                      [](const MatchEdge& e) { return e.walk; });
+    // A few single edges compare pairwise, which builds no list per row.
+    constexpr size_t kPairwiseLimit = 6;
+    if (!has_walk && pairs.size() <= kPairwiseLimit) {
+        std::vector<LogicalExpression> differences;
+        for (const auto& [i, j] : pairs) {
+            differences.push_back(LogicalExpression::make_binary(
+                LogicalExpression::make_variable(edges[i].variable), BinaryOp::Ne,
+                LogicalExpression::make_variable(edges[j].variable)));
+        }
+        return make_conjunction(std::move(differences));
+    }
+    std::vector<LogicalExpression> args;
+    for (const auto& edge : edges) args.push_back(LogicalExpression::make_variable(edge.variable));
+    return LogicalExpression::make_function("edges distinct", std::move(args));
 }
 
 Result<LogicalOperator> GqlTranslator::translate_exists(const gql::SingleQuery& query) {
@@ -208,8 +198,11 @@ Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
 
 Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::string from,
                                                  const gql::Pattern& pattern, Scope& scope) {
-    const size_t pattern_ordinal = pattern_ordinal_++;
-    const size_t first_of_pattern = clause_edges_.size();
+    // The pieces of the path variable: the start node, then per hop an edge and a node, or
+    // a walk.
+    std::vector<LogicalExpression> path_pieces;
+    const bool wants_path = pattern.path_variable.has_value();
+    if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(from));
     for (const auto& edge : pattern.edges) {
         std::vector<LogicalExpression> conditions;
         // A variable bound before is reached through a fresh one and an equality.
@@ -225,31 +218,45 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
         std::string to_name = edge.target.variable ? *edge.target.variable : fresh_name();
         ExpandOp expand{{from, {}}, std::nullopt, {}, direction_of(edge.direction), edge.types};
         std::optional<std::string> edge_name = edge.variable;
-        const bool kept_apart = std::find(edges_to_name_.begin(), edges_to_name_.end(),
-                                          &edge) != edges_to_name_.end();
-        if (!edge_name && (kept_apart || !edge.properties.empty())) edge_name = fresh_name();
-        // Patterns are translated in clause order, so names line up with edges_to_name_.
-        // Each edge is kept apart from the earlier edges of its pattern right after it is
-        // expanded, so a long chain never enumerates walks that reuse an edge.
-        if (kept_apart) {
-            for (size_t k = first_of_pattern; k < clause_edges_.size(); ++k) {
-                if (!may_coincide(*edges_to_name_[k], edge)) continue;
-                conditions.push_back(LogicalExpression::make_binary(
-                    LogicalExpression::make_variable(*edge_name), BinaryOp::Ne,
-                    LogicalExpression::make_variable(clause_edges_[k])));
+        if (edge.length) {
+            auto bounds = length_bounds(*edge.length, edge.span);
+            if (!bounds) return fail(bounds.error());
+            expand.length = *bounds;
+            for (const auto& [key, value] : edge.properties) {
+                auto translated = translate_expression(value);
+                if (!translated) return fail(translated.error());
+                expand.edge_properties.emplace_back(key, std::move(*translated));
             }
-            clause_edges_.push_back(*edge_name);
-            clause_edge_patterns_.push_back(pattern_ordinal);
-        }
-        if (edge_name) expand.edge = VariableRef{bind_fresh(*edge_name), {}};
-        for (const auto& [key, value] : edge.properties) {
-            auto translated = translate_expression(value);
-            if (!translated) return fail(translated.error());
-            conditions.push_back(LogicalExpression::make_binary(
-                LogicalExpression::make_property(*edge_name, key), BinaryOp::Eq,
-                std::move(*translated)));
+            // Uniqueness across hops and the path variable read the walk.
+            if (edges_may_meet_ || wants_path) {
+                std::string walk = fresh_name();
+                expand.path = VariableRef{walk, {}};
+                scope.push_back(walk);
+                match_edges_.push_back({walk, edge.types, true});
+                if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(walk));
+            }
+            if (edge_name) expand.edge = VariableRef{bind_fresh(*edge_name), {}};
+        } else {
+            if (!edge_name && (edges_may_meet_ || wants_path || !edge.properties.empty())) {
+                edge_name = fresh_name();
+            }
+            if (edge_name) {
+                expand.edge = VariableRef{bind_fresh(*edge_name), {}};
+                match_edges_.push_back({expand.edge->name, edge.types, false});
+            }
+            if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(expand.edge->name));
+            for (const auto& [key, value] : edge.properties) {
+                auto translated = translate_expression(value);
+                if (!translated) return fail(translated.error());
+                conditions.push_back(LogicalExpression::make_binary(
+                    LogicalExpression::make_property(*edge_name, key), BinaryOp::Eq,
+                    std::move(*translated)));
+            }
         }
         expand.to = {bind_fresh(to_name), {}};
+        if (wants_path && !edge.length) {
+            path_pieces.push_back(LogicalExpression::make_variable(expand.to.name));
+        }
         auto target_conditions = node_conditions(edge.target, to_name, 0);
         if (!target_conditions) return fail(target_conditions.error());
         for (auto& c : *target_conditions) conditions.push_back(std::move(c));
@@ -257,7 +264,35 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
                            std::move(conditions));
         from = to_name;
     }
-    return plan;
+    if (!wants_path) return plan;
+    return bind_path(std::move(plan), *pattern.path_variable, std::move(path_pieces), scope,
+                     pattern.span);
+}
+
+Result<LengthBounds> GqlTranslator::length_bounds(const gql::LengthRange& range,
+                                                  SourceSpan span) const {
+    LengthBounds bounds{range.lower.value_or(1), range.upper};
+    if (bounds.lower < 0 || (bounds.upper && *bounds.upper < 0)) {
+        return semantic_error("A variable-length bound must not be negative", span);
+    }
+    return bounds;
+}
+
+// Projects every variable in scope plus the path built from its pieces.
+Result<LogicalOperator> GqlTranslator::bind_path(LogicalOperator plan, const std::string& name,
+                                                 std::vector<LogicalExpression> pieces,
+                                                 Scope& scope, SourceSpan span) {
+    if (in_scope(scope, name)) {
+        return semantic_error("Variable '" + name + "' already declared", span);
+    }
+    ProjectOp project;
+    for (const auto& variable : scope) {
+        project.projections.push_back({LogicalExpression::make_variable(variable), {variable, {}}});
+    }
+    project.projections.push_back(
+        {LogicalExpression::make_function("build path", std::move(pieces)), {name, {}}});
+    scope.push_back(name);
+    return make_unary_operator(std::move(project), std::move(plan));
 }
 
 Result<std::vector<LogicalExpression>> GqlTranslator::node_conditions(

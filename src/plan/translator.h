@@ -80,6 +80,18 @@ private:
                                         Scope& scope);
     Result<LogicalOperator> add_edges(LogicalOperator plan, std::string from,
                                       const gql::Pattern& pattern, Scope& scope);
+    // shortestPath and allShortestPaths (translate_shortest_path.cc).
+    Result<LogicalOperator> add_shortest_path(LogicalOperator plan, const gql::Pattern& pattern,
+                                              Scope& scope);
+    // Binds `name` to the node pattern: a scan joined to the plan unless already bound.
+    Result<LogicalOperator> bind_node(LogicalOperator plan, const gql::NodePattern& node,
+                                      const std::string& name, Scope& scope);
+    Result<LengthBounds> length_bounds(const gql::LengthRange& range, SourceSpan span) const;
+    Result<LogicalOperator> bind_path(LogicalOperator plan, const std::string& name,
+                                      std::vector<LogicalExpression> pieces, Scope& scope,
+                                      SourceSpan span);
+    // The relationship-uniqueness test over the edges of the MATCH being translated.
+    std::optional<LogicalExpression> distinct_edges_condition();
     // The conditions a node pattern adds beyond its scan: labels from `first_label` on, and
     // the property map.
     Result<std::vector<LogicalExpression>> node_conditions(const gql::NodePattern& node,
@@ -135,14 +147,15 @@ private:
 
     std::string_view source_;
     uint32_t anonymous_count_ = 0;
-    // The edge patterns of the MATCH clause being translated that another of its edge
-    // patterns could bind to the same edge, and the variable each was bound to: no two of
-    // them may bind the same edge in a row.
-    std::vector<const gql::EdgePattern*> edges_to_name_;
-    std::vector<std::string> clause_edges_;
-    // The pattern of the clause each of clause_edges_ belongs to (a running ordinal).
-    std::vector<size_t> clause_edge_patterns_;
-    size_t pattern_ordinal_ = 0;
+    // The edges and walks of the MATCH being translated, for relationship uniqueness.
+    struct MatchEdge {
+        std::string variable;
+        std::vector<std::string> types;  // any type when empty
+        bool walk = false;
+    };
+    std::vector<MatchEdge> match_edges_;
+    // True when two edges of the MATCH could bind one edge, so each needs a variable.
+    bool edges_may_meet_ = false;
 };
 
 }  // namespace korvane::plan

@@ -124,6 +124,7 @@ Status ByteWriter::put_value_at(const Value& value, int depth) {
                 if (auto st = put_value_at(item, depth + 1); !st) return st;
             }
             return {};
+        case Value::Kind::Path: return fail(Error::serialization("a path cannot be stored"));
     }
     return fail(Error::serialization("unknown value kind"));
 }
@@ -225,6 +226,7 @@ Result<Value> ByteReader::value_at(int depth) {
         }
         case Value::Kind::List: return list_value(depth);
         case Value::Kind::Map: return map_value(depth);
+        case Value::Kind::Path: break;  // never written
     }
     return fail(Error::serialization("invalid value tag " + std::to_string(*tag)));
 }

@@ -54,6 +54,7 @@ TEST(Binder, AssignsIdsByScope) {
     };
     const Case cases[] = {
         // Both join sides give a shared name one id.
+        // Two edges of one MATCH that could be one edge are kept apart.
         {"MATCH (a)-[r]->(b), (c)-[]->(b) RETURN a, c",
          "Return [a#0 AS a, c#3 AS c]\n"
          "  Filter (r#1 <> _anon_0#4)\n"

@@ -71,15 +71,19 @@ TEST(Translator, PlanShapes) {
          "    NodeScan a\n"
          "    Expand (a)-[r]->(b)\n"
          "      NodeScan a"},
-        // A cycle back to a bound node expands into a fresh variable and tests equality.
-        // Edges of one type in one MATCH are kept apart, right after the later one is expanded;
-        // edges of different types need not be.
+        // A cycle back to a bound node expands into a fresh variable and tests equality;
+        // its two edges of one type must differ.
         {"MATCH (a)-[:R]->(b)-[:R]->(a) RETURN a",
          "Return [a AS a]\n"
-         "  Filter ((_anon_1 <> _anon_0) AND (_anon_2 = a))\n"
-         "    Expand (b)-[_anon_1:R]->(_anon_2)\n"
-         "      Expand (a)-[_anon_0:R]->(b)\n"
-         "        NodeScan a"},
+         "  Filter (_anon_0 <> _anon_1)\n"
+         "    Filter (_anon_2 = a)\n"
+         "      Expand (b)-[_anon_1:R]->(_anon_2)\n"
+         "        Expand (a)-[_anon_0:R]->(b)\n"
+         "          NodeScan a"},
+        {"MATCH (a)-[:R*2..]->(b) RETURN b",
+         "Return [b AS b]\n"
+         "  Expand (a)-[:R*2..]->(b)\n"
+         "    NodeScan a"},
         {"MATCH (n) WHERE n.age > 30 RETURN n.name ORDER BY n.name SKIP 1 LIMIT 2",
          "Return [n.name AS n.name]\n"
          "  Limit 2\n"

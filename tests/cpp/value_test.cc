@@ -6,6 +6,7 @@
 #include "common/ids.h"
 #include "common/logical_type.h"
 #include "common/value.h"
+#include "common/value_semantics.h"
 
 namespace korvane {
 namespace {
@@ -76,6 +77,33 @@ TEST(LogicalTypes, LiteralTypesAndStructuralEquality) {
     EXPECT_EQ(LogicalType::list(LogicalType::Kind::Int64), LogicalType::list(LogicalType::Kind::Int64));
     EXPECT_FALSE(LogicalType::list(LogicalType::Kind::Int64) ==
                  LogicalType::list(LogicalType::Kind::String));
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(PathValues, CompareByIdentifiersAndOrderAfterLists) {
+    const Value ab = Value::path({1, 10, 2});
+    const Value ab_again = Value::path({1, 10, 2});
+    const Value ac = Value::path({1, 11, 3});
+    const Value lone = Value::path({1});
+    EXPECT_EQ(equals(ab, ab_again), true);
+    EXPECT_EQ(equals(ab, ac), false);
+    // A path is not the list of its identifiers.
+    EXPECT_EQ(equals(ab, Value::list({Value(1), Value(10), Value(2)})), false);
+    EXPECT_TRUE(equivalent(ab, ab_again));
+    EXPECT_EQ(hash_value(ab), hash_value(ab_again));
+    EXPECT_NE(hash_value(ab), hash_value(Value::list({Value(1), Value(10), Value(2)})));
+    EXPECT_LT(order(lone, ab), 0);
+    EXPECT_LT(order(ab, ac), 0);
+    EXPECT_LT(order(Value::list({}), lone), 0);
+    EXPECT_LT(order(lone, Value("text")), 0);
+    EXPECT_EQ(compare(ab, ac), std::nullopt);  // `<` between paths is null
+    EXPECT_EQ(ab.debug_text(), "Path([n1, e10, n2])");
+    EXPECT_EQ(kind_name(ab.kind()), "Path");
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ Result<Value> reverse(Args args);
 Result<Value> coalesce(Args args);
 Result<Value> keys(Args args);
 
+// path_functions.cc
+Result<Value> path_nodes(Args args);
+Result<Value> path_relationships(Args args);
+Result<Value> build_path(Args args);
+Result<Value> edges_distinct(Args args);
+
 // math_functions.cc
 Result<Value> abs(Args args);
 Result<Value> ceil(Args args);

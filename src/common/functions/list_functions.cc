@@ -20,7 +20,12 @@ Result<Value> size(Args args) {
     return argument_error("size", v);
 }
 
-Result<Value> length(Args args) { return size(args); }
+// The length of a path is its number of edges.
+Result<Value> length(Args args) {
+    const Value& v = args[0];
+    if (v.is_path()) return Value(static_cast<int64_t>(v.path_unchecked().size() / 2));
+    return size(args);
+}
 
 Result<Value> head(Args args) {
     const Value& v = args[0];

@@ -70,7 +70,7 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
         const auto& only = aggregate.aggregates[0];
         const auto& expand = op.input().as<ExpandOp>();
         bool counts_rows =
-            only.function == FunctionKind::Count && !only.distinct &&
+            !expand.length && only.function == FunctionKind::Count && !only.distinct &&
             (!only.argument || (only.argument->kind == ExpressionKind::Variable &&
                                 (only.argument->variable.id == expand.to.id ||
                                  (expand.edge && only.argument->variable.id == expand.edge->id))));

@@ -6,6 +6,9 @@
 #include "exec/expand_operator.h"
 #include "exec/planner/planner.h"
 #include "exec/scan_operator.h"
+#include "exec/shortest_path_operator.h"
+#include "exec/var_expand_operator.h"
+#include "plan/constant_folder.h"
 #include "storage/lpg_store.h"
 
 namespace korvane::exec {
@@ -68,6 +71,7 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
     }
+    if (expand.length) return plan_var_expand(expand, std::move(*input), *source);
     PlannedColumns columns = input->columns;
     if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
@@ -76,6 +80,48 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
                                                          expand.edge.has_value(),
                                                          types_of(columns));
     return Planned{std::move(op_ptr), std::move(columns)};
+}
+
+Result<WalkShape> Planner::walk_shape(const ExpandOp& expand) const {
+    WalkShape shape;
+    shape.matcher = edge_matcher(expand);
+    shape.lower = expand.length->lower;
+    shape.upper = expand.length->upper;
+    for (const auto& [name, expression] : expand.edge_properties) {
+        auto value = fold_constant(expression);
+        if (!value) {
+            return semantic_error("A property map of a variable-length edge must be constant");
+        }
+        auto key = context_.store.find_property_key(name);
+        if (!key) {
+            shape.never_matches = true;
+            continue;
+        }
+        shape.properties.emplace_back(*key, std::move(*value));
+    }
+    return shape;
+}
+
+Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, size_t source) {
+    auto shape = walk_shape(expand);
+    if (!shape) return fail(shape.error());
+    PlannedColumns columns = input.columns;
+    if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Any, false});
+    if (expand.path) columns.push_back({expand.path->id, LogicalType::Kind::Any, false});
+    columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
+    if (expand.search != PathSearch::All) {
+        auto target = expand.target ? position_of(input.columns, expand.target->id) : std::nullopt;
+        if (!target) return fail(Error::internal("Shortest path end not found in input columns"));
+        auto op = std::make_unique<ShortestPathOperator>(
+            context_, std::move(input.op), source, *target, std::move(*shape),
+            expand.search == PathSearch::AllShortest, expand.edge.has_value(),
+            expand.path.has_value(), types_of(columns));
+        return Planned{std::move(op), std::move(columns)};
+    }
+    auto op = std::make_unique<VarExpandOperator>(context_, std::move(input.op), source,
+                                                  std::move(*shape), expand.edge.has_value(),
+                                                  expand.path.has_value(), types_of(columns));
+    return Planned{std::move(op), std::move(columns)};
 }
 
 Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {

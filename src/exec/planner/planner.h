@@ -19,6 +19,7 @@
 #include "exec/physical_operator.h"
 #include "exec/plan_profile.h"
 #include "exec/scan_operator.h"
+#include "exec/var_expand_operator.h"
 #include "exec/set_items.h"
 #include "plan/logical_operator.h"
 
@@ -72,6 +73,8 @@ private:
     Result<Planned> plan_scan(const plan::NodeScanOp& scan);
     Result<Planned> plan_expand(const plan::LogicalOperator& op);
     Result<Planned> plan_count_expand(const plan::LogicalOperator& expand_op);
+    Result<Planned> plan_var_expand(const plan::ExpandOp& expand, Planned input, size_t source);
+    Result<WalkShape> walk_shape(const plan::ExpandOp& expand) const;
     EdgeMatcher edge_matcher(const plan::ExpandOp& expand) const;
     LabelFilter label_filter(const std::optional<std::string>& label) const;
     // plan_seek.cc: a filter over a scan as a seek, when the filter names identifiers.

@@ -1,0 +1,73 @@
+"""Path queries against Kùzu on the same generated graph, in one run.
+
+100,000 Person nodes and 1,000,000 KNOWS edges (scaled by argv[1], read by query_bench): a bounded walk feeding
+count(DISTINCT), shortest paths between 100 random pairs, and a fixed two-edge walk feeding
+count(). Prints each workload's best time over a few runs and the ratio Korvane / Kùzu.
+"""
+
+import random
+import shutil
+import tempfile
+import time
+
+import kuzu
+
+import korvane
+from query_bench import generate, load_korvane, load_kuzu
+
+RUNS = 3
+SOURCES = 20
+PAIRS = 100
+
+WALK = ("MATCH (a:Person)-[:KNOWS*1..3]->(b) WHERE id(a) = $s RETURN count(DISTINCT b)",
+        "MATCH (a:Person)-[:KNOWS*1..3]->(b) WHERE a.id = $s RETURN count(DISTINCT b)")
+SHORTEST = ("MATCH p = shortestPath((a)-[:KNOWS*]->(b)) WHERE id(a) = $s AND id(b) = $t "
+            "RETURN length(p)",
+            "MATCH p = (a:Person)-[:KNOWS* SHORTEST 1..30]->(b:Person) "
+            "WHERE a.id = $s AND b.id = $t RETURN length(p)")
+TWO = ("MATCH (a)-[:KNOWS*2]->(c) WHERE id(a) = $s RETURN count(c)",
+       "MATCH (a:Person)-[:KNOWS*2..2]->(c) WHERE a.id = $s RETURN count(c)")
+
+
+def best_time(run):
+    best = float("inf")
+    result = None
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        result = run()
+        best = min(best, time.perf_counter() - start)
+    return best, result
+
+
+def run_all(execute, query, parameters):
+    return [[list(row) for row in execute(query, p)] for p in parameters]
+
+
+def main():
+    people, knows = generate()
+    db = load_korvane(people, knows)
+    workdir = tempfile.mkdtemp()
+    try:
+        _, conn = load_kuzu(people, knows, workdir + "/kuzu")
+        rng = random.Random(5)
+        n = len(people)
+        sources = [{"s": rng.randrange(n)} for _ in range(SOURCES)]
+        pairs = [{"s": rng.randrange(n), "t": rng.randrange(n)} for _ in range(PAIRS)]
+        ours = lambda q, p: [r.values() for r in db.execute(q, p).to_list()]
+        theirs = lambda q, p: conn.execute(q, p).get_all()
+        print(f"graph: {n} Person nodes, {len(knows)} KNOWS edges; best of {RUNS}")
+        print(f"{'workload':28}{'korvane':>12}{'kuzu':>12}{'ratio':>8}")
+        for name, (mine, kuzus), params in [
+                (f"walk 1..3 x{SOURCES}", WALK, sources),
+                (f"shortest path x{PAIRS}", SHORTEST, pairs),
+                (f"two edges x{SOURCES}", TWO, sources)]:
+            k_time, k_rows = best_time(lambda: run_all(ours, mine, params))
+            z_time, z_rows = best_time(lambda: run_all(theirs, kuzus, params))
+            print(f"{name:28}{k_time * 1e3:10.2f}ms{z_time * 1e3:10.2f}ms{k_time / z_time:8.2f}")
+            assert k_rows == z_rows, name
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

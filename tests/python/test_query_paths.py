@@ -1,0 +1,167 @@
+"""Variable-length patterns, path variables and path values, relationship uniqueness."""
+
+import pytest
+
+import korvane
+
+
+def rows(db, query, params=None):
+    return [list(r.values()) for r in db.execute(query, params).to_list()]
+
+
+@pytest.fixture
+def shapes(db):
+    # A cycle a->b->c->a, a self-loop on d, two parallel edges d->e, and a tail c->d.
+    db.execute("CREATE (a:N {name: 'a'})-[:R {w: 1}]->(b:N {name: 'b'})-[:R {w: 1}]->"
+               "(c:N {name: 'c'})-[:R {w: 2}]->(a), (c)-[:T]->(d:N {name: 'd'})-[:R]->(d), "
+               "(d)-[:P]->(e:N {name: 'e'}), (d)-[:P]->(e)")
+    return db
+
+
+VAR_LENGTH = [
+    # Bounds, on the cycle: from a, walks of 1..3 R edges end at b, c, a.
+    ("MATCH (x {name: 'a'})-[:R*1..3]->(y) RETURN y.name ORDER BY y.name", [["a"], ["b"], ["c"]]),
+    ("MATCH (x {name: 'a'})-[:R*2]->(y) RETURN y.name", [["c"]]),
+    ("MATCH (x {name: 'a'})-[:R*..2]->(y) RETURN y.name ORDER BY y.name", [["b"], ["c"]]),
+    ("MATCH (x {name: 'a'})-[:R*3..]->(y) RETURN y.name", [["a"]]),
+    # Unbounded * ends on the cycle: each edge at most once per walk.
+    ("MATCH (x {name: 'a'})-[:R*]->(y) RETURN count(*)", [[3]]),
+    # Zero length binds the start node itself.
+    ("MATCH (x {name: 'a'})-[*0..0]->(y) RETURN y.name", [["a"]]),
+    ("MATCH (x {name: 'a'})-[:R*0..1]->(y) RETURN y.name ORDER BY y.name", [["a"], ["b"]]),
+    # Incoming and undirected.
+    ("MATCH (x {name: 'a'})<-[:R*2]-(y) RETURN y.name", [["b"]]),
+    ("MATCH (x {name: 'a'})-[:R*2]-(y) RETURN y.name ORDER BY y.name", [["b"], ["c"]]),
+    # A property map applies to every edge of the walk.
+    ("MATCH (x {name: 'a'})-[:R*1.. {w: 1}]->(y) RETURN y.name ORDER BY y.name", [["b"], ["c"]]),
+    # A self-loop is walked once; undirected it is still one edge.
+    ("MATCH (x {name: 'd'})-[:R*]->(y) RETURN y.name", [["d"]]),
+    ("MATCH (x {name: 'd'})-[:R*]-(y) RETURN y.name", [["d"]]),
+    ("MATCH (x {name: 'd'})-[:R]-(y) RETURN y.name", [["d"]]),
+    # Parallel edges are two walks.
+    ("MATCH (x {name: 'd'})-[:P*1..2]->(y) RETURN y.name", [["e"], ["e"]]),
+    # The edge variable of a walk is the list of its edges.
+    ("MATCH (x {name: 'a'})-[r:R*2]->(y) RETURN size(r)", [[2]]),
+    # Type alternatives in a walk.
+    ("MATCH (x {name: 'b'})-[:R|T*2]->(y) RETURN y.name ORDER BY y.name", [["a"], ["d"]]),
+]
+
+
+@pytest.mark.parametrize("query,expected", VAR_LENGTH)
+def test_variable_length_patterns(shapes, query, expected):
+    assert rows(shapes, query) == expected
+
+
+UNIQUENESS = [
+    # Fixed hops never reuse an edge: going a-b and back over the same edge is no match.
+    ("MATCH (x {name: 'a'})-[:R]-(y)-[:R]-(z) WHERE z.name = 'a' RETURN count(*)", [[0]]),
+    ("MATCH (x {name: 'a'})-[:R]-(y)-[:R]-(z) RETURN count(*)", [[2]]),
+    # Across a fixed hop and a walk.
+    ("MATCH (x {name: 'a'})-[r:R]->(y)-[:R*]->(z) RETURN count(*)", [[2]]),
+    # Across patterns of one MATCH.
+    ("MATCH (x)-[r1:P]->(y), (x)-[r2:P]->(y) RETURN count(*)", [[2]]),
+    # Separate MATCH clauses may bind one edge twice.
+    ("MATCH (x)-[r1:P]->(y) MATCH (x)-[r2:P]->(y) RETURN count(*)", [[4]]),
+]
+
+
+@pytest.mark.parametrize("query,expected", UNIQUENESS)
+def test_an_edge_binds_once_per_match(shapes, query, expected):
+    assert rows(shapes, query) == expected
+
+
+def test_path_variable_values(shapes):
+    result = shapes.execute("MATCH p = (x {name: 'a'})-[:R*2]->(y) "
+                            "RETURN p, length(p) AS len, nodes(p) AS ns, relationships(p) AS rs").to_list()
+    assert len(result) == 1
+    row = result[0]
+    path = row["p"]
+    assert isinstance(path, korvane.Path)
+    assert len(path) == 2 == row["len"]
+    assert list(path.node_ids) == row["ns"]
+    assert list(path) == row["rs"] == list(path.edge_ids)
+    assert [n["name"] for n in path.nodes()] == ["a", "b", "c"]
+    assert [e.edge_type for e in path.edges()] == ["R", "R"]
+    assert repr(path).startswith("Path((")
+
+
+def test_fixed_path_and_mixed_path(shapes):
+    fixed = shapes.execute("MATCH p = (x {name: 'c'})-[:T]->(y)-[:P]->(z) RETURN p").to_list()
+    assert [len(r["p"]) for r in fixed] == [2, 2]
+    assert fixed[0]["p"] != fixed[1]["p"]
+    mixed = rows(shapes, "MATCH p = (x {name: 'a'})-[:R]->(y)-[:R*1..2]->(z) "
+                         "RETURN length(p), z.name ORDER BY length(p)")
+    assert mixed == [[2, "c"], [3, "a"]]
+    zero = shapes.execute("MATCH p = (x {name: 'a'}) RETURN p").to_list()[0]["p"]
+    assert len(zero) == 0 and len(zero.node_ids) == 1
+
+
+def test_paths_group_order_and_unwind(shapes):
+    assert rows(shapes, "MATCH p = (x {name: 'd'})-[:P]->(y) "
+                        "RETURN count(DISTINCT p) AS ps, count(DISTINCT nodes(p)) AS ns") == [[2, 1]]
+    names = rows(shapes, "MATCH p = (x {name: 'a'})-[:R*2]->(y) "
+                         "UNWIND nodes(p) AS n MATCH (m) WHERE id(m) = n RETURN m.name")
+    assert names == [["a"], ["b"], ["c"]]
+    ordered = rows(shapes, "MATCH p = (x {name: 'a'})-[:R*1..3]->(y) "
+                           "RETURN length(p) ORDER BY p")
+    assert sorted(ordered) == [[1], [2], [3]]
+
+
+def test_path_class_equality_and_checks():
+    p = korvane.Path([1, 2], [7])
+    assert p == korvane.Path((1, 2), (7,)) and hash(p) == hash(korvane.Path([1, 2], [7]))
+    assert p != korvane.Path([1, 3], [7])
+    with pytest.raises(ValueError):
+        korvane.Path([1], [7])
+    with pytest.raises(ValueError):
+        p.nodes()
+
+
+def test_negative_bound_is_an_error(shapes):
+    with pytest.raises(Exception):
+        shapes.execute("MATCH (x)-[*-1]->(y) RETURN y")
+
+
+@pytest.fixture
+def diamond(db):
+    # Two shortest routes s->x->t and s->y->t, a longer one s->z->w->t, and an edge back t->s.
+    db.execute("CREATE (s:N {name: 's'})-[:R]->(x:N {name: 'x'})-[:R]->(t:N {name: 't'}), "
+               "(s)-[:R]->(y:N {name: 'y'})-[:R]->(t), "
+               "(s)-[:R]->(z:N {name: 'z'})-[:R]->(w:N {name: 'w'})-[:R]->(t), (t)-[:R]->(s)")
+    return db
+
+
+SHORTEST = [
+    ("MATCH p = shortestPath((a {name: 's'})-[:R*]->(b {name: 't'})) RETURN length(p)", [[2]]),
+    ("MATCH p = allShortestPaths((a {name: 's'})-[:R*]->(b {name: 't'})) "
+     "RETURN count(p), min(length(p)), max(length(p))", [[2, 2, 2]]),
+    # Direction counts: backwards the route is the single edge t->s.
+    ("MATCH p = shortestPath((a {name: 's'})<-[:R*]-(b {name: 't'})) RETURN length(p)", [[1]]),
+    ("MATCH p = shortestPath((a {name: 's'})-[:R*]-(b {name: 'w'})) RETURN length(p)", [[2]]),
+    # Bounds: no route within one edge; zero length only from a node to itself.
+    ("MATCH p = shortestPath((a {name: 's'})-[:R*..1]->(b {name: 't'})) RETURN length(p)", []),
+    ("MATCH p = shortestPath((a {name: 's'})-[:R*0..]->(b {name: 's'})) RETURN length(p)", [[0]]),
+    ("MATCH p = shortestPath((a {name: 's'})-[:NOPE*]->(b {name: 't'})) RETURN length(p)", []),
+    # Endpoints bound by an earlier clause and chosen by WHERE.
+    ("MATCH (a), (b) WHERE a.name = 'z' AND b.name = 'x' "
+     "MATCH p = shortestPath((a)-[*]->(b)) RETURN length(p)", [[4]]),
+    ("MATCH p = shortestPath((a)-[:R*]->(b)) WHERE a.name = 'w' AND b.name = 'y' "
+     "RETURN length(p)", [[3]]),
+]
+
+
+@pytest.mark.parametrize("query,expected", SHORTEST)
+def test_shortest_paths(diamond, query, expected):
+    assert rows(diamond, query) == expected
+
+
+def test_all_shortest_paths_are_the_tied_routes(diamond):
+    result = diamond.execute("MATCH p = allShortestPaths((a {name: 's'})-[:R*]->(b {name: 't'})) "
+                             "RETURN p").to_list()
+    middles = sorted(r["p"].nodes()[1]["name"] for r in result)
+    assert middles == ["x", "y"]
+
+
+def test_shortest_path_minimum_above_one_is_refused(diamond):
+    with pytest.raises(Exception, match="minimum length"):
+        diamond.execute("MATCH p = shortestPath((a)-[*2..]->(b)) RETURN p")
