@@ -135,7 +135,11 @@ std::optional<LogicalExpression> GqlTranslator::distinct_edges_condition() {
     std::vector<std::pair<size_t, size_t>> pairs;
     for (size_t i = 0; i < edges.size(); ++i) {
         for (size_t j = i + 1; j < edges.size(); ++j) {
-            if (types_may_meet(edges[i].types, edges[j].types)) pairs.emplace_back(i, j);
+            const bool kept_apart = !edges[i].walk && !edges[j].walk &&
+                                    edges[i].pattern == edges[j].pattern;
+            if (!kept_apart && types_may_meet(edges[i].types, edges[j].types)) {
+                pairs.emplace_back(i, j);
+            }
         }
     }
     if (pairs.empty()) return std::nullopt;
@@ -203,6 +207,8 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
     std::vector<LogicalExpression> path_pieces;
     const bool wants_path = pattern.path_variable.has_value();
     if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(from));
+    const size_t first_of_pattern = match_edges_.size();
+    const size_t pattern_ordinal = ++pattern_ordinal_;
     for (const auto& edge : pattern.edges) {
         std::vector<LogicalExpression> conditions;
         // A variable bound before is reached through a fresh one and an equality.
@@ -242,7 +248,17 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
             }
             if (edge_name) {
                 expand.edge = VariableRef{bind_fresh(*edge_name), {}};
-                match_edges_.push_back({expand.edge->name, edge.types, false});
+                // Kept apart from the earlier single edges of this pattern right after it is
+                // expanded (the clause's filter checks again), so a long chain never
+                // enumerates walks that reuse an edge.
+                for (size_t k = first_of_pattern; k < match_edges_.size(); ++k) {
+                    const MatchEdge& earlier = match_edges_[k];
+                    if (earlier.walk || !types_may_meet(earlier.types, edge.types)) continue;
+                    conditions.push_back(LogicalExpression::make_binary(
+                        LogicalExpression::make_variable(expand.edge->name), BinaryOp::Ne,
+                        LogicalExpression::make_variable(earlier.variable)));
+                }
+                match_edges_.push_back({expand.edge->name, edge.types, false, pattern_ordinal});
             }
             if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(expand.edge->name));
             for (const auto& [key, value] : edge.properties) {

@@ -152,8 +152,11 @@ private:
         std::string variable;
         std::vector<std::string> types;  // any type when empty
         bool walk = false;
+        // The pattern of a single edge, already kept apart from the others of its pattern.
+        size_t pattern = 0;
     };
     std::vector<MatchEdge> match_edges_;
+    size_t pattern_ordinal_ = 0;
     // True when two edges of the MATCH could bind one edge, so each needs a variable.
     bool edges_may_meet_ = false;
 };
