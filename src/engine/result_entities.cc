@@ -26,6 +26,18 @@ void for_each_distinct_id(const QueryResult& result, const std::vector<size_t>& 
     }
 }
 
+// Calls f(is_node, id) for each node and edge of the path cells (node and edge ids alternate).
+template <typename F>
+void for_each_path_member(const QueryResult& result, F&& f) {
+    for (const auto& row : result.rows) {
+        for (const auto& cell : row) {
+            if (!cell.is_path()) continue;
+            const auto& items = cell.path_unchecked();
+            for (size_t i = 0; i < items.size(); ++i) f(i % 2 == 0, items[i].int_unchecked());
+        }
+    }
+}
+
 }  // namespace
 
 ResultEntities extract_entities(const QueryResult& result, const ReadView& view) {
@@ -38,6 +50,22 @@ ResultEntities extract_entities(const QueryResult& result, const ReadView& view)
     for_each_distinct_id(result, columns_of_kind(result, LogicalType::Kind::Edge), [&](int64_t id) {
         if (auto edge = view.edge_record(EdgeId{static_cast<uint64_t>(id)})) {
             out.edges.push_back(std::move(*edge));
+        }
+    });
+    // A path's members come along, so that its nodes() and edges() can be objects too.
+    boost::unordered_flat_set<int64_t> seen_nodes;
+    boost::unordered_flat_set<int64_t> seen_edges;
+    for (const auto& node : out.nodes) seen_nodes.insert(static_cast<int64_t>(node.id.value));
+    for (const auto& edge : out.edges) seen_edges.insert(static_cast<int64_t>(edge.id.value));
+    for_each_path_member(result, [&](bool is_node, int64_t id) {
+        if (is_node && seen_nodes.insert(id).second) {
+            if (auto node = view.node(NodeId{static_cast<uint64_t>(id)})) {
+                out.nodes.push_back(std::move(*node));
+            }
+        } else if (!is_node && seen_edges.insert(id).second) {
+            if (auto edge = view.edge_record(EdgeId{static_cast<uint64_t>(id)})) {
+                out.edges.push_back(std::move(*edge));
+            }
         }
     });
     return out;

@@ -97,7 +97,9 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
                                                 : LogicalOperator{EmptyOp{}, {}};
     // Set after the condition: an EXISTS in it translates a MATCH of its own.
     match_edges_.clear();
-    edges_may_meet_ = may_share_an_edge(clause.patterns);
+    // An optional part that extends the required rows names every edge, so its matches stay
+    // distinct rows.
+    edges_may_meet_ = extends_required || may_share_an_edge(clause.patterns);
     for (const auto& pattern : clause.patterns) {
         auto next = pattern.path_function
                         ? add_shortest_path(std::move(target), pattern, target_scope)
