@@ -80,6 +80,7 @@ Result<NodePattern> Parser::parse_node_pattern() {
         node.labels.push_back(std::move(*label));
     }
     if (at(TokenKind::LBrace) || at(TokenKind::Parameter)) {
+        node.has_property_map = true;
         if (auto ok = parse_pattern_properties(node.properties, node.parameter_map); !ok) {
             return fail(ok.error());
         }

@@ -156,6 +156,8 @@ struct NodePattern {
     std::vector<std::string> labels;
     // The {key: value} map in the order written; duplicate keys are kept.
     PropertyMap properties;
+    // True when a map was written, even an empty one.
+    bool has_property_map = false;
     // A `$map` written in place of the map.
     std::optional<Expression> parameter_map;
     SourceSpan span;

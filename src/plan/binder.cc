@@ -15,6 +15,17 @@ std::unexpected<Error> semantic_error(std::string message) {
 // The variables visible above an operator.
 using Scope = std::vector<VariableRef>;
 
+std::string_view describe(VariableKind kind) {
+    switch (kind) {
+        case VariableKind::Node: return "a node";
+        case VariableKind::Edge: return "an edge";
+        case VariableKind::EdgeList: return "a list of edges";
+        case VariableKind::Path: return "a path";
+        case VariableKind::Value: break;
+    }
+    return "a value";
+}
+
 const VariableRef* find(const Scope& scope, const std::string& name) {
     for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
         if (it->name == name) return &*it;
@@ -50,6 +61,10 @@ private:
     // name (a copy of that side, repeated to be joined back to it).
     VariableRef computed(const std::string& name, VariableKind kind, const Environment& env);
     VariableKind kind_of(VariableId id) const { return variables_[id].kind; }
+    // type() takes an edge and labels() a node: a variable known to be something else is
+    // refused before the query runs.
+    Status check_entity_argument(LogicalExpression& call, const Scope& scope,
+                                 const Environment& env);
     // Updating clauses (SET, REMOVE, DELETE, MERGE, FOREACH).
     Status bind_set_items(std::vector<SetItemSpec>& items, const Scope& scope,
                           const Environment& env);
@@ -68,7 +83,8 @@ Status Binder::bind_set_items(std::vector<SetItemSpec>& items, const Scope& scop
         const VariableKind kind = kind_of(item.variable.id);
         const bool labels = item.kind == SetItemSpec::Kind::AddLabels ||
                             item.kind == SetItemSpec::Kind::RemoveLabels;
-        if (kind == VariableKind::Value || (labels && kind == VariableKind::Edge)) {
+        if ((kind != VariableKind::Node && kind != VariableKind::Edge) ||
+            (labels && kind == VariableKind::Edge)) {
             return semantic_error("Type mismatch: '" + item.variable.name + "' must be a " +
                                   (labels ? "node" : "node or an edge") + " to change it");
         }
@@ -153,16 +169,44 @@ Status Binder::resolve(VariableRef& ref, const Scope& scope, const Environment& 
     return semantic_error("Undefined variable '" + ref.name + "'" + std::string(context));
 }
 
+Status Binder::check_entity_argument(LogicalExpression& call, const Scope& scope,
+                                     const Environment& env) {
+    VariableKind wanted;
+    if (call.function == FunctionKind::Type) {
+        wanted = VariableKind::Edge;
+    } else if (call.function == FunctionKind::Labels) {
+        wanted = VariableKind::Node;
+    } else {
+        return {};
+    }
+    if (call.children.size() != 1 || call.children[0].kind != ExpressionKind::Variable) return {};
+    auto& argument = call.children[0].variable;
+    if (auto ok = resolve(argument, scope, env, ""); !ok) return ok;
+    const VariableKind kind = kind_of(argument.id);
+    if (kind == wanted || kind == VariableKind::Value) return {};
+    return semantic_error("Type mismatch: " + call.name + "() expects " +
+                          std::string(describe(wanted)) + ", but '" + argument.name + "' is " +
+                          std::string(describe(kind)));
+}
+
 Status Binder::bind_expression(LogicalExpression& e, const Scope& scope, const Environment& env,
                                bool aggregates_allowed) {
     switch (e.kind) {
         case ExpressionKind::Variable: return resolve(e.variable, scope, env, "");
-        case ExpressionKind::Property:
-            return resolve(e.variable, scope, env, " in property access");
+        case ExpressionKind::Property: {
+            if (auto ok = resolve(e.variable, scope, env, " in property access"); !ok) return ok;
+            const VariableKind kind = kind_of(e.variable.id);
+            if (kind == VariableKind::Path || kind == VariableKind::EdgeList) {
+                return semantic_error("Type mismatch: '" + e.variable.name + "' is " +
+                                      std::string(describe(kind)) + ", which has no properties");
+            }
+            return {};
+        }
         case ExpressionKind::Function:
             if (is_aggregate(e.function) && !aggregates_allowed) {
                 return semantic_error("Invalid use of aggregate function '" + e.name + "'");
             }
+            if (auto ok = check_entity_argument(e, scope, env); !ok) return ok;
             break;
         case ExpressionKind::Comprehension: {
             if (auto ok = bind_expression(e.children[0], scope, env, aggregates_allowed); !ok) {
@@ -212,6 +256,7 @@ VariableRef Binder::project(const LogicalExpression& e, const VariableRef& outpu
     if (e.kind == ExpressionKind::Variable && e.variable.name == output.name) return e.variable;
     VariableKind kind = VariableKind::Value;
     if (e.kind == ExpressionKind::Variable) kind = kind_of(e.variable.id);
+    if (e.kind == ExpressionKind::Function && e.name == "build path") kind = VariableKind::Path;
     return computed(output.name, kind, env);
 }
 
@@ -289,12 +334,12 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
             if (expand.edge) {
                 // A variable-length edge variable holds the list of edges walked.
                 *expand.edge = introduce(expand.edge->name,
-                                         expand.length ? VariableKind::Value : VariableKind::Edge,
+                                         expand.length ? VariableKind::EdgeList : VariableKind::Edge,
                                          env);
                 scope.push_back(*expand.edge);
             }
             if (expand.path) {
-                *expand.path = introduce(expand.path->name, VariableKind::Value, env);
+                *expand.path = introduce(expand.path->name, VariableKind::Path, env);
                 scope.push_back(*expand.path);
             }
             expand.to = introduce(expand.to.name, VariableKind::Node, env);

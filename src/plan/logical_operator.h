@@ -266,8 +266,8 @@ struct LogicalOperator {
 // Wraps `input` in a new one-input operator.
 LogicalOperator make_unary_operator(OperatorPayload payload, LogicalOperator input);
 
-// What the binder learns about a variable.
-enum class VariableKind : uint8_t { Node, Edge, Value };
+// What the binder learns about a variable. Value: computed, of a type known only at run time.
+enum class VariableKind : uint8_t { Node, Edge, EdgeList, Path, Value };
 struct VariableInfo {
     std::string name;
     VariableKind kind = VariableKind::Value;

@@ -226,6 +226,15 @@ Result<LogicalExpression> GqlTranslator::translate_comprehension(
     } else {
         e.children.push_back(E::make_variable(variable));
     }
+    // The body runs once per element, so it has no group to aggregate over.
+    for (size_t c = 1; c < e.children.size(); ++c) {
+        if (contains_aggregate(e.children[c])) {
+            const gql::Expression* body = c == 1 ? where : projection;
+            return semantic_error("Invalid use of an aggregate function inside a list "
+                                  "comprehension or quantifier",
+                                  body ? body->span : list.span);
+        }
+    }
     return e;
 }
 

@@ -8,10 +8,6 @@ namespace korvane::plan {
 
 namespace {
 
-bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
-    return std::find(scope.begin(), scope.end(), name) != scope.end();
-}
-
 LogicalOperator with_filter(LogicalOperator plan, std::vector<LogicalExpression> conditions) {
     if (conditions.empty()) return plan;
     return make_unary_operator(FilterOp{make_conjunction(std::move(conditions))},
@@ -34,11 +30,10 @@ ExpandDirection direction_of(gql::EdgeDirection direction) {
 
 // Joins `right` to `left` on the names both bind; a product when they share none.
 LogicalOperator join(LogicalOperator left, LogicalOperator right, JoinType type,
-                     const std::vector<std::string>& left_scope,
-                     const std::vector<std::string>& right_scope) {
+                     const TranslationScope& left_scope, const TranslationScope& right_scope) {
     JoinOp op{type, {}};
-    for (const auto& name : right_scope) {
-        if (in_scope(left_scope, name)) op.keys.push_back({name, {}});
+    for (const auto& binding : right_scope) {
+        if (left_scope.contains(binding.name)) op.keys.push_back({binding.name, {}});
     }
     if (op.keys.empty() && type == JoinType::Inner) op.type = JoinType::Cross;
     LogicalOperator result{std::move(op), {}};
@@ -87,7 +82,7 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
     bool extends_required = false;
     if (standalone && condition) {
         for_each_variable(*condition, [&](const VariableRef& ref) {
-            if (in_scope(scope, ref.name)) extends_required = true;
+            if (scope.contains(ref.name)) extends_required = true;
         });
     }
     Scope clause_scope = extends_required ? scope : Scope{};
@@ -123,10 +118,7 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
     building.plan = join(std::move(building.plan), std::move(target), JoinType::Left, scope,
                          clause_scope);
     if (extends_required) building.plan.as<JoinOp>().null_keys_match = true;
-    for (auto& name : clause_scope) {
-        if (!in_scope(scope, name)) scope.push_back(std::move(name));
-    }
-    return {};
+    return merge_scope(scope, clause_scope, clause.span);
 }
 
 // Within one MATCH an edge is bound at most once per row. A single walk keeps its own
@@ -171,11 +163,32 @@ Result<LogicalOperator> GqlTranslator::translate_exists(const gql::SingleQuery& 
     return std::move(building.plan);
 }
 
+Status GqlTranslator::check_pattern_kinds(const Scope& scope, const gql::Pattern& pattern) const {
+    auto check = [&](const std::optional<std::string>& name, BindingKind kind, SourceSpan span) {
+        return name ? check_kind(scope, *name, kind, span) : Status{};
+    };
+    if (auto ok = check(pattern.start.variable, BindingKind::Node, pattern.start.span); !ok) {
+        return ok;
+    }
+    for (const auto& edge : pattern.edges) {
+        const BindingKind kind = edge.length ? BindingKind::EdgeList : BindingKind::Edge;
+        if (auto ok = check(edge.variable, kind, edge.span); !ok) return ok;
+        if (auto ok = check(edge.target.variable, BindingKind::Node, edge.target.span); !ok) {
+            return ok;
+        }
+    }
+    return {};
+}
+
 Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
                                                    const gql::Pattern& pattern, Scope& scope) {
+    if (auto ok = check_pattern_kinds(scope, pattern); !ok) return fail(ok.error());
     std::string start = pattern.start.variable ? *pattern.start.variable : fresh_name();
-    if (in_scope(scope, start)) {
+    if (scope.contains(start)) {
         // The start node is bound: the pattern continues from it.
+        if (auto ok = check_kind(scope, start, BindingKind::Node, pattern.start.span); !ok) {
+            return fail(ok.error());
+        }
         auto conditions = node_conditions(pattern.start, start, 0);
         if (!conditions) return fail(conditions.error());
         return add_edges(with_filter(std::move(plan), std::move(*conditions)), start, pattern,
@@ -186,7 +199,8 @@ Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
                                                 : std::optional<std::string>(labels.front())};
     auto conditions = node_conditions(pattern.start, start, 1);
     if (!conditions) return fail(conditions.error());
-    Scope pattern_scope{start};
+    Scope pattern_scope;
+    pattern_scope.add(start, BindingKind::Node);
     auto built = add_edges(with_filter(LogicalOperator{std::move(scan), {}}, std::move(*conditions)),
                            start, pattern, pattern_scope);
     if (!built) return built;
@@ -196,9 +210,7 @@ Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
     }
     LogicalOperator joined = join(std::move(plan), std::move(*built), JoinType::Inner, scope,
                                   pattern_scope);
-    for (auto& name : pattern_scope) {
-        if (!in_scope(scope, name)) scope.push_back(std::move(name));
-    }
+    if (auto ok = merge_scope(scope, pattern_scope, pattern.span); !ok) return fail(ok.error());
     return joined;
 }
 
@@ -213,10 +225,11 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
     const size_t pattern_ordinal = ++pattern_ordinal_;
     for (const auto& edge : pattern.edges) {
         std::vector<LogicalExpression> conditions;
-        // A variable bound before is reached through a fresh one and an equality.
-        auto bind_fresh = [&](const std::string& name) {
-            if (!in_scope(scope, name)) {
-                scope.push_back(name);
+        // A variable bound before is reached through a fresh one and an equality; the caller
+        // has checked that it keeps its kind.
+        auto bind_fresh = [&](const std::string& name, BindingKind kind) {
+            if (!scope.contains(name)) {
+                scope.add(name, kind);
                 return name;
             }
             std::string fresh = fresh_name();
@@ -224,6 +237,12 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
             return fresh;
         };
         std::string to_name = edge.target.variable ? *edge.target.variable : fresh_name();
+        const BindingKind edge_kind = edge.length ? BindingKind::EdgeList : BindingKind::Edge;
+        if (edge.variable) {
+            if (auto ok = check_kind(scope, *edge.variable, edge_kind, edge.span); !ok) {
+                return fail(ok.error());
+            }
+        }
         ExpandOp expand{{from, {}}, std::nullopt, {}, direction_of(edge.direction), edge.types};
         std::optional<std::string> edge_name = edge.variable;
         if (edge.length) {
@@ -239,17 +258,17 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
             if (edges_may_meet_ || wants_path) {
                 std::string walk = fresh_name();
                 expand.path = VariableRef{walk, {}};
-                scope.push_back(walk);
+                scope.add(walk, BindingKind::Value);
                 match_edges_.push_back({walk, edge.types, true});
                 if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(walk));
             }
-            if (edge_name) expand.edge = VariableRef{bind_fresh(*edge_name), {}};
+            if (edge_name) expand.edge = VariableRef{bind_fresh(*edge_name, edge_kind), {}};
         } else {
             if (!edge_name && (edges_may_meet_ || wants_path || !edge.properties.empty())) {
                 edge_name = fresh_name();
             }
             if (edge_name) {
-                expand.edge = VariableRef{bind_fresh(*edge_name), {}};
+                expand.edge = VariableRef{bind_fresh(*edge_name, edge_kind), {}};
                 // Kept apart from the earlier single edges of this pattern right after it is
                 // expanded (the clause's filter checks again), so a long chain never
                 // enumerates walks that reuse an edge.
@@ -271,7 +290,10 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
                     std::move(*translated)));
             }
         }
-        expand.to = {bind_fresh(to_name), {}};
+        if (auto ok = check_kind(scope, to_name, BindingKind::Node, edge.target.span); !ok) {
+            return fail(ok.error());
+        }
+        expand.to = {bind_fresh(to_name, BindingKind::Node), {}};
         if (wants_path && !edge.length) {
             path_pieces.push_back(LogicalExpression::make_variable(expand.to.name));
         }
@@ -300,16 +322,17 @@ Result<LengthBounds> GqlTranslator::length_bounds(const gql::LengthRange& range,
 Result<LogicalOperator> GqlTranslator::bind_path(LogicalOperator plan, const std::string& name,
                                                  std::vector<LogicalExpression> pieces,
                                                  Scope& scope, SourceSpan span) {
-    if (in_scope(scope, name)) {
+    if (scope.contains(name)) {
         return semantic_error("Variable '" + name + "' already declared", span);
     }
     ProjectOp project;
-    for (const auto& variable : scope) {
-        project.projections.push_back({LogicalExpression::make_variable(variable), {variable, {}}});
+    for (const auto& binding : scope) {
+        project.projections.push_back(
+            {LogicalExpression::make_variable(binding.name), {binding.name, {}}});
     }
     project.projections.push_back(
         {LogicalExpression::make_function("build path", std::move(pieces)), {name, {}}});
-    scope.push_back(name);
+    scope.add(name, BindingKind::Path);
     return make_unary_operator(std::move(project), std::move(plan));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <unordered_set>
 
 #include "plan/constant_folder.h"
 #include "plan/translator.h"
@@ -58,10 +59,14 @@ struct AggregateExtractor {
     }
 };
 
-std::vector<std::optional<std::string>> aliases_of(const std::vector<gql::ReturnItem>& items) {
-    std::vector<std::optional<std::string>> aliases;
-    for (const auto& item : items) aliases.push_back(item.alias);
-    return aliases;
+// The first name that occurs twice, by hash: a RETURN may have many thousands of columns.
+const std::string* first_duplicate(const std::vector<std::string>& names) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(names.size());
+    for (const auto& name : names) {
+        if (!seen.insert(name).second) return &name;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -82,9 +87,9 @@ Result<std::vector<gql::ReturnItem>> GqlTranslator::expand_star(const gql::Proje
                                                                 const Scope& scope) {
     std::vector<gql::ReturnItem> items;
     if (body.star) {
-        Scope named;
-        for (const auto& name : scope) {
-            if (name.rfind("_anon_", 0) != 0) named.push_back(name);
+        std::vector<std::string> named;
+        for (const auto& binding : scope) {
+            if (binding.name.rfind("_anon_", 0) != 0) named.push_back(binding.name);
         }
         if (named.empty() && body.items.empty()) {
             return semantic_error("RETURN * is not allowed when there are no variables in scope",
@@ -181,16 +186,15 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
                                   with.body.items[i - items.size()].expression.span);
         }
     }
+    std::vector<std::string> names;
+    names.reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
-        std::string name = aliases[i] ? *aliases[i] : all[i].variable.name;
-        for (size_t j = 0; j < i; ++j) {
-            std::string other = aliases[j] ? *aliases[j] : all[j].variable.name;
-            if (other == name) {
-                return semantic_error("Duplicate column name '" + name +
-                                          "': give the items distinct aliases with AS",
-                                      with.span);
-            }
-        }
+        names.push_back(aliases[i] ? *aliases[i] : all[i].variable.name);
+    }
+    if (const auto* duplicate = first_duplicate(names)) {
+        return semantic_error("Duplicate column name '" + *duplicate +
+                                  "': give the items distinct aliases with AS",
+                              with.span);
     }
     const bool aggregating = std::any_of(all.begin(), all.end(),
                                          [](const auto& e) { return contains_aggregate(e); });
@@ -215,9 +219,13 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
         if (!paged) return fail(paged.error());
         plan = std::move(*paged);
     }
+    // What each output holds, read before the scope it was computed in goes.
+    std::vector<BindingKind> kinds;
+    kinds.reserve(all.size());
+    for (const auto& e : all) kinds.push_back(kind_of(e, building.scope));
     building.scope.clear();
     building.created.clear();
-    for (const auto& output : outputs) building.scope.push_back(output.name);
+    for (size_t i = 0; i < outputs.size(); ++i) building.scope.add(outputs[i].name, kinds[i]);
     if (with.where) {
         auto predicate = translate_expression(*with.where);
         if (!predicate) return fail(predicate.error());
@@ -240,18 +248,17 @@ Status GqlTranslator::add_return(Building& building, const gql::ReturnClause& re
     std::vector<std::optional<std::string>> aliases(items.size());
     for (const auto& item : ret.body.items) aliases.push_back(item.alias);
 
-    std::vector<ReturnItem> columns;
-    for (size_t i = 0; i < all.size(); ++i) {
-        std::string name = aliases[i].value_or(column_name(all[i]));
-        for (const auto& earlier : columns) {
-            if (earlier.column == name) {
-                return semantic_error("Duplicate column name '" + name +
-                                          "': give the items distinct aliases with AS",
-                                      ret.span);
-            }
-        }
-        columns.push_back({all[i], std::move(name)});
+    std::vector<std::string> names;
+    names.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) names.push_back(aliases[i].value_or(column_name(all[i])));
+    if (const auto* duplicate = first_duplicate(names)) {
+        return semantic_error("Duplicate column name '" + *duplicate +
+                                  "': give the items distinct aliases with AS",
+                              ret.span);
     }
+    std::vector<ReturnItem> columns;
+    columns.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) columns.push_back({all[i], std::move(names[i])});
     const bool aggregating = std::any_of(all.begin(), all.end(),
                                          [](const auto& e) { return contains_aggregate(e); });
     LogicalOperator plan = std::move(building.plan);

@@ -8,10 +8,6 @@ namespace korvane::plan {
 
 namespace {
 
-bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
-    return std::find(scope.begin(), scope.end(), name) != scope.end();
-}
-
 ExpandDirection direction_of(gql::EdgeDirection direction) {
     switch (direction) {
         case gql::EdgeDirection::Outgoing: return ExpandDirection::Outgoing;
@@ -25,7 +21,8 @@ ExpandDirection direction_of(gql::EdgeDirection direction) {
 
 Result<LogicalOperator> GqlTranslator::bind_node(LogicalOperator plan, const gql::NodePattern& node,
                                                  const std::string& name, Scope& scope) {
-    const bool bound = in_scope(scope, name);
+    const bool bound = scope.contains(name);
+    if (auto ok = check_kind(scope, name, BindingKind::Node, node.span); !ok) return fail(ok.error());
     auto conditions = node_conditions(node, name, bound ? 0 : 1);
     if (!conditions) return fail(conditions.error());
     if (!bound) {
@@ -42,7 +39,7 @@ Result<LogicalOperator> GqlTranslator::bind_node(LogicalOperator plan, const gql
             joined.inputs.push_back(std::move(scanned));
             plan = std::move(joined);
         }
-        scope.push_back(name);
+        scope.add(name, BindingKind::Node);
     }
     if (conditions->empty()) return plan;
     return make_unary_operator(FilterOp{make_conjunction(std::move(*conditions))}, std::move(plan));
@@ -58,6 +55,7 @@ Result<LogicalOperator> GqlTranslator::add_shortest_path(LogicalOperator plan,
         return semantic_error(*pattern.path_function + " needs a pattern of exactly one edge",
                               pattern.span);
     }
+    if (auto ok = check_pattern_kinds(scope, pattern); !ok) return fail(ok.error());
     const auto& edge = pattern.edges[0];
     std::string from = pattern.start.variable ? *pattern.start.variable : fresh_name();
     std::string target = edge.target.variable ? *edge.target.variable : fresh_name();
@@ -86,17 +84,17 @@ Result<LogicalOperator> GqlTranslator::add_shortest_path(LogicalOperator plan,
     expand.search = lower_name == "allshortestpaths" ? PathSearch::AllShortest : PathSearch::Shortest;
     expand.target = VariableRef{target, {}};
     for (const auto* name : {&edge.variable, &pattern.path_variable}) {
-        if (*name && in_scope(scope, **name)) {
+        if (*name && scope.contains(**name)) {
             return semantic_error("Variable '" + **name + "' already declared", pattern.span);
         }
     }
     if (edge.variable) {
         expand.edge = VariableRef{*edge.variable, {}};
-        scope.push_back(*edge.variable);
+        scope.add(*edge.variable, BindingKind::EdgeList);
     }
     std::string walk = pattern.path_variable ? *pattern.path_variable : fresh_name();
     expand.path = VariableRef{walk, {}};
-    scope.push_back(walk);
+    scope.add(walk, pattern.path_variable ? BindingKind::Path : BindingKind::Value);
     match_edges_.push_back({walk, edge.types, true});
     return make_unary_operator(std::move(expand), std::move(*with_ends));
 }

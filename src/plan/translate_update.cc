@@ -1,28 +1,17 @@
 // The GqlTranslator's UNWIND and CREATE/INSERT part.
-#include <algorithm>
-#include <unordered_set>
-
 #include "plan/translator.h"
 
 namespace korvane::plan {
 
-namespace {
-
-bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
-    return std::find(scope.begin(), scope.end(), name) != scope.end();
-}
-
-}  // namespace
-
 Status GqlTranslator::add_unwind(Building& building, const gql::UnwindClause& unwind) {
-    if (in_scope(building.scope, unwind.variable)) {
+    if (building.scope.contains(unwind.variable)) {
         return semantic_error("Variable `" + unwind.variable + "` already declared", unwind.span);
     }
     auto list = translate_expression(unwind.list);
     if (!list) return fail(list.error());
     building.plan = make_unary_operator(UnwindOp{std::move(*list), {unwind.variable, {}}},
                                         std::move(building.plan));
-    building.scope.push_back(unwind.variable);
+    building.scope.add(unwind.variable, BindingKind::Unknown);
     return {};
 }
 
@@ -39,13 +28,6 @@ Result<PropertyAssignments> GqlTranslator::translate_properties(const gql::Prope
 Status GqlTranslator::add_create(Building& building, const gql::CreateClause& create) {
     CreateOp op;
     Scope& scope = building.scope;
-    // A set beside the scope: a clause of many patterns looks names up in constant time.
-    std::unordered_set<std::string> bound(scope.begin(), scope.end());
-    auto in_scope = [&bound](const Scope&, const std::string& name) { return bound.contains(name); };
-    auto bind = [&](const std::string& name) {
-        scope.push_back(name);
-        bound.insert(name);
-    };
     // The variable of a node pattern: an existing node when bound, else a new one.
     auto node_variable = [&](const gql::NodePattern& node, bool lone) -> Result<std::string> {
         if (node.parameter_map) {
@@ -53,10 +35,13 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
                                   "{k: $map.k, ...}",
                                   node.parameter_map->span);
         }
-        if (node.variable && in_scope(scope, *node.variable)) {
-            if (lone || !node.labels.empty() || !node.properties.empty()) {
+        if (node.variable && scope.contains(*node.variable)) {
+            if (lone || !node.labels.empty() || node.has_property_map) {
                 return semantic_error("Variable `" + *node.variable + "` already declared",
                                       node.span);
+            }
+            if (auto ok = check_kind(scope, *node.variable, BindingKind::Node, node.span); !ok) {
+                return fail(ok.error());
             }
             return *node.variable;
         }
@@ -64,7 +49,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
         auto properties = translate_properties(node.properties);
         if (!properties) return fail(properties.error());
         op.nodes.push_back({{name, {}}, node.labels, std::move(*properties)});
-        bind(name);
+        scope.add(name, BindingKind::Node);
         building.created.push_back({name, {}});
         return name;
     };
@@ -87,7 +72,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
                 return semantic_error("Variable length relationships cannot be used in CREATE",
                                       edge.span);
             }
-            if (edge.variable && in_scope(scope, *edge.variable)) {
+            if (edge.variable && scope.contains(*edge.variable)) {
                 return semantic_error("Variable `" + *edge.variable + "` already declared",
                                       edge.span);
             }
@@ -96,7 +81,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
             auto properties = translate_properties(edge.properties);
             if (!properties) return fail(properties.error());
             std::string name = edge.variable ? *edge.variable : fresh_name();
-            bind(name);
+            scope.add(name, BindingKind::Edge);
             bool incoming = edge.direction == gql::EdgeDirection::Incoming;
             op.edges.push_back({{name, {}},
                                 {incoming ? *to : *from, {}},

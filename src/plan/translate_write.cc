@@ -7,14 +7,6 @@
 
 namespace korvane::plan {
 
-namespace {
-
-bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
-    return std::find(scope.begin(), scope.end(), name) != scope.end();
-}
-
-}  // namespace
-
 void GqlTranslator::end_with_update(Building& building) {
     building.ends_with_update = true;
     building.created.clear();
@@ -45,7 +37,7 @@ Result<std::vector<SetItemSpec>> GqlTranslator::translate_set_items(
     const std::vector<gql::SetItem>& items, const Scope& scope, bool removing) {
     std::vector<SetItemSpec> specs;
     for (const auto& item : items) {
-        if (!in_scope(scope, item.variable)) {
+        if (!scope.contains(item.variable)) {
             return semantic_error("Variable `" + item.variable + "` not defined", item.span);
         }
         auto spec = translate_set_item(item, removing);
@@ -74,7 +66,7 @@ Status GqlTranslator::add_delete(Building& building, const gql::DeleteClause& cl
                                   "paths can be deleted",
                                   clause.span);
         }
-        if (!in_scope(building.scope, variable->name)) {
+        if (!building.scope.contains(variable->name)) {
             return semantic_error("Variable `" + variable->name + "` not defined", clause.span);
         }
         op.targets.push_back({variable->name, {}});
@@ -91,9 +83,12 @@ Result<MergeNodeSpec> GqlTranslator::merge_node(const gql::NodePattern& node, bo
                               node.parameter_map->span);
     }
     MergeNodeSpec spec;
-    if (node.variable && in_scope(scope, *node.variable)) {
-        if (lone || !node.labels.empty() || !node.properties.empty()) {
+    if (node.variable && scope.contains(*node.variable)) {
+        if (lone || !node.labels.empty() || node.has_property_map) {
             return semantic_error("Variable `" + *node.variable + "` already declared", node.span);
+        }
+        if (auto ok = check_kind(scope, *node.variable, BindingKind::Node, node.span); !ok) {
+            return fail(ok.error());
         }
         spec.variable = {*node.variable, {}};
         spec.bound = true;
@@ -104,7 +99,7 @@ Result<MergeNodeSpec> GqlTranslator::merge_node(const gql::NodePattern& node, bo
     auto properties = translate_properties(node.properties);
     if (!properties) return fail(properties.error());
     spec.properties = std::move(*properties);
-    scope.push_back(spec.variable.name);
+    scope.add(spec.variable.name, BindingKind::Node);
     return spec;
 }
 
@@ -127,7 +122,7 @@ Status GqlTranslator::add_merge(Building& building, const gql::MergeClause& clau
             return semantic_error("Variable length relationships cannot be used in MERGE",
                                   edge.span);
         }
-        if (edge.variable && in_scope(scope, *edge.variable)) {
+        if (edge.variable && scope.contains(*edge.variable)) {
             return semantic_error("Variable `" + *edge.variable + "` already declared", edge.span);
         }
         auto target = merge_node(edge.target, false, scope);
@@ -141,7 +136,7 @@ Status GqlTranslator::add_merge(Building& building, const gql::MergeClause& clau
                          : edge.direction == gql::EdgeDirection::Incoming ? ExpandDirection::Incoming
                                                                           : ExpandDirection::Both;
         spec.properties = std::move(*properties);
-        scope.push_back(spec.variable.name);
+        scope.add(spec.variable.name, BindingKind::Edge);
         op.edges.push_back(std::move(spec));
         op.nodes.push_back(std::move(*target));
     }
@@ -157,7 +152,7 @@ Status GqlTranslator::add_merge(Building& building, const gql::MergeClause& clau
 }
 
 Status GqlTranslator::add_foreach(Building& building, const gql::ForeachClause& clause) {
-    if (in_scope(building.scope, clause.variable)) {
+    if (building.scope.contains(clause.variable)) {
         return semantic_error("Variable `" + clause.variable + "` already declared", clause.span);
     }
     auto list = translate_expression(clause.list);
@@ -165,7 +160,7 @@ Status GqlTranslator::add_foreach(Building& building, const gql::ForeachClause& 
     Building body;
     body.plan = LogicalOperator{ArgumentOp{}, {}};
     body.scope = building.scope;
-    body.scope.push_back(clause.variable);
+    body.scope.add(clause.variable, BindingKind::Unknown);
     body.depth = building.depth;
     for (const auto& inner : clause.body->clauses) {
         if (auto ok = add_clause(body, inner); !ok) return ok;

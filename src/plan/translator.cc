@@ -32,6 +32,24 @@ std::unexpected<Error> GqlTranslator::semantic_error(std::string message, Source
     return fail(Error::query(std::move(error)));
 }
 
+Status GqlTranslator::check_kind(const Scope& scope, const std::string& name, BindingKind wanted,
+                                 SourceSpan span) const {
+    const auto* bound = scope.find(name);
+    if (!bound || kinds_compatible(bound->kind, wanted)) return {};
+    return semantic_error("Type mismatch: variable `" + name + "` is bound to " +
+                              std::string(describe(bound->kind)) + " and cannot be used as " +
+                              std::string(describe(wanted)),
+                          span);
+}
+
+Status GqlTranslator::merge_scope(Scope& into, const Scope& from, SourceSpan span) const {
+    for (const auto& binding : from) {
+        if (auto ok = check_kind(into, binding.name, binding.kind, span); !ok) return ok;
+        into.add(binding.name, binding.kind);
+    }
+    return {};
+}
+
 Result<LogicalOperator> GqlTranslator::translate(const gql::Statement& statement) {
     if (auto* query = std::get_if<gql::QueryStatement>(&statement)) return translate_query(*query);
     if (auto* del = std::get_if<gql::DeleteStatement>(&statement)) return translate_delete(*del);

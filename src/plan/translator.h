@@ -34,6 +34,7 @@
 #include "common/error.h"
 #include "gql/syntax_tree.h"
 #include "plan/logical_operator.h"
+#include "plan/translation_scope.h"
 
 namespace korvane::plan {
 
@@ -57,8 +58,8 @@ public:
     Result<LogicalExpression> translate_expression(const gql::Expression& expression);
 
 private:
-    // Names bound by the plan under construction, in binding order.
-    using Scope = std::vector<std::string>;
+    // Names bound by the plan under construction, in binding order, with their kinds.
+    using Scope = TranslationScope;
     // The plan under construction and what it binds.
     struct Building {
         LogicalOperator plan{EmptyOp{}, {}};
@@ -90,6 +91,8 @@ private:
     Result<LogicalOperator> bind_path(LogicalOperator plan, const std::string& name,
                                       std::vector<LogicalExpression> pieces, Scope& scope,
                                       SourceSpan span);
+    // Fails when the pattern names a variable of `scope` as another kind than it holds.
+    Status check_pattern_kinds(const Scope& scope, const gql::Pattern& pattern) const;
     // The relationship-uniqueness test over the edges of the MATCH being translated.
     std::optional<LogicalExpression> distinct_edges_condition();
     // The conditions a node pattern adds beyond its scan: labels from `first_label` on, and
@@ -143,6 +146,11 @@ private:
     Result<std::vector<LogicalExpression>> translate_all(
         const std::vector<gql::ReturnItem>& items);
     std::unexpected<Error> semantic_error(std::string message, SourceSpan span) const;
+    // Fails when `name` is bound in `scope` as something `wanted` cannot be.
+    Status check_kind(const Scope& scope, const std::string& name, BindingKind wanted,
+                      SourceSpan span) const;
+    // Adds the names of `from` to `into`, failing when a shared name changes kind.
+    Status merge_scope(Scope& into, const Scope& from, SourceSpan span) const;
     std::string fresh_name();
 
     std::string_view source_;
