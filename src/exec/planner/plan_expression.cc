@@ -186,7 +186,8 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
     PhysicalExpr out;
     out.kind = ExprKind::Exists;
     out.exists = std::make_shared<ExistsProbe>(std::move(subquery->op), scope.row,
-                                                     std::move(arguments));
+                                                     std::move(arguments),
+                                                     e.name == kListComprehension);
     return out;
 }
 

@@ -74,6 +74,9 @@ private:
     Result<Planned> plan_expand(const plan::LogicalOperator& op);
     Result<Planned> plan_count_expand(const plan::LogicalOperator& expand_op);
     Result<Planned> plan_var_expand(const plan::ExpandOp& expand, Planned input, size_t source);
+    // In a subquery: keeps only the rows whose columns from `first_new` on agree with the
+    // enclosing row's entities of the same ids.
+    Planned keep_outer_bindings(Planned planned, size_t first_new) const;
     Result<WalkShape> walk_shape(const plan::ExpandOp& expand) const;
     EdgeMatcher edge_matcher(const plan::ExpandOp& expand) const;
     LabelFilter label_filter(const std::optional<std::string>& label) const;
