@@ -132,7 +132,9 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
     auto shape = walk_shape(expand);
     if (!shape) return fail(shape.error());
     PlannedColumns columns = input.columns;
-    if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Any, false});
+    if (expand.edge) {
+        columns.push_back({expand.edge->id, LogicalType::Kind::Any, false, EntityKind::Edge});
+    }
     if (expand.path) columns.push_back({expand.path->id, LogicalType::Kind::Any, false});
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
     if (expand.search != PathSearch::All) {

@@ -29,6 +29,7 @@ struct PlannedColumn {
     plan::VariableId id = plan::kUnboundVariable;
     LogicalType type;
     bool nullable = false;  // from the optional side of a left join
+    EntityKind elements = EntityKind::None;  // a list of node or edge identifiers (a walk's edges)
 };
 using PlannedColumns = std::vector<PlannedColumn>;
 
@@ -122,6 +123,8 @@ private:
     // plan_expression.cc
     Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
                                           const PlannedColumns& columns);
+    // An Index or Slice of a list whose items are entities keeps what they are.
+    void take_elements(PhysicalExpr& e) const;
     Result<PhysicalExpr> compile_exists(const plan::LogicalExpression& e,
                                         const PlannedColumns& columns);
     Result<PhysicalExpr> compile_comprehension(const plan::LogicalExpression& e,
