@@ -26,14 +26,25 @@ void for_each_distinct_id(const QueryResult& result, const std::vector<size_t>& 
     }
 }
 
-// Calls f(is_node, id) for each node and edge of the path cells (node and edge ids alternate).
+// Calls f(is_node, id) for each node and edge of the paths in the cells, lists of paths
+// included (node and edge ids alternate). Nested lists are walked with a stack, not recursion.
 template <typename F>
 void for_each_path_member(const QueryResult& result, F&& f) {
+    std::vector<const Value*> pending;
     for (const auto& row : result.rows) {
         for (const auto& cell : row) {
-            if (!cell.is_path()) continue;
-            const auto& items = cell.path_unchecked();
-            for (size_t i = 0; i < items.size(); ++i) f(i % 2 == 0, items[i].int_unchecked());
+            pending.push_back(&cell);
+            while (!pending.empty()) {
+                const Value* value = pending.back();
+                pending.pop_back();
+                if (value->is_list()) {
+                    for (const auto& item : value->list_unchecked()) pending.push_back(&item);
+                    continue;
+                }
+                if (!value->is_path()) continue;
+                const auto& items = value->path_unchecked();
+                for (size_t i = 0; i < items.size(); ++i) f(i % 2 == 0, items[i].int_unchecked());
+            }
         }
     }
 }

@@ -3,35 +3,28 @@
 namespace korvane::exec {
 
 Result<bool> ExpandOperator::advance_row() {
-    while (true) {
-        if (have_input_ && row_index_ + 1 < input_chunk_.row_count()) {
-            ++row_index_;
-        } else {
-            auto more = input_->next(input_chunk_);
-            if (!more) return more;
-            if (!*more) {
-                exhausted_ = true;
-                return false;
-            }
-            have_input_ = true;
-            row_index_ = 0;
-            if (input_chunk_.row_count() == 0) {
-                have_input_ = false;
-                continue;
-            }
-            if (source_column_ >= input_chunk_.column_count()) {
-                return fail(column_not_found("Column " + std::to_string(source_column_) +
-                                             " not found"));
-            }
+    auto check = [&](const DataChunk& chunk) -> Status {
+        if (source_column_ >= chunk.column_count()) {
+            return fail(column_not_found("Column " + std::to_string(source_column_) + " not found"));
         }
-        const ValueVector& source = input_chunk_.column(source_column_);
-        const size_t row = input_chunk_.row(row_index_);
+        if (chunk.column(source_column_).kind() != VectorKind::NodeId) {
+            return fail(execution_error("Expected node ID in source column"));
+        }
+        return {};
+    };
+    while (true) {
+        auto more = rows_.advance(check);
+        if (!more || !*more) {
+            exhausted_ = more.has_value();
+            have_input_ = false;
+            return more;
+        }
+        have_input_ = true;
+        const ValueVector& source = rows_.chunk().column(source_column_);
+        const size_t row = rows_.row();
         edges_.clear();
         edge_index_ = 0;
         // A null source (a node an optional match did not find) has no edges.
-        if (source.kind() != VectorKind::NodeId) {
-            return fail(execution_error("Expected node ID in source column"));
-        }
         if (source.is_null(row)) continue;
         matcher_.for_each(context_.view, NodeId{source.raw(row)},
                           [this](EdgeId edge, NodeId neighbour) {
@@ -52,10 +45,10 @@ Result<bool> ExpandOperator::next(DataChunk& chunk) {
             if (!more) return fail(more.error());
             if (!*more) break;
         }
-        const size_t row = input_chunk_.row(row_index_);
+        const size_t row = rows_.row();
         const size_t take = std::min(edges_.size() - edge_index_, kChunkCapacity - produced);
         for (size_t c = 0; c < input_columns; ++c) {
-            const ValueVector& from = input_chunk_.column(c);
+            const ValueVector& from = rows_.chunk().column(c);
             ValueVector& to = chunk.column(c);
             for (size_t k = 0; k < take; ++k) to.push_from(from, row);
         }
@@ -75,10 +68,9 @@ Result<bool> ExpandOperator::next(DataChunk& chunk) {
 
 void ExpandOperator::reset() {
     input_->reset();
-    input_chunk_.clear();
+    rows_.clear();
     have_input_ = false;
     exhausted_ = false;
-    row_index_ = 0;
     edges_.clear();
     edge_index_ = 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exec/edge_matcher.h"
+#include "exec/input_row_cursor.h"
 #include "exec/physical_operator.h"
 
 namespace korvane::exec {
@@ -15,7 +16,7 @@ class ExpandOperator final : public PhysicalOperator {
 public:
     ExpandOperator(const ExecContext& context, OperatorPtr input, size_t source_column,
                    EdgeMatcher matcher, bool emit_edge, std::vector<LogicalType> output_types)
-        : context_(context), input_(std::move(input)), source_column_(source_column),
+        : context_(context), input_(std::move(input)), rows_(*input_), source_column_(source_column),
           matcher_(std::move(matcher)), emit_edge_(emit_edge),
           output_types_(std::move(output_types)) {}
 
@@ -29,15 +30,14 @@ private:
 
     const ExecContext& context_;
     OperatorPtr input_;
+    InputRowCursor rows_;
     size_t source_column_;
     EdgeMatcher matcher_;
     bool emit_edge_;
     std::vector<LogicalType> output_types_;
 
-    DataChunk input_chunk_;
-    bool have_input_ = false;
+    bool have_input_ = false;  // the cursor's current row has its edges in edges_
     bool exhausted_ = false;
-    size_t row_index_ = 0;  // live row of input_chunk_ whose edges are in edges_
     std::vector<std::pair<EdgeId, NodeId>> edges_;
     size_t edge_index_ = 0;
 };

@@ -18,6 +18,20 @@ Result<bool> ExistsProbe::probe() {
     }
 }
 
+Result<Value> ExistsProbe::collect() {
+    plan_->reset();
+    ValueList items;
+    while (true) {
+        auto more = plan_->next(scratch_);
+        if (!more) return fail(more.error());
+        if (!*more) return Value::list(std::move(items));
+        const ValueVector& column = scratch_.column(0);
+        for (size_t i = 0; i < scratch_.row_count(); ++i) {
+            items.push_back(column.get_value(scratch_.row(i)).value_or(Value()));
+        }
+    }
+}
+
 Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& chunk,
                                      std::vector<Cell>& out) {
     const size_t rows = chunk.row_count();
@@ -437,6 +451,12 @@ Status ExpressionEvaluator::evaluate_exists(const PhysicalExpr& expr, const Data
     outer.resize(args.size());
     for (size_t i = 0; i < rows; ++i) {
         for (size_t a = 0; a < args.size(); ++a) outer[a] = args[a][i].value_or(Value());
+        if (probe.collects()) {
+            auto list = probe.collect();
+            if (!list) return fail(list.error());
+            out[i] = std::move(*list);
+            continue;
+        }
         auto found = probe.probe();
         if (!found) return fail(found.error());
         out[i] = Value(*found);

@@ -20,20 +20,26 @@ namespace korvane::exec {
 // `outer_row`, filled from `arguments` before each probe.
 class ExistsProbe {
 public:
+    // `collects`: the subquery stands for the list of its first column (a pattern
+    // comprehension), not for whether it yields a row.
     ExistsProbe(OperatorPtr plan, std::shared_ptr<std::vector<Value>> outer_row,
-                std::vector<PhysicalExpr> arguments)
+                std::vector<PhysicalExpr> arguments, bool collects = false)
         : plan_(std::move(plan)), outer_row_(std::move(outer_row)),
-          arguments_(std::move(arguments)) {}
+          arguments_(std::move(arguments)), collects_(collects) {}
 
     const std::vector<PhysicalExpr>& arguments() const { return arguments_; }
     std::vector<Value>& outer_row() { return *outer_row_; }
+    bool collects() const { return collects_; }
     // Whether the subquery yields a row for the values now in the outer row.
     Result<bool> probe();
+    // The first column of every row the subquery yields for the outer row, in order.
+    Result<Value> collect();
 
 private:
     OperatorPtr plan_;
     std::shared_ptr<std::vector<Value>> outer_row_;
     std::vector<PhysicalExpr> arguments_;
+    bool collects_ = false;
     DataChunk scratch_;
 };
 

@@ -70,21 +70,26 @@ void walks_to(const Visits& visits, NodeId node, bool all,
 
 }  // namespace
 
-void ShortestPathOperator::search(NodeId source, NodeId target) {
+Status ShortestPathOperator::search(NodeId source, NodeId target) {
     walks_.clear();
     walk_index_ = 0;
-    if (shape_.never_matches && source != target) return;
     if (source == target) {
-        if (shape_.lower == 0) walks_.push_back({{source}, {}});
-        return;
+        if (shape_.lower > 0) {
+            return fail(Error::invalid_value(
+                "A shortest path from a node to itself needs a minimum length of 0 (*0..); "
+                "to skip such rows, require different ends (WHERE a <> b)"));
+        }
+        walks_.push_back({{source}, {}});
+        return {};
     }
+    if (shape_.never_matches) return {};
     Side forward{{}, {}, 0, shape_};
     Side backward{{}, {}, 0, shape_};
     backward.shape.matcher.direction = reversed(shape_.matcher.direction);
     forward.start(source);
     backward.start(target);
     while (!forward.frontier.empty() && !backward.frontier.empty()) {
-        if (shape_.upper && forward.depth + backward.depth + 1 > *shape_.upper) return;
+        if (shape_.upper && forward.depth + backward.depth + 1 > *shape_.upper) return {};
         const bool grow_forward = forward.frontier.size() <= backward.frontier.size();
         Side& grower = grow_forward ? forward : backward;
         Side& other = grow_forward ? backward : forward;
@@ -116,40 +121,38 @@ void ShortestPathOperator::search(NodeId source, NodeId target) {
                         walk.nodes.push_back(tail.nodes[i]);
                     }
                     walks_.push_back(std::move(walk));
-                    if (!all_) return;
+                    if (!all_) return {};
                 }
             }
         }
-        return;
+        return {};
     }
+    return {};
 }
 
 Result<bool> ShortestPathOperator::load_next_row() {
-    while (true) {
-        if (in_chunk_ && row_index_ + 1 < input_chunk_.row_count()) {
-            ++row_index_;
-        } else {
-            auto more = input_->next(input_chunk_);
-            if (!more) return more;
-            if (!*more) {
-                exhausted_ = true;
-                return false;
-            }
-            in_chunk_ = input_chunk_.row_count() > 0;
-            row_index_ = 0;
-            if (!in_chunk_) continue;
-            for (size_t column : {source_column_, target_column_}) {
-                if (column >= input_chunk_.column_count() ||
-                    input_chunk_.column(column).kind() != VectorKind::NodeId) {
-                    return fail(execution_error("Expected node ID in path end column"));
-                }
+    auto check = [&](const DataChunk& chunk) -> Status {
+        for (size_t column : {source_column_, target_column_}) {
+            if (column >= chunk.column_count() ||
+                chunk.column(column).kind() != VectorKind::NodeId) {
+                return fail(execution_error("Expected node ID in path end column"));
             }
         }
-        const size_t row = input_chunk_.row(row_index_);
-        const ValueVector& source = input_chunk_.column(source_column_);
-        const ValueVector& target = input_chunk_.column(target_column_);
+        return {};
+    };
+    while (true) {
+        auto more = rows_.advance(check);
+        if (!more || !*more) {
+            exhausted_ = more.has_value();
+            return more;
+        }
+        const size_t row = rows_.row();
+        const ValueVector& source = rows_.chunk().column(source_column_);
+        const ValueVector& target = rows_.chunk().column(target_column_);
         if (source.is_null(row) || target.is_null(row)) continue;
-        search(NodeId{source.raw(row)}, NodeId{target.raw(row)});
+        if (auto ok = search(NodeId{source.raw(row)}, NodeId{target.raw(row)}); !ok) {
+            return fail(ok.error());
+        }
         if (!walks_.empty()) return true;
     }
 }
@@ -167,9 +170,9 @@ Result<bool> ShortestPathOperator::next(DataChunk& chunk) {
             if (!*more) break;
         }
         const Walk& walk = walks_[walk_index_++];
-        const size_t row = input_chunk_.row(row_index_);
+        const size_t row = rows_.row();
         for (size_t c = 0; c < input_columns; ++c) {
-            chunk.column(c).push_from(input_chunk_.column(c), row);
+            chunk.column(c).push_from(rows_.chunk().column(c), row);
         }
         size_t c = input_columns;
         if (emit_edges_) chunk.column(c++).push_value(walk_edge_list(walk.edges));
@@ -183,10 +186,8 @@ Result<bool> ShortestPathOperator::next(DataChunk& chunk) {
 
 void ShortestPathOperator::reset() {
     input_->reset();
-    input_chunk_.clear();
-    in_chunk_ = false;
+    rows_.clear();
     exhausted_ = false;
-    row_index_ = 0;
     walks_.clear();
     walk_index_ = 0;
 }

@@ -12,6 +12,7 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include "exec/input_row_cursor.h"
 #include "exec/physical_operator.h"
 #include "exec/var_expand_operator.h"
 
@@ -22,7 +23,7 @@ public:
     ShortestPathOperator(const ExecContext& context, OperatorPtr input, size_t source_column,
                          size_t target_column, WalkShape shape, bool all, bool emit_edges,
                          bool emit_path, std::vector<LogicalType> output_types)
-        : context_(context), input_(std::move(input)), source_column_(source_column),
+        : context_(context), input_(std::move(input)), rows_(*input_), source_column_(source_column),
           target_column_(target_column), shape_(std::move(shape)), all_(all),
           emit_edges_(emit_edges), emit_path_(emit_path), output_types_(std::move(output_types)) {}
 
@@ -37,12 +38,15 @@ public:
     };
 
 private:
-    // Fills walks_ with the shortest walks of one row.
-    void search(NodeId source, NodeId target);
+    // Fills walks_ with the shortest walks of one row. From a node to itself only the walk
+    // of length 0 is shortest; with a minimum length of 1 that is refused, as the shortest
+    // closed walk is not what such a search computes.
+    Status search(NodeId source, NodeId target);
     Result<bool> load_next_row();
 
     const ExecContext& context_;
     OperatorPtr input_;
+    InputRowCursor rows_;
     size_t source_column_;
     size_t target_column_;
     WalkShape shape_;
@@ -51,10 +55,7 @@ private:
     bool emit_path_;
     std::vector<LogicalType> output_types_;
 
-    DataChunk input_chunk_;
-    bool in_chunk_ = false;
     bool exhausted_ = false;
-    size_t row_index_ = 0;
     std::vector<Walk> walks_;
     size_t walk_index_ = 0;
 };

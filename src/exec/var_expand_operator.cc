@@ -30,26 +30,21 @@ Value walk_edge_list(const std::vector<EdgeId>& edges) {
 }
 
 Result<bool> VarExpandOperator::advance_row() {
-    while (true) {
-        if (in_chunk_ && row_index_ + 1 < input_chunk_.row_count()) {
-            ++row_index_;
-        } else {
-            auto more = input_->next(input_chunk_);
-            if (!more) return more;
-            if (!*more) {
-                exhausted_ = true;
-                return false;
-            }
-            in_chunk_ = input_chunk_.row_count() > 0;
-            row_index_ = 0;
-            if (!in_chunk_) continue;
-            if (source_column_ >= input_chunk_.column_count() ||
-                input_chunk_.column(source_column_).kind() != VectorKind::NodeId) {
-                return fail(execution_error("Expected node ID in source column"));
-            }
+    auto check = [&](const DataChunk& chunk) -> Status {
+        if (source_column_ >= chunk.column_count() ||
+            chunk.column(source_column_).kind() != VectorKind::NodeId) {
+            return fail(execution_error("Expected node ID in source column"));
         }
-        const ValueVector& source = input_chunk_.column(source_column_);
-        const size_t row = input_chunk_.row(row_index_);
+        return {};
+    };
+    while (true) {
+        auto more = rows_.advance(check);
+        if (!more || !*more) {
+            exhausted_ = more.has_value();
+            return more;
+        }
+        const ValueVector& source = rows_.chunk().column(source_column_);
+        const size_t row = rows_.row();
         if (source.is_null(row)) continue;
         nodes_.assign(1, NodeId{source.raw(row)});
         edges_.clear();
@@ -102,8 +97,8 @@ bool VarExpandOperator::next_walk() {
 void VarExpandOperator::emit(DataChunk& chunk) {
     const size_t extra = 1 + (emit_edges_ ? 1 : 0) + (emit_path_ ? 1 : 0);
     const size_t input_columns = output_types_.size() - extra;
-    const size_t row = input_chunk_.row(row_index_);
-    for (size_t c = 0; c < input_columns; ++c) chunk.column(c).push_from(input_chunk_.column(c), row);
+    const size_t row = rows_.row();
+    for (size_t c = 0; c < input_columns; ++c) chunk.column(c).push_from(rows_.chunk().column(c), row);
     size_t c = input_columns;
     if (emit_edges_) chunk.column(c++).push_value(walk_edge_list(edges_));
     if (emit_path_) chunk.column(c++).push_value(walk_path_value(nodes_, edges_));
@@ -134,11 +129,9 @@ Result<bool> VarExpandOperator::next(DataChunk& chunk) {
 
 void VarExpandOperator::reset() {
     input_->reset();
-    input_chunk_.clear();
+    rows_.clear();
     have_row_ = false;
     exhausted_ = false;
-    in_chunk_ = false;
-    row_index_ = 0;
     nodes_.clear();
     edges_.clear();
     frames_.clear();

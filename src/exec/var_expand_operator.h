@@ -13,6 +13,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "exec/edge_matcher.h"
+#include "exec/input_row_cursor.h"
 #include "exec/physical_operator.h"
 
 namespace korvane::exec {
@@ -49,7 +50,7 @@ public:
     VarExpandOperator(const ExecContext& context, OperatorPtr input, size_t source_column,
                       WalkShape shape, bool emit_edges, bool emit_path,
                       std::vector<LogicalType> output_types)
-        : context_(context), input_(std::move(input)), source_column_(source_column),
+        : context_(context), input_(std::move(input)), rows_(*input_), source_column_(source_column),
           shape_(std::move(shape)), emit_edges_(emit_edges), emit_path_(emit_path),
           output_types_(std::move(output_types)) {}
 
@@ -71,17 +72,15 @@ private:
 
     const ExecContext& context_;
     OperatorPtr input_;
+    InputRowCursor rows_;
     size_t source_column_;
     WalkShape shape_;
     bool emit_edges_;
     bool emit_path_;
     std::vector<LogicalType> output_types_;
 
-    DataChunk input_chunk_;
     bool have_row_ = false;
     bool exhausted_ = false;
-    size_t row_index_ = 0;
-    bool in_chunk_ = false;
 
     // The current walk: nodes_.size() == edges_.size() + 1. frames_[d] holds the steps out of
     // nodes_[d] still to try.

@@ -205,6 +205,7 @@ Result<Expression> Parser::parse_atom() {
         }
         case TokenKind::Identifier: return parse_name_expression();
         case TokenKind::LParen: {
+            if (auto predicate = try_parse_pattern_predicate()) return std::move(*predicate);
             if (auto ok = enter_nesting(); !ok) return fail(ok.error());
             advance();
             auto inner = parse_expression();
@@ -219,7 +220,14 @@ Result<Expression> Parser::parse_atom() {
         case TokenKind::Exists: {
             advance();
             if (at(TokenKind::LBrace)) return parse_exists_subquery(span);
-            if (at(TokenKind::LParen)) return parse_function_call("exists", span);
+            if (at(TokenKind::LParen)) {
+                // exists((a)-->(b)) tests a pattern, like a pattern predicate.
+                const bool saved = patterns_allowed_;
+                patterns_allowed_ = true;
+                auto call = parse_function_call("exists", span);
+                patterns_allowed_ = saved;
+                return call;
+            }
             return error("Expected { or ( after EXISTS");
         }
         default:
@@ -276,7 +284,11 @@ Result<Expression> Parser::parse_list_or_comprehension() {
     if (auto ok = enter_nesting(); !ok) return fail(ok.error());
     advance();
     Expression e;
-    if (at(TokenKind::Identifier) && peek().kind == TokenKind::In) {
+    if (auto comprehension = try_parse_pattern_comprehension(span)) {
+        if (!*comprehension) return std::move(*comprehension);
+        if (auto ok = expect(TokenKind::RBracket); !ok) return fail(ok.error());
+        e = std::move(**comprehension);
+    } else if (at(TokenKind::Identifier) && peek().kind == TokenKind::In) {
         ListComprehension comprehension;
         comprehension.variable = decode_name(current_.text);
         advance();
@@ -285,8 +297,7 @@ Result<Expression> Parser::parse_list_or_comprehension() {
         if (!list) return list;
         comprehension.list = boxed(std::move(*list));
         if (at(TokenKind::Where)) {
-            advance();
-            auto where = parse_expression();
+            auto where = parse_where_condition();
             if (!where) return where;
             comprehension.where = boxed(std::move(*where));
         }
@@ -376,8 +387,7 @@ Result<Expression> Parser::parse_quantifier(QuantifierKind kind, SourceSpan span
     if (!list) return list;
     quantifier.list = boxed(std::move(*list));
     if (at(TokenKind::Where)) {
-        advance();
-        auto where = parse_expression();
+        auto where = parse_where_condition();
         if (!where) return where;
         quantifier.where = boxed(std::move(*where));
     }
@@ -473,8 +483,7 @@ Result<Expression> Parser::parse_exists_subquery(SourceSpan span) {
         if (!patterns) return fail(patterns.error());
         clause.patterns = std::move(*patterns);
         if (at(TokenKind::Where)) {
-            advance();
-            auto where = parse_expression();
+            auto where = parse_where_condition();
             if (!where) return where;
             clause.where = std::move(*where);
         }
@@ -486,6 +495,15 @@ Result<Expression> Parser::parse_exists_subquery(SourceSpan span) {
         query->clauses.push_back(std::move(*clause));
     }
     if (query->clauses.empty()) return error("EXISTS subquery requires at least one MATCH clause");
+    // Reading clauses may follow, and a final RETURN.
+    while (at(TokenKind::Match) || at(TokenKind::Optional) || at(TokenKind::With) ||
+           at(TokenKind::Unwind) || at(TokenKind::Return)) {
+        const bool last = at(TokenKind::Return);
+        auto clause = parse_clause();
+        if (!clause) return fail(clause.error());
+        query->clauses.push_back(std::move(*clause));
+        if (last) break;
+    }
     query->span.end = previous_end_;
     if (auto ok = expect(TokenKind::RBrace); !ok) return fail(ok.error());
     leave_nesting();

@@ -198,8 +198,7 @@ Result<MatchClause> Parser::parse_match_clause() {
     if (!patterns) return fail(patterns.error());
     clause.patterns = std::move(*patterns);
     if (at(TokenKind::Where)) {
-        advance();
-        auto where = parse_expression();
+        auto where = parse_where_condition();
         if (!where) return fail(where.error());
         clause.where = std::move(*where);
     }
@@ -227,8 +226,7 @@ Result<WithClause> Parser::parse_with_clause() {
     if (!body) return fail(body.error());
     clause.body = std::move(*body);
     if (at(TokenKind::Where)) {
-        advance();
-        auto where = parse_expression();
+        auto where = parse_where_condition();
         if (!where) return fail(where.error());
         clause.where = std::move(*where);
     }

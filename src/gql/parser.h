@@ -92,6 +92,15 @@ private:
     Result<Expression> parse_reduce(SourceSpan span);
     Result<Expression> parse_map_projection(Expression base);
     Result<Expression> parse_exists_subquery(SourceSpan span);
+    // parse_pattern_expression.cc
+    // The condition after WHERE (consumed here), where patterns are predicates.
+    Result<Expression> parse_where_condition();
+    // A pattern with at least one edge, or nothing with the position unchanged.
+    std::optional<Pattern> try_parse_edge_pattern();
+    std::optional<Expression> try_parse_pattern_predicate();
+    // After '[': a pattern comprehension up to its '|' projection, or nothing with the
+    // position unchanged.
+    std::optional<Result<Expression>> try_parse_pattern_comprehension(SourceSpan span);
     Result<Expression> parse_literal();
     Result<Expression> parse_integer(bool negative);
     // expression ("," expression)* up to `close`, or nothing before it; consumes `close`.
@@ -116,12 +125,25 @@ private:
     Status check_height(const Expression& e) const;
     std::string text_between(size_t start, size_t end) const;
 
+    // Everything needed to rewind after a failed attempt.
+    struct Position {
+        Lexer lexer;
+        Token current;
+        std::optional<Token> next;
+        size_t previous_end;
+        size_t nesting;
+    };
+    Position position() const;
+    void rewind(const Position& to);
+
     std::string_view source_;
     Lexer lexer_;
     Token current_;
     std::optional<Token> next_;
     size_t previous_end_ = 0;  // end offset of the last consumed token
     size_t nesting_ = 0;
+    bool patterns_allowed_ = false;  // in a WHERE condition: a pattern is a predicate
+    bool speculating_ = false;       // inside an attempt to read a pattern
 };
 
 }  // namespace korvane::gql

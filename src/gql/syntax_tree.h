@@ -127,10 +127,20 @@ struct MapProjection {
     ExpressionPtr base;
     std::vector<MapProjectionItem> items;
 };
-// EXISTS { MATCH ... [WHERE ...] } (MATCH clauses only), or EXISTS { pattern [WHERE ...] }
-// read as one MATCH.
+// What a pattern subquery stands for.
+enum class SubqueryForm : uint8_t {
+    Exists,     // EXISTS { ... }: whether the query yields a row
+    Predicate,  // a pattern in WHERE, read as EXISTS { MATCH pattern }; it may name only
+                // variables bound outside it
+    List,       // [pattern WHERE p | e], read as MATCH pattern WHERE p RETURN e: the list of
+                // the values of e
+};
+// EXISTS { MATCH ... [WHERE ...] [WITH/UNWIND/MATCH ...] [RETURN ...] }, or
+// EXISTS { pattern [WHERE ...] } read as one MATCH; also the pattern predicates and pattern
+// comprehensions, per `form`.
 struct ExistsSubquery {
     std::unique_ptr<SingleQuery> query;
+    SubqueryForm form = SubqueryForm::Exists;
 };
 
 struct Expression {

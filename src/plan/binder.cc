@@ -226,6 +226,10 @@ Status Binder::bind_expression(LogicalExpression& e, const Scope& scope, const E
         case ExpressionKind::Exists: {
             Scope visible = scope;
             if (env.outer) visible.insert(visible.begin(), env.outer->begin(), env.outer->end());
+            // A pattern predicate (its names in `keys`) may not introduce variables.
+            for (const auto& name : e.keys) {
+                if (!find(visible, name)) return semantic_error("Undefined variable '" + name + "'");
+            }
             e.correlated.clear();
             Environment inner{nullptr, &visible, &e.correlated};
             auto bound = bind_operator(*e.subquery, inner);

@@ -126,7 +126,7 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
             out += " END";
             return;
         case ExpressionKind::Exists: {
-            out += "EXISTS { ";
+            out += e.name == kListComprehension ? "LIST { " : "EXISTS { ";
             std::string plan = render(*e.subquery, with_ids);
             // One line: the operators from the top down, separated by " <- ".
             size_t start = 0;

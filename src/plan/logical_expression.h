@@ -12,6 +12,9 @@
 //   List       children = items
 //   Exists     `subquery` (a plan of its own whose variables share the query's id space) and
 //              `correlated`: the outer variables the subquery reads, filled by the binder.
+//              True when the subquery yields a row; with `name` "list" (a pattern
+//              comprehension), the list of the first column of its rows instead. `keys`: the
+//              names a pattern predicate writes, which must be bound outside it.
 //   Map        children = values, `keys` = their keys, in the order written
 //   Index      children[0][children[1]]: a list element, a map entry or an entity property
 //   Slice      children[0][children[1]..children[2]]; `flags` say which bounds were written

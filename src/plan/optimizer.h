@@ -1,7 +1,8 @@
-// Optimizer: filter push-down over a bound plan. Each Filter moves towards the scans as far
-// as its variables allow; a filter never moves below the operator that introduces a
-// variable it reads (for EXISTS, the outer variables the subquery reads). Nothing else
-// changes: no operator is added or removed.
+// Optimizer: filter push-down over a bound plan. Each conjunct of a Filter moves towards the
+// scans as far as its variables allow; a conjunct never moves below the operator that
+// introduces a variable it reads (for EXISTS, the outer variables the subquery reads).
+// Conjuncts that meet at one place form one Filter again, in their written order. Nothing
+// else changes.
 #pragma once
 
 #include <vector>

@@ -158,6 +158,9 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
             return semantic_error("DISTINCT is only allowed in aggregate functions",
                                   expression.span);
         }
+        if (info->kind == FunctionKind::Exists && is_pattern_predicate(call->args[0])) {
+            return translate_expression(call->args[0]);  // exists((a)-->()): the pattern's test
+        }
         std::vector<E> args;
         args.reserve(call->args.size());
         for (const auto& arg : call->args) {
@@ -190,9 +193,7 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
         return make_conjunction(std::move(parts));
     }
     if (auto* exists = std::get_if<gql::ExistsSubquery>(&node)) {
-        auto subquery = translate_exists(*exists->query);
-        if (!subquery) return fail(subquery.error());
-        return E::make_exists(std::move(*subquery));
+        return translate_subquery_expression(*exists, expression.span);
     }
     return semantic_error(std::string(unsupported_name(expression)) + " is not supported",
                           expression.span);

@@ -101,6 +101,10 @@ private:
                                                            const std::string& variable,
                                                            size_t first_label);
     Result<LogicalOperator> translate_exists(const gql::SingleQuery& query);
+    // EXISTS, pattern predicates and pattern comprehensions (translate_subquery.cc).
+    Result<LogicalExpression> translate_subquery_expression(const gql::ExistsSubquery& subquery,
+                                                            SourceSpan span);
+    static bool is_pattern_predicate(const gql::Expression& e);
 
     // UNWIND and CREATE (translate_update.cc).
     Status add_unwind(Building& building, const gql::UnwindClause& unwind);

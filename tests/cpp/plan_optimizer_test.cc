@@ -64,6 +64,36 @@ TEST(Optimizer, PushDownDecisions) {
          "    Join Cross\n"
          "      NodeScan a\n"
          "      NodeScan b"},
+        // A conjunction splits: each conjunct filters the side that binds what it reads, and
+        // conjuncts meeting at one place keep their written order.
+        {"MATCH (a), (b) WHERE id(a) = 1 AND id(b) = 2 RETURN a",
+         "Return [a AS a]\n"
+         "  Join Cross\n"
+         "    Filter (id(a) = 1)\n"
+         "      NodeScan a\n"
+         "    Filter (id(b) = 2)\n"
+         "      NodeScan b"},
+        {"MATCH (a)-[:R]->(b) WHERE a.x <> 0 AND b.y = 1 AND 6 / a.x > 1 AND a.x < b.y RETURN b",
+         "Return [b AS b]\n"
+         "  Filter ((b.y = 1) AND (a.x < b.y))\n"
+         "    Expand (a)-[:R]->(b)\n"
+         "      Filter ((a.x <> 0) AND ((6 / a.x) > 1))\n"
+         "        NodeScan a"},
+        {"MATCH p = shortestPath((a)-[:R*]->(b)) WHERE id(a) = $s AND id(b) = $t RETURN p",
+         "Return [p AS p]\n"
+         "  Expand (a)-[:R*1..]->(_anon_0)\n"
+         "    Join Cross\n"
+         "      Filter (id(a) = $s)\n"
+         "        NodeScan a\n"
+         "      Filter (id(b) = $t)\n"
+         "        NodeScan b"},
+        // An OR is one predicate: it stays where all its variables are bound.
+        {"MATCH (a), (b) WHERE id(a) = 1 OR id(b) = 2 RETURN a",
+         "Return [a AS a]\n"
+         "  Filter ((id(a) = 1) OR (id(b) = 2))\n"
+         "    Join Cross\n"
+         "      NodeScan a\n"
+         "      NodeScan b"},
         // A predicate without variables passes expands but stops above joins and scans.
         {"MATCH (a)-[:R]->(b) WHERE 1 = 1 RETURN b",
          "Return [b AS b]\n"

@@ -165,3 +165,44 @@ def test_all_shortest_paths_are_the_tied_routes(diamond):
 def test_shortest_path_minimum_above_one_is_refused(diamond):
     with pytest.raises(Exception, match="minimum length"):
         diamond.execute("MATCH p = shortestPath((a)-[*2..]->(b)) RETURN p")
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH p = shortestPath((a {name: 's'})-[:R*]->(b {name: 's'})) RETURN length(p)",
+    "MATCH p = allShortestPaths((a {name: 's'})-[:R*]-(a)) RETURN length(p)",
+    # A cross product meets the node itself as well.
+    "MATCH (a {name: 's'}), (b) MATCH p = shortestPath((a)-[:R*]->(b)) RETURN length(p)",
+])
+def test_shortest_path_to_itself_needs_length_zero(diamond, query):
+    # The only shortest walk from a node to itself is the empty one; with a minimum of one
+    # edge no answer would be right, so the query is refused rather than answered empty.
+    with pytest.raises(korvane.Error, match="itself"):
+        diamond.execute(query).to_list()
+
+
+def test_shortest_path_with_distinct_ends_skips_the_node_itself(diamond):
+    assert rows(diamond, "MATCH (a {name: 's'}), (b) WHERE a <> b "
+                         "MATCH p = shortestPath((a)-[:R*]->(b)) "
+                         "RETURN b.name, length(p) ORDER BY b.name") == [
+        ["t", 2], ["w", 2], ["x", 1], ["y", 1], ["z", 1]]
+
+
+WALK_EDGES = [
+    # The edges of a walk are edges: type(), properties and end nodes of each.
+    ("MATCH (x {name: 'b'})-[r:R|T*2]->(y) RETURN [e IN r | type(e)] ORDER BY y.name",
+     [[["R", "R"]], [["R", "T"]]]),
+    ("MATCH (x {name: 'a'})-[r:R*2]->(y) "
+     "RETURN type(r[0]) AS t, r[1].w AS w, endNode(r[0]).name AS n",
+     [["R", 1, "b"]]),
+    ("MATCH (x {name: 'a'})-[r:R*2]->(y) WITH r UNWIND r AS e RETURN type(e), e.w",
+     [["R", 1], ["R", 1]]),
+    ("MATCH (x {name: 'a'})-[r:R*3]->(y) RETURN [e IN r[1..] | e.w]", [[[1, 2]]]),
+    ("MATCH p = (x {name: 'c'})-[:T]->(y)-[:P]->(z) "
+     "RETURN [e IN relationships(p) | type(e)] AS t, [n IN nodes(p) | n.name][0] AS n",
+     [[["T", "P"], "c"], [["T", "P"], "c"]]),
+]
+
+
+@pytest.mark.parametrize("query,expected", WALK_EDGES)
+def test_edges_of_a_walk(shapes, query, expected):
+    assert rows(shapes, query) == expected

@@ -31,6 +31,16 @@ EntityKind entity_of(const LogicalType& type) {
 
 namespace {
 
+// nodes(p) lists nodes, relationships(p) edges.
+EntityKind elements_of_path_function(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (folded == "nodes") return EntityKind::Node;
+    if (folded == "relationships") return EntityKind::Edge;
+    return EntityKind::None;
+}
+
 LogicalType type_of(EntityKind kind) {
     if (kind == EntityKind::Node) return LogicalType::Kind::Node;
     if (kind == EntityKind::Edge) return LogicalType::Kind::Edge;
@@ -51,7 +61,9 @@ std::optional<size_t> OuterScope::slot_of(VariableId id) const {
 
 Result<PhysicalExpr> Planner::compile_variable(const VariableRef& ref, const PlannedColumns& columns) {
     if (auto position = position_of(columns, ref.id)) {
-        return PhysicalExpr::make_column(*position, entity_of(columns[*position].type));
+        auto e = PhysicalExpr::make_column(*position, entity_of(columns[*position].type));
+        e.elements = columns[*position].elements;
+        return e;
     }
     if (outer_) {
         if (auto slot = outer_->slot_of(ref.id)) {
@@ -109,6 +121,7 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
                 const FunctionInfo* info = find_function(e.name);
                 if (!info) return fail(Error::internal("Unknown function '" + e.name + "'"));
                 out.scalar = info->evaluate;
+                out.elements = elements_of_path_function(e.name);
             }
             if (e.function == FunctionKind::HasLabel && e.children.size() == 2 &&
                 e.children[1].kind == ExpressionKind::Literal && e.children[1].literal.is_string()) {
@@ -138,7 +151,30 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         if (!compiled) return compiled;
         out.children.push_back(std::move(*compiled));
     }
+    if (out.kind == ExprKind::Index || out.kind == ExprKind::Slice) take_elements(out);
     return out;
+}
+
+void Planner::take_elements(PhysicalExpr& e) const {
+    const EntityKind elements = e.children[0].elements;
+    if (elements == EntityKind::None) return;
+    if (e.kind == ExprKind::Slice) {
+        e.elements = elements;
+        return;
+    }
+    // An item of the list: an entity, whose `.key` reads a property.
+    const PhysicalExpr& index = e.children[1];
+    if (index.kind == ExprKind::Constant && index.constant.is_string()) {
+        PhysicalExpr item = std::move(e.children[0]);
+        PhysicalExpr property;
+        property.kind = ExprKind::Property;
+        property.key_name = std::string(index.constant.text_unchecked());
+        property.key = context_.store.find_property_key(property.key_name);
+        property.children.push_back(std::move(item));
+        e = std::move(property);
+        return;
+    }
+    e.entity = elements;
 }
 
 Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
@@ -157,7 +193,7 @@ Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
     out.children.push_back(std::move(*list));
     // The element is one more column after the row's.
     PlannedColumns inner = columns;
-    inner.push_back({e.variable.id, LogicalType::Kind::Any, true});
+    inner.push_back({e.variable.id, type_of(out.children[0].elements), true});
     out.column = columns.size();
     for (size_t c = 1; c < e.children.size(); ++c) {
         auto part = compile(e.children[c], inner);
@@ -186,7 +222,8 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
     PhysicalExpr out;
     out.kind = ExprKind::Exists;
     out.exists = std::make_shared<ExistsProbe>(std::move(subquery->op), scope.row,
-                                                     std::move(arguments));
+                                                     std::move(arguments),
+                                                     e.name == kListComprehension);
     return out;
 }
 

@@ -36,7 +36,12 @@ Result<Planned> Planner::plan_unwind(const LogicalOperator& op) {
     auto list = compile(unwind.list, input->columns);
     if (!list) return fail(list.error());
     PlannedColumns columns = input->columns;
-    columns.push_back({unwind.variable.id, LogicalType::Kind::Any, true});
+    const EntityKind elements = list->elements;
+    columns.push_back({unwind.variable.id,
+                       elements == EntityKind::Node   ? LogicalType::Kind::Node
+                       : elements == EntityKind::Edge ? LogicalType::Kind::Edge
+                                                      : LogicalType::Kind::Any,
+                       true});
     auto unwinder = std::make_unique<UnwindOperator>(context_, std::move(input->op),
                                                      std::move(*list), types_of(columns));
     return Planned{std::move(unwinder), std::move(columns)};
@@ -53,8 +58,9 @@ Result<Planned> Planner::plan_project(const LogicalOperator& op) {
         LogicalType type = projected_type(projection.expression, input->columns);
         bool nullable = true;
         if (compiled->kind == ExprKind::Column) nullable = input->columns[compiled->column].nullable;
+        const EntityKind elements = compiled->elements;
         projections.push_back(std::move(*compiled));
-        columns.push_back({projection.output.id, type, nullable});
+        columns.push_back({projection.output.id, type, nullable, elements});
     }
     auto project = std::make_unique<ProjectOperator>(context_, std::move(input->op),
                                                            std::move(projections),

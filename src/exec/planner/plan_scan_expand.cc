@@ -4,6 +4,7 @@
 #include "exec/argument_operator.h"
 #include "exec/count_expand_operator.h"
 #include "exec/expand_operator.h"
+#include "exec/filter_operator.h"
 #include "exec/planner/planner.h"
 #include "exec/scan_operator.h"
 #include "exec/shortest_path_operator.h"
@@ -75,11 +76,36 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
     PlannedColumns columns = input->columns;
     if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
-    auto op_ptr = std::make_unique<ExpandOperator>(context_, std::move(input->op), *source,
-                                                         edge_matcher(expand),
-                                                         expand.edge.has_value(),
-                                                         types_of(columns));
-    return Planned{std::move(op_ptr), std::move(columns)};
+    OperatorPtr op_ptr = std::make_unique<ExpandOperator>(context_, std::move(input->op), *source,
+                                                          edge_matcher(expand),
+                                                          expand.edge.has_value(),
+                                                          types_of(columns));
+    const size_t first_new = input->columns.size();
+    return keep_outer_bindings(Planned{std::move(op_ptr), std::move(columns)}, first_new);
+}
+
+Planned Planner::keep_outer_bindings(Planned planned, size_t first_new) const {
+    if (!outer_) return planned;
+    // In a subquery, an expand may reach a node or edge the enclosing row already binds
+    // (a pattern predicate `(a)-->(b)` over bound a and b): the row holds only if they agree.
+    for (size_t position = first_new; position < planned.columns.size(); ++position) {
+        const auto slot = outer_->slot_of(planned.columns[position].id);
+        const EntityKind entity = entity_of(planned.columns[position].type);
+        if (!slot || entity == EntityKind::None) continue;
+        PhysicalExpr outer;
+        outer.kind = ExprKind::OuterColumn;
+        outer.column = *slot;
+        outer.entity = outer_->kinds[*slot];
+        outer.outer_row = outer_->row;
+        PhysicalExpr equal;
+        equal.kind = ExprKind::Binary;
+        equal.binary = BinaryKind::Eq;
+        equal.children.push_back(PhysicalExpr::make_column(position, entity));
+        equal.children.push_back(std::move(outer));
+        planned.op = std::make_unique<FilterOperator>(context_, std::move(planned.op),
+                                                      std::move(equal));
+    }
+    return planned;
 }
 
 Result<WalkShape> Planner::walk_shape(const ExpandOp& expand) const {
@@ -106,7 +132,9 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
     auto shape = walk_shape(expand);
     if (!shape) return fail(shape.error());
     PlannedColumns columns = input.columns;
-    if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Any, false});
+    if (expand.edge) {
+        columns.push_back({expand.edge->id, LogicalType::Kind::Any, false, EntityKind::Edge});
+    }
     if (expand.path) columns.push_back({expand.path->id, LogicalType::Kind::Any, false});
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
     if (expand.search != PathSearch::All) {
@@ -118,10 +146,11 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
             expand.path.has_value(), types_of(columns));
         return Planned{std::move(op), std::move(columns)};
     }
-    auto op = std::make_unique<VarExpandOperator>(context_, std::move(input.op), source,
-                                                  std::move(*shape), expand.edge.has_value(),
-                                                  expand.path.has_value(), types_of(columns));
-    return Planned{std::move(op), std::move(columns)};
+    const size_t first_new = input.columns.size();
+    OperatorPtr op = std::make_unique<VarExpandOperator>(context_, std::move(input.op), source,
+                                                         std::move(*shape), expand.edge.has_value(),
+                                                         expand.path.has_value(), types_of(columns));
+    return keep_outer_bindings(Planned{std::move(op), std::move(columns)}, first_new);
 }
 
 Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {

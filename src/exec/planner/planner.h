@@ -29,6 +29,7 @@ struct PlannedColumn {
     plan::VariableId id = plan::kUnboundVariable;
     LogicalType type;
     bool nullable = false;  // from the optional side of a left join
+    EntityKind elements = EntityKind::None;  // a list of node or edge identifiers (a walk's edges)
 };
 using PlannedColumns = std::vector<PlannedColumn>;
 
@@ -74,6 +75,9 @@ private:
     Result<Planned> plan_expand(const plan::LogicalOperator& op);
     Result<Planned> plan_count_expand(const plan::LogicalOperator& expand_op);
     Result<Planned> plan_var_expand(const plan::ExpandOp& expand, Planned input, size_t source);
+    // In a subquery: keeps only the rows whose columns from `first_new` on agree with the
+    // enclosing row's entities of the same ids.
+    Planned keep_outer_bindings(Planned planned, size_t first_new) const;
     Result<WalkShape> walk_shape(const plan::ExpandOp& expand) const;
     EdgeMatcher edge_matcher(const plan::ExpandOp& expand) const;
     LabelFilter label_filter(const std::optional<std::string>& label) const;
@@ -119,6 +123,8 @@ private:
     // plan_expression.cc
     Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
                                           const PlannedColumns& columns);
+    // An Index or Slice of a list whose items are entities keeps what they are.
+    void take_elements(PhysicalExpr& e) const;
     Result<PhysicalExpr> compile_exists(const plan::LogicalExpression& e,
                                         const PlannedColumns& columns);
     Result<PhysicalExpr> compile_comprehension(const plan::LogicalExpression& e,
