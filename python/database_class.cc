@@ -76,6 +76,7 @@ struct StorageOptions {
     bool read_only = false;
     bool salvage = false;
     std::optional<uint64_t> checkpoint_threshold;
+    std::optional<uint64_t> memory_limit;
 };
 
 PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions& options,
@@ -102,6 +103,7 @@ PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions&
     config.read_only = options.read_only;
     config.salvage = options.salvage;
     if (options.checkpoint_threshold) config.checkpoint_threshold = *options.checkpoint_threshold;
+    config.memory_limit = options.memory_limit;
     return PyKorvaneDB{unwrap(without_gil([&] { return Database::open(std::move(config)); }))};
 }
 
@@ -111,7 +113,9 @@ constexpr const char* kInitDoc =
     "salvage: when the log is corrupt, open what comes before the damage instead of raising,\n"
     "    log what was dropped, and set the damaged files aside as *.damaged.\n"
     "checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;\n"
-    "    it waits further while the log is smaller than the last snapshot).";
+    "    it waits further while the log is smaller than the last snapshot).\n"
+    "memory_limit: memory budget in bytes (default 75 % of the machine's memory); a query whose\n"
+    "    intermediate results need more fails with QueryError.";
 
 void bind_stats(nb::module_& m) {
     nb::class_<DbStats>(m, "DbStats")
@@ -156,30 +160,36 @@ void bind_database(nb::module_& m) {
     nb::class_<PyKorvaneDB>(m, "KorvaneDB", "Python wrapper for KorvaneDB.")
         .def("__init__",
              [](PyKorvaneDB* self, nb::handle path, bool read_only, bool salvage,
-                std::optional<uint64_t> checkpoint_threshold) {
+                std::optional<uint64_t> checkpoint_threshold,
+                std::optional<uint64_t> memory_limit) {
                  std::optional<std::string> dir;
                  if (!path.is_none()) dir = path_from_py(path);
                  new (self) PyKorvaneDB(open_database(
-                     std::move(dir), {read_only, salvage, checkpoint_threshold}));
+                     std::move(dir), {read_only, salvage, checkpoint_threshold, memory_limit}));
              },
              nb::arg("path").none() = nb::none(), nb::kw_only(), nb::arg("read_only") = false,
              nb::arg("salvage") = false, nb::arg("checkpoint_threshold").none() = nb::none(),
+             nb::arg("memory_limit").none() = nb::none(),
              nb::sig("def __init__(self, path: str | os.PathLike[str] | None = None, *, "
                      "read_only: bool = False, salvage: bool = False, "
-                     "checkpoint_threshold: int | None = None) -> None"),
+                     "checkpoint_threshold: int | None = None, "
+                     "memory_limit: int | None = None) -> None"),
              kInitDoc)
         .def_static("open",
                     [](nb::handle path, bool read_only, bool salvage,
-                       std::optional<uint64_t> checkpoint_threshold) {
-                        return open_database(path_from_py(path),
-                                             {read_only, salvage, checkpoint_threshold}, false);
+                       std::optional<uint64_t> checkpoint_threshold,
+                       std::optional<uint64_t> memory_limit) {
+                        return open_database(
+                            path_from_py(path),
+                            {read_only, salvage, checkpoint_threshold, memory_limit}, false);
                     },
                     nb::arg("path"), nb::kw_only(), nb::arg("read_only") = false,
                     nb::arg("salvage") = false,
                     nb::arg("checkpoint_threshold").none() = nb::none(),
+                    nb::arg("memory_limit").none() = nb::none(),
                     nb::sig("def open(path: str | os.PathLike[str], *, read_only: bool = False, "
-                            "salvage: bool = False, checkpoint_threshold: int | None = None) "
-                            "-> KorvaneDB"),
+                            "salvage: bool = False, checkpoint_threshold: int | None = None, "
+                            "memory_limit: int | None = None) -> KorvaneDB"),
                     "Open an existing database.\n\nRaises FileNotFoundError when the path does not exist.")
         .def("close", [](PyKorvaneDB& self) { unwrap(without_gil([&] { return self.db->close(); })); },
              "Close the database.")

@@ -393,7 +393,7 @@ class Algorithms:
 class KorvaneDB:
     """Python wrapper for KorvaneDB."""
 
-    def __init__(self, path: str | os.PathLike[str] | None = None, *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None) -> None:
+    def __init__(self, path: str | os.PathLike[str] | None = None, *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None, memory_limit: int | None = None) -> None:
         """
         Open a database: in memory without a path, else in that directory (created when missing).
 
@@ -402,10 +402,12 @@ class KorvaneDB:
             log what was dropped, and set the damaged files aside as *.damaged.
         checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;
             it waits further while the log is smaller than the last snapshot).
+        memory_limit: memory budget in bytes (default 75 % of the machine's memory); a query whose
+            intermediate results need more fails with QueryError.
         """
 
     @staticmethod
-    def open(path: str | os.PathLike[str], *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None) -> KorvaneDB:
+    def open(path: str | os.PathLike[str], *, read_only: bool = False, salvage: bool = False, checkpoint_threshold: int | None = None, memory_limit: int | None = None) -> KorvaneDB:
         """
         Open an existing database.
 

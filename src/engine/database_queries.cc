@@ -1,4 +1,5 @@
 // The database's query entry points: autocommit statements and queries inside transactions.
+#include "common/query_memory.h"
 #include "engine/database.h"
 #include "engine/query_processor.h"
 #include "engine/unique_check.h"
@@ -12,6 +13,8 @@ Result<QueryResult> Database::execute(std::string_view query, const QueryParams&
         return run_index_statement(**statement);
     }
     WriteSet writes(kAutoCommitTx, 0);
+    QueryMemory memory(budget_.budget);
+    QueryMemoryScope memory_scope(memory);
     Result<QueryResult> result = [&]() -> Result<QueryResult> {
         std::shared_lock lock(mutex_);
         writes = WriteSet(kAutoCommitTx, store_.current_epoch());
@@ -36,6 +39,8 @@ Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view
         }
         return run_index_statement(**statement);
     }
+    QueryMemory memory(budget_.budget);
+    QueryMemoryScope memory_scope(memory);
     std::shared_lock lock(mutex_);
     // A failing statement leaves the transaction's earlier writes as they were.
     WriteSet::Savepoint savepoint = transaction.savepoint();

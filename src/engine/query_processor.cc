@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/query_memory.h"
 #include "engine/statement_prefix.h"
 #include "engine/write_set.h"
 #include "plan/compile_query.h"
@@ -69,11 +70,14 @@ Result<QueryResult> execute(exec::PhysicalPlan& physical) {
             const size_t row = chunk.row(i);
             std::vector<Value> cells;
             cells.reserve(width);
+            uint64_t bytes = sizeof(cells);
             for (size_t c = 0; c < width; ++c) {
                 cells.push_back(c < chunk.column_count()
                                     ? chunk.column(c).get_value(row).value_or(Value())
                                     : Value());
+                bytes += approximate_size(cells.back());
             }
+            if (auto ok = reserve_query_memory(bytes); !ok) return fail(ok.error());
             result.rows.push_back(std::move(cells));
         }
     }
@@ -128,11 +132,14 @@ struct DeepRun {
     const ReadView* view;
     LpgStore* store;
     WriteSet* writes;
+    QueryMemory* memory;
     std::optional<Result<QueryResult>> result;
 };
 
 void* run_deep(void* argument) {
     auto* job = static_cast<DeepRun*>(argument);
+    std::optional<QueryMemoryScope> scope;
+    if (job->memory) scope.emplace(*job->memory);
     job->result = run_guarded(job->text, *job->params, *job->view, *job->store, *job->writes);
     return nullptr;
 }
@@ -142,7 +149,7 @@ void* run_deep(void* argument) {
 Result<QueryResult> run_query(std::string_view text, const QueryParameters& params,
                               const ReadView& view, LpgStore& store, WriteSet& writes) {
     if (!may_nest_deeply(text)) return run_guarded(text, params, view, store, writes);
-    DeepRun job{text, &params, &view, &store, &writes, std::nullopt};
+    DeepRun job{text, &params, &view, &store, &writes, current_query_memory(), std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kDeepStatementStack);

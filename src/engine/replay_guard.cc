@@ -2,6 +2,8 @@
 #include "engine/replay_guard.h"
 
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "storage/graph_records.h"
 
@@ -33,8 +35,26 @@ Status check_edge_id(EdgeId id, const StoreLimits& limits) {
                         " is beyond what this database can hold"));
 }
 
+// Every record that names an entity: its id within the limits, whether or not replay would
+// find the entity (a forged id must not pass for a missing one).
+Status check_named_entity(const wal::WalRecord& record, const StoreLimits& limits) {
+    return std::visit(
+        [&](const auto& r) -> Status {
+            if constexpr (requires { r.id; }) {
+                if constexpr (std::is_same_v<decltype(r.id), NodeId>) {
+                    return check_node_id(r.id, limits);
+                } else if constexpr (std::is_same_v<decltype(r.id), EdgeId>) {
+                    return check_edge_id(r.id, limits);
+                }
+            }
+            return {};
+        },
+        record);
+}
+
 Status check_replayable(const LpgStore& store, const wal::WalRecord& record,
                         const StoreLimits& limits) {
+    if (auto st = check_named_entity(record, limits); !st) return st;
     if (const auto* node = std::get_if<wal::CreateNode>(&record)) {
         if (auto st = check_node_id(node->id, limits); !st) return st;
         if (ever_created(store.node_slot(node->id))) {

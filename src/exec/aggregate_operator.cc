@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/query_memory.h"
 #include "exec/key_encoder.h"
 
 namespace korvane::exec {
@@ -101,6 +102,17 @@ size_t AggregateOperator::group_of(const std::vector<std::vector<const Value*>>&
     return it->second;
 }
 
+// The groups made since `before`: their keys, states and index entries.
+Status AggregateOperator::reserve_new_groups(size_t before) const {
+    uint64_t bytes = 0;
+    for (size_t g = before; g < groups_.size(); ++g) {
+        bytes += sizeof(Group) + 2 * sizeof(size_t) +
+                 groups_[g].states.size() * sizeof(AggregateState);
+        for (const Value& key : groups_[g].keys) bytes += 2 * approximate_size(key);
+    }
+    return reserve_query_memory(bytes);
+}
+
 Status AggregateOperator::consume() {
     if (group_by_.empty()) return consume_ungrouped();
     DataChunk chunk;
@@ -125,6 +137,7 @@ Status AggregateOperator::consume() {
                 return ok;
             }
         }
+        const size_t groups_before = groups_.size();
         for (size_t i = 0; i < chunk.row_count(); ++i) {
             Group& group = groups_[group_of(keys, i, scratch)];
             for (size_t a = 0; a < aggregates_.size(); ++a) {
@@ -139,6 +152,7 @@ Status AggregateOperator::consume() {
                 }
             }
         }
+        if (auto ok = reserve_new_groups(groups_before); !ok) return ok;
     }
     consumed_ = true;
     return {};

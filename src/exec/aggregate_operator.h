@@ -46,6 +46,7 @@ private:
     // Without group expressions: one group, counts taken per chunk where they can be.
     Status consume_ungrouped();
     Group fresh_group(std::vector<Value> keys) const;
+    Status reserve_new_groups(size_t before) const;
     // The index in groups_ of row i's group, created on first sight.
     size_t group_of(const std::vector<std::vector<const Value*>>& keys, size_t i,
                     std::string& scratch);

@@ -1,5 +1,6 @@
 #include "exec/aggregate_state.h"
 
+#include "common/query_memory.h"
 #include "exec/key_encoder.h"
 #include "exec/value_ops.h"
 
@@ -74,7 +75,9 @@ Status AggregateState::update_value(const Value& value) {
     if (distinct_) {
         std::string key;
         append_key(key, value);
+        const uint64_t bytes = key.size() + sizeof(std::string);
         if (!seen_.insert(std::move(key)).second) return {};
+        if (auto ok = reserve_query_memory(bytes); !ok) return ok;
     }
     switch (function_) {
         case AggregateFunction::CountNonNull: ++count_; return {};
@@ -113,7 +116,10 @@ Status AggregateState::update_value(const Value& value) {
             return {};
         case AggregateFunction::Collect:
         case AggregateFunction::PercentileCont:
-        case AggregateFunction::PercentileDisc: collected_.push_back(value); return {};
+        case AggregateFunction::PercentileDisc:
+            if (auto ok = reserve_query_memory(approximate_size(value)); !ok) return ok;
+            collected_.push_back(value);
+            return {};
         default: return {};
     }
 }

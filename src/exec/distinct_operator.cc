@@ -1,5 +1,6 @@
 #include "exec/distinct_operator.h"
 
+#include "common/query_memory.h"
 #include "exec/key_encoder.h"
 
 namespace korvane::exec {
@@ -17,7 +18,11 @@ Result<bool> DistinctOperator::next(DataChunk& chunk) {
             for (size_t c = 0; c < chunk.column_count(); ++c) {
                 append_key(key, chunk.column(c).get_value(row).value_or(Value()));
             }
-            if (seen_.insert(key).second) kept.push_back(static_cast<uint16_t>(row));
+            if (!seen_.insert(key).second) continue;
+            if (auto ok = reserve_query_memory(key.size() + sizeof(std::string)); !ok) {
+                return fail(ok.error());
+            }
+            kept.push_back(static_cast<uint16_t>(row));
         }
         if (kept.empty()) continue;
         chunk.set_selection(std::move(kept));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "exec/chunk_memory.h"
 #include "exec/data_chunk.h"
 #include "exec/physical_operator.h"
 
@@ -22,7 +23,9 @@ public:
             auto more = input.next(chunk);
             if (!more) return fail(more.error());
             if (!*more) break;
-            if (chunk.row_count() > 0) chunks_.push_back(std::move(chunk));
+            if (chunk.row_count() == 0) continue;
+            if (auto ok = reserve_chunk_memory(chunk); !ok) return ok;
+            chunks_.push_back(std::move(chunk));
         }
         filled_ = true;
         return {};

@@ -1,5 +1,6 @@
 #include "exec/hash_join_operator.h"
 
+#include "exec/chunk_memory.h"
 #include "exec/key_encoder.h"
 
 namespace korvane::exec {
@@ -24,6 +25,8 @@ Status HashJoinOperator::build() {
         auto more = build_->next(chunk);
         if (!more) return fail(more.error());
         if (!*more) break;
+        // Each kept row: its values, a reference and, at most, a table entry with its key.
+        if (auto ok = reserve_chunk_memory(chunk); !ok) return ok;
         const auto index = static_cast<uint32_t>(build_chunks_.size());
         for (size_t i = 0; i < chunk.row_count(); ++i) {
             const size_t row = chunk.row(i);
@@ -31,6 +34,8 @@ Status HashJoinOperator::build() {
             const auto ref = static_cast<uint32_t>(refs_.size());
             refs_.push_back({index, static_cast<uint32_t>(row), kNone});
             auto [it, fresh] = table_.try_emplace(key_, Chain{ref, ref});
+            const uint64_t kept = sizeof(RowRef) + (fresh ? key_.size() + sizeof(*it) : 0);
+            if (auto ok = reserve_query_memory(kept); !ok) return ok;
             if (!fresh) {
                 refs_[it->second.tail].next = ref;
                 it->second.tail = ref;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/query_memory.h"
+
 namespace korvane::exec {
 
 inline int SortOperator::key_order(size_t k, const Value& x, const Value& y) const {
@@ -66,6 +68,13 @@ Status SortOperator::consume() {
             candidate.values.clear();
             for (size_t c = 0; c < chunk.column_count(); ++c) {
                 candidate.values.push_back(chunk.column(c).get_value(row).value_or(Value()));
+            }
+            // A bounded sort keeps at most its budget of rows; only an unbounded one grows.
+            if (!bounded) {
+                uint64_t bytes = sizeof(Row);
+                for (const Value& v : candidate.keys) bytes += approximate_size(v);
+                for (const Value& v : candidate.values) bytes += approximate_size(v);
+                if (auto ok = reserve_query_memory(bytes); !ok) return ok;
             }
             rows_.push_back(candidate);
             if (bounded) std::push_heap(rows_.begin(), rows_.end(), heap_order);

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "wal/file_io.h"
+#include "wal/byte_codec.h"
 #include "wal/file_layer.h"
+#include "wal/wal_frame.h"
 #include "wal/wal_files.h"
 
 namespace korvane::wal {
@@ -28,16 +30,23 @@ Result<LogFile> LogFile::open(const std::filesystem::path& dir, uint64_t sequenc
         ::close(fd);
         return fail(io_error(err, path));
     }
-    return LogFile(fd, std::move(path), sequence, static_cast<uint64_t>(st.st_size));
+    const auto size = static_cast<uint64_t>(st.st_size);
+    char start[kLogHeaderSize] = {};
+    const bool headed =
+        size == 0 || (::pread(fd, start, sizeof start, 0) >= 4 &&
+                      has_log_header(std::string_view(start, sizeof start)));
+    return LogFile(fd, std::move(path), sequence, size, headed);
 }
 
-LogFile::LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size)
-    : fd_(fd), path_(std::move(path)), sequence_(sequence), size_(size) {}
+LogFile::LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size,
+                 bool headed)
+    : fd_(fd), path_(std::move(path)), sequence_(sequence), headed_(headed), size_(size) {}
 
 LogFile::LogFile(LogFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       sequence_(other.sequence_),
+      headed_(other.headed_),
       size_(other.size_),
       capacity_(std::exchange(other.capacity_, 0)),
       map_(std::exchange(other.map_, nullptr)) {}
@@ -48,6 +57,7 @@ LogFile& LogFile::operator=(LogFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
         sequence_ = other.sequence_;
+        headed_ = other.headed_;
         size_ = other.size_;
         capacity_ = std::exchange(other.capacity_, 0);
         map_ = std::exchange(other.map_, nullptr);
@@ -92,19 +102,36 @@ Status LogFile::append(std::string_view bytes) {
     return {};
 }
 
+Status LogFile::append_frames(std::string& frames) {
+    if (!headed_) return append(frames);
+    if (size_ == 0) {
+        // The header goes in with the first frames: a file never appended to stays empty.
+        std::string header = log_header(sequence_);
+        chain_frames(frames, load_fixed32(header.data() + kLogHeaderSize - 4));
+        return append(header + frames);
+    }
+    if (auto st = reserve(size_ + frames.size()); !st) return st;
+    // The last four bytes of the file (the header's CRC or the last frame's) seed the chain.
+    chain_frames(frames, load_fixed32(map_ + size_ - 4));
+    return append(frames);
+}
+
 Status LogFile::sync() { return sync_fd(fd_, path_); }
 
 int LogFile::duplicate_fd() const { return ::dup(fd_); }
 
 Status LogFile::truncate(uint64_t length) {
-    if (length >= size_) return {};
-    if (map_) {
-        // Within the mapping the bytes become the zero tail again.
-        std::memset(map_ + length, 0, size_ - length);
-    } else if (auto st = truncate_fd(fd_, length, path_); !st) {
-        return st;
+    // A cut into the header empties the file; the next frames bring a fresh header.
+    if (headed_ && length < kLogHeaderSize) length = 0;
+    if (length < size_) {
+        if (map_) {
+            // Within the mapping the bytes become the zero tail again.
+            std::memset(map_ + length, 0, size_ - length);
+        } else if (auto st = truncate_fd(fd_, length, path_); !st) {
+            return st;
+        }
+        size_ = length;
     }
-    size_ = length;
     return {};
 }
 

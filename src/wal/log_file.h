@@ -23,7 +23,8 @@ inline constexpr uint64_t kLogChunkSize = 1 << 20;
 class LogFile {
 public:
     // Opens (creating when missing, permission bits 0666 before the umask, never through a
-    // symbolic link) the file for `sequence` in `dir`; appending continues at its end.
+    // symbolic link) the file for `sequence` in `dir`; appending continues at its end. An empty
+    // file gets the log header (wal_frame.h) with its first frames.
     static Result<LogFile> open(const std::filesystem::path& dir, uint64_t sequence);
 
     LogFile(LogFile&& other) noexcept;
@@ -36,29 +37,35 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     uint64_t sequence() const { return sequence_; }
-    // Bytes of frames in the file (the reserved space after them not counted).
+    // Bytes of the header and frames in the file (the reserved space after them not counted).
     uint64_t size() const { return size_; }
+    // A file without the header, written before it existed: never to be appended to.
+    bool is_headerless() const { return !headed_; }
 
     // Appends `bytes` after the frames. Fails (Io) only when space cannot be reserved; then
     // nothing was appended.
     Status append(std::string_view bytes);
+    // Appends whole frames (as append_frame makes them), their CRCs chained to the file's.
+    Status append_frames(std::string& frames);
     // Forces everything appended to disk (fdatasync).
     Status sync();
     // A second descriptor of the file, for a sync made without holding the writer's lock;
     // -1 on failure. The caller closes it.
     int duplicate_fd() const;
-    // Cuts the frames back to `length` bytes (at most size()).
+    // Cuts the frames back to `length` bytes (at most size()); a cut into the header empties
+    // the file.
     Status truncate(uint64_t length);
 
 private:
-    LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size);
+    LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size, bool headed);
     Status reserve(uint64_t needed);
     void close_file() noexcept;
 
     int fd_ = -1;
     std::filesystem::path path_;
     uint64_t sequence_ = 0;
-    uint64_t size_ = 0;      // bytes of frames
+    bool headed_ = true;
+    uint64_t size_ = 0;      // bytes of the header and frames
     uint64_t capacity_ = 0;  // bytes mapped and reserved in the file
     char* map_ = nullptr;
 };

@@ -47,6 +47,9 @@ Result<std::unique_ptr<WalManager>> WalManager::open(const std::filesystem::path
                                                      uint64_t first_sequence) {
     if (auto st = create_directory_tree(wal_dir); !st) return fail(st.error());
     auto file = LogFile::open(wal_dir, std::max(largest_sequence(wal_dir), first_sequence));
+    // A file of the format before the header is read, never continued: appending starts the
+    // next file, so every frame written from now on is chained.
+    if (file && file->is_headerless()) file = LogFile::open(wal_dir, file->sequence() + 1);
     if (!file) return fail(file.error());
     if (auto st = sync_directory(wal_dir); !st) return fail(st.error());
     std::unique_ptr<WalManager> manager(new WalManager(wal_dir, options, std::move(*file)));
@@ -182,9 +185,9 @@ WalManager::~WalManager() {
     if (syncer_.joinable()) syncer_.join();
 }
 
-Status WalManager::write_now(const std::string& frames, bool force) {
+Status WalManager::write_now(std::string& frames, bool force) {
     const uint64_t size_before = file_->size();
-    if (auto st = file_->append(frames); !st) {
+    if (auto st = file_->append_frames(frames); !st) {
         forget_failed_unit(size_before);
         return st;
     }

@@ -62,7 +62,8 @@ public:
     // Opens the writer on `wal_dir` (created when missing) after `recover` has run on it.
     // Appending continues in the file with the largest sequence (but never below
     // `first_sequence`), cut back to its last good frame when recovery found it torn; every
-    // other torn file is cut back too, and an unfinished unit is closed by a TxAbort.
+    // other torn file is cut back too, and an unfinished unit is closed by a TxAbort. A file
+    // without the log header (an older format) is not continued: appending starts the next.
     static Result<std::unique_ptr<WalManager>> open(const std::filesystem::path& wal_dir,
                                                     const RecoveryReport& recovered,
                                                     WalOptions options = {},
@@ -102,7 +103,7 @@ private:
 
     // REQUIRES: mutex_ held (for all private members below).
     Status append_frames(std::string frames, uint64_t record_count, SyncMode mode);
-    Status write_now(const std::string& frames, bool force);
+    Status write_now(std::string& frames, bool force);
     Status ensure_writable();
     Status rotate();
     Status sync_locked();

@@ -104,10 +104,10 @@ Status Recovery::read_file(const std::vector<NumberedFile>& files, size_t index,
         return fail(bytes.error());
     }
     RecoveredFile summary{path, files[index].sequence, bytes->size(), 0, false};
-    FrameReader reader(*bytes);
+    FrameReader reader(*bytes, files[index].sequence);
     for (;;) {
-        const uint64_t offset = reader.good_length();
         auto record = reader.next();
+        const uint64_t offset = reader.frame_offset();
         if (!record) {
             summary.damaged = true;
             summary.good_length = offset;
@@ -150,7 +150,7 @@ Status Recovery::on_damage(const std::vector<NumberedFile>& files, size_t index,
 
 bool Recovery::intact_after(const std::vector<NumberedFile>& files, size_t index,
                             std::string_view bytes, uint64_t offset) const {
-    if (intact_frame_from(bytes, offset + 1)) return true;
+    if (intact_frame_after(bytes, offset)) return true;
     for (size_t later = index + 1; later < files.size(); ++later) {
         auto other = read_whole_file(files[later].path);
         if (!other || intact_frame_from(*other, 0)) return true;  // unreadable: assume intact

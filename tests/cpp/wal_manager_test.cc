@@ -137,7 +137,7 @@ TEST_F(WalManagerTest, AppendingResumesInTheLargestSequence) {
     std::filesystem::create_directories(wal_dir());
     write_file(wal_dir() / "wal_7.log", "");  // not a name the log writes: ignored
     write_file(log(11), "");
-    write_file(log(12), frames({node(0), commit(1)}));
+    write_file(log(12), headed_log(12, {node(0), commit(1)}));
     auto wal = open_after(10);
     EXPECT_EQ(wal->current_sequence(), 12u);
     append(*wal, {node(1)}, 2, SyncMode::Force);
@@ -160,21 +160,26 @@ TEST_F(WalManagerTest, StartingANewFileLeavesTheOldOneWhole) {
 }
 
 TEST_F(WalManagerTest, ADamagedTailIsCutBackBeforeAppending) {
-    std::filesystem::create_directories(wal_dir());
-    const std::string good = frames({node(0), commit(1)});
+    const std::string good = headed_log(0, {node(0), commit(1)});
+    const std::string old_good = frames({node(0), commit(1)});
     struct Case {
         const char* name;
-        std::string tail;
+        std::string bytes;
     };
     const Case cases[] = {
-        {"stray bytes", std::string(3, '\x01')},
-        {"frame cut short", frames({node(1)}).substr(0, 7)},
-        {"unconfirmed records", frames({node(1), node(2)})},
-        {"unconfirmed record then damage", frames({node(1)}) + std::string(6, '\x7F')},
+        {"stray bytes", good + std::string(3, '\x01')},
+        {"frame cut short", headed_log(0, {node(0), commit(1), node(1)}).substr(0, good.size() + 7)},
+        {"unconfirmed records", headed_log(0, {node(0), commit(1), node(1), node(2)})},
+        {"unconfirmed record then damage",
+         headed_log(0, {node(0), commit(1), node(1)}) + std::string(6, '\x7F')},
+        {"old format, frame cut short", old_good + frames({node(1)}).substr(0, 7)},
+        {"old format, unconfirmed records", old_good + frames({node(1), node(2)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(log(0), good + c.tail);
+        std::filesystem::remove_all(wal_dir());
+        std::filesystem::create_directories(wal_dir());
+        write_file(log(0), c.bytes);
         auto wal = open();
         ASSERT_TRUE(wal);
         append(*wal, {node(9)}, 9, SyncMode::Force);
@@ -244,7 +249,7 @@ TEST_F(WalManagerTest, AFailedWriteLeavesNoTraceOfTheUnit) {
 TEST_F(WalManagerTest, ReservedSpaceReadsAsTheEndAndClosingCutsItOff) {
     auto wal = open();
     append(*wal, {node(0)});
-    const std::string logical = frames({node(0), commit(1)});
+    const std::string logical = headed_log(0, {node(0), commit(1)});
     // As a killed process leaves it: the frames, then zero bytes up to the reserved size.
     EXPECT_EQ(std::filesystem::file_size(log(0)), kLogChunkSize);
     auto recovered = recover_all(wal_dir());
@@ -252,6 +257,87 @@ TEST_F(WalManagerTest, ReservedSpaceReadsAsTheEndAndClosingCutsItOff) {
     EXPECT_TRUE(diagnostics.events.empty());
     wal.reset();
     EXPECT_EQ(read_file(log(0)), logical);
+}
+
+// The frames of a headed log file, each with its stored checksum.
+std::vector<std::string> frames_after_header(const std::string& file) {
+    std::vector<std::string> out;
+    for (size_t pos = kLogHeaderSize; pos + kFrameOverhead <= file.size();) {
+        const size_t length = load_fixed32(file.data() + pos) + kFrameOverhead;
+        out.push_back(file.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
+
+TEST_F(WalManagerTest, AFrameDroppedRepeatedOrMovedIsCorruption) {
+    auto wal = open(kNoBatchSync);
+    for (uint64_t i = 0; i < 4; ++i) append(*wal, {node(i)}, i + 1);
+    wal.reset();
+    const std::string clean = read_file(log(0));
+    const std::string header = clean.substr(0, kLogHeaderSize);
+    const auto f = frames_after_header(clean);
+    ASSERT_EQ(f.size(), 8u);
+    const std::string renamed = log_header(7) + clean.substr(kLogHeaderSize);
+    std::string flipped_header = clean;
+    flipped_header[5] ^= 0x01;
+    std::string flipped_header_crc = clean;
+    flipped_header_crc[kLogHeaderSize - 1] ^= 0x01;
+    // The checksum of the second to last frame: the last one can no longer be checked against it.
+    std::string flipped_crc = clean;
+    flipped_crc[clean.size() - f[7].size() - 1] ^= 0x01;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a data record dropped", header + f[0] + f[1] + f[3] + f[4] + f[5] + f[6] + f[7]},
+        {"a commit dropped", header + f[0] + f[2] + f[3] + f[4] + f[5] + f[6] + f[7]},
+        {"two frames swapped", header + f[0] + f[1] + f[4] + f[3] + f[2] + f[5] + f[6] + f[7]},
+        {"a unit repeated", header + f[0] + f[1] + f[2] + f[3] + f[2] + f[3] + f[4] + f[5] +
+                                f[6] + f[7]},
+        {"a file renamed to another sequence", renamed},
+        {"a damaged header", flipped_header},
+        {"a damaged header checksum", flipped_header_crc},
+        {"a damaged checksum before the last frame", flipped_crc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(log(0), c.bytes);
+        auto recovered = recover(wal_dir(), [](const WalRecord&) -> Status { return {}; });
+        ASSERT_FALSE(recovered.has_value());
+        EXPECT_NE(recovered.error().display().find("damaged at offset"), std::string::npos)
+            << recovered.error().display();
+    }
+    write_file(log(0), clean);
+    EXPECT_EQ(recover_all(wal_dir()).records.size(), 8u);
+}
+
+TEST_F(WalManagerTest, AFileOfTheFormatBeforeTheHeaderIsReadAndNotContinued) {
+    std::filesystem::create_directories(wal_dir());
+    const std::string old_format = frames({node(0), commit(1)});
+    write_file(log(0), old_format);
+    auto wal = open(kNoBatchSync);
+    append(*wal, {node(1)}, 2);
+    wal.reset();
+    EXPECT_EQ(read_file(log(0)), old_format);
+    EXPECT_EQ(read_file(log(1)), headed_log(1, {node(1), commit(2)}));
+    auto recovered = recover_all(wal_dir());
+    ASSERT_EQ(recovered.records.size(), 4u);
+    EXPECT_TRUE(recovered.records[2] == node(1));
+    EXPECT_TRUE(diagnostics.events.empty());
+}
+
+TEST_F(WalManagerTest, ATornHeaderIsWrittenAfreshBeforeAppending) {
+    std::filesystem::create_directories(wal_dir());
+    write_file(log(0), log_header(0).substr(0, 10));
+    auto wal = open(kNoBatchSync);
+    append(*wal, {node(0)}, 1);
+    wal.reset();
+    EXPECT_EQ(read_file(log(0)).substr(0, kLogHeaderSize), log_header(0));
+    auto recovered = recover_all(wal_dir());
+    ASSERT_EQ(recovered.records.size(), 2u);
+    EXPECT_TRUE(recovered.records[0] == node(0));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "wal/byte_codec.h"
 #include "wal/wal_frame.h"
 #include "wal/wal_recovery.h"
 
@@ -38,6 +39,14 @@ inline std::string frames(const std::vector<WalRecord>& records) {
     std::string out;
     for (const auto& r : records) EXPECT_TRUE(append_frame(r, out).has_value());
     return out;
+}
+
+// A log file as the writer makes it: the header, then the frames chained to it.
+inline std::string headed_log(uint64_t sequence, const std::vector<WalRecord>& records) {
+    std::string header = log_header(sequence);
+    std::string body = frames(records);
+    chain_frames(body, load_fixed32(header.data() + kLogHeaderSize - 4));
+    return header + body;
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {

@@ -26,6 +26,9 @@ LOG_NAME = "wal_00000000.log"
 NEXT_LOG_NAME = "wal_00000001.log"
 CHECKPOINT = "checkpoint.meta"
 COMMIT_TAG = 6
+# A log file starts with a header ("KVWL", version, sequence, CRC); each frame's CRC is seeded
+# with the four bytes before it.
+HEADER_SIZE = 20
 SCAN = 40  # every id the template uses lies below this
 
 MUTATIONS = ["flip", "truncate", "garbage", "duplicate", "drop", "reorder", "split-flip",
@@ -114,23 +117,46 @@ def build_template(directory):
     shutil.rmtree(directory)
     os.rename(directory + ".open", directory)
     with open(os.path.join(directory, "wal", LOG_NAME), "rb") as log:
-        return log.read(), states
+        data = log.read()
+    # The writer reserves space ahead: the zero bytes after the last frame are not the log.
+    return data[:frames(data)[-1][1]], states
 
 
 def frames(data):
     """(start, end) of every whole frame."""
-    result, offset = [], 0
+    result, offset = [], HEADER_SIZE if data.startswith(b"KVWL") else 0
     while offset + 8 <= len(data):
         (length,) = struct.unpack_from("<I", data, offset)
-        if offset + 8 + length > len(data):
+        if length == 0 or offset + 8 + length > len(data):
             break
         result.append((offset, offset + 8 + length))
         offset += 8 + length
     return result
 
 
-def frame(payload):
-    return struct.pack("<I", len(payload)) + payload + struct.pack("<I", zlib.crc32(payload))
+def frame(payload, seed):
+    return struct.pack("<I", len(payload)) + payload + struct.pack("<I", zlib.crc32(payload, seed))
+
+
+def header(sequence):
+    head = b"KVWL" + struct.pack("<IQ", 2, sequence)
+    return head + struct.pack("<I", zlib.crc32(head))
+
+
+def seed_before(data, offset):
+    (seed,) = struct.unpack_from("<I", data, offset - 4)
+    return seed
+
+
+def rechain(data, start):
+    """The frames from `start` on with checksums chained again, as a writer would make them:
+    what a bug that writes a wrong record leaves."""
+    data = bytearray(data)
+    for begin, end in frames(bytes(data)):
+        if begin >= start:
+            crc = zlib.crc32(bytes(data[begin + 4:end - 4]), seed_before(data, begin))
+            struct.pack_into("<I", data, end - 4, crc)
+    return bytes(data)
 
 
 class Case:
@@ -205,14 +231,16 @@ class Case:
         j = min(i + self.rng.randint(1, 3), len(self.spans) - 1)
         pieces = [self.data[s:e] for s, e in self.spans]
         pieces[i], pieces[j] = pieces[j], pieces[i]
-        self.files[LOG_NAME] = b"".join(pieces) + self.data[self.spans[-1][1]:]
+        self.files[LOG_NAME] = self.data[:self.spans[0][0]] + b"".join(pieces) + \
+            self.data[self.spans[-1][1]:]
         self.description += f" frames {i} and {j}"
 
     def apply_split_flip(self):
         """Two log files; damage in the first one is never a torn tail."""
         boundary = self.spans[self.rng.randrange(1, len(self.spans))][0]
         first, first_damaged = self.flip_bits(self.data[:boundary], 0, boundary)
-        self.files = {LOG_NAME: first, NEXT_LOG_NAME: self.data[boundary:]}
+        second = header(1) + self.data[boundary:]
+        self.files = {LOG_NAME: first, NEXT_LOG_NAME: rechain(second, HEADER_SIZE)}
         self.description += f" at byte {boundary}, damage from byte {first_damaged}"
         self.strict = "error"
 
@@ -234,7 +262,8 @@ class Case:
         junk = self.rng.choice([b"\xff" * 9, b"\xfe\xff\xff\xff\xff", b"\x80" * 10,
                                 bytes([self.rng.randrange(256)])])
         payload[position:position + len(junk)] = junk
-        self.files[LOG_NAME] = self.data[:start] + frame(bytes(payload)) + self.data[end:]
+        forged = frame(bytes(payload), seed_before(self.data, start))
+        self.files[LOG_NAME] = rechain(self.data[:start] + forged + self.data[end:], start)
         self.description += f" frame {i} at payload byte {position}"
 
     def apply_forge_id(self):
@@ -249,7 +278,8 @@ class Case:
         big = self.rng.choice([2**64 - 1, 2**63, 2**40, 2**32 + 1])
         forged = payload[:position] + bytes([253]) + struct.pack("<Q", big) + \
             payload[position + 1:]
-        self.files[LOG_NAME] = self.data[:start] + frame(forged) + self.data[end:]
+        forged = frame(forged, seed_before(self.data, start))
+        self.files[LOG_NAME] = rechain(self.data[:start] + forged + self.data[end:], start)
         self.description += f" frame {i} payload byte {position} = {big}"
         self.strict = "error"
 

@@ -63,7 +63,7 @@ def frames(path):
     """(offset, payload) of every whole frame of a log file (zero bytes after the frames are
     space the writer reserved)."""
     data = open(path, "rb").read()
-    result, offset = [], 0
+    result, offset = [], HEADER_SIZE if data.startswith(b"KVWL") else 0
     while offset + 4 <= len(data):
         (length,) = struct.unpack_from("<I", data, offset)
         if length == 0 or offset + 8 + length > len(data):
@@ -73,14 +73,36 @@ def frames(path):
     return result
 
 
-def frame(payload):
-    return struct.pack("<I", len(payload)) + payload + struct.pack("<I", zlib.crc32(payload))
+# A log file the writer makes starts with a header ("KVWL", version, sequence, CRC), and each
+# frame's CRC is seeded with the four bytes before the frame. Hand-made files without the
+# header (the format before it) hold unseeded frames.
+HEADER_SIZE = 20
+
+
+def frame(payload, seed=0):
+    return struct.pack("<I", len(payload)) + payload + \
+        struct.pack("<I", zlib.crc32(payload, seed))
+
+
+def create_node_payload(node_id, label):
+    """A CreateNode record (tag 0) for an identifier below 251 and one short label."""
+    encoded = label.encode()
+    return bytes([0, node_id, 1, len(encoded)]) + encoded
 
 
 def create_node_frame(node_id, label):
-    """A CreateNode record (tag 0) for an identifier below 251 and one short label."""
-    encoded = label.encode()
-    return frame(bytes([0, node_id, 1, len(encoded)]) + encoded)
+    return frame(create_node_payload(node_id, label))
+
+
+def append_frames(path, *payloads):
+    """Appends frames to a log file the writer made, chained as the writer chains them."""
+    data = open(path, "rb").read()
+    with open(path, "ab") as log:
+        for payload in payloads:
+            (seed,) = struct.unpack_from("<I", data, len(data) - 4)
+            framed = frame(payload, seed)
+            log.write(framed)
+            data += framed
 
 
 def build_people(path, count=5):
@@ -352,8 +374,8 @@ def test_log_cut_anywhere_restores_whole_units(tmp_path, caplog):
 
 def test_unconfirmed_records_are_never_confirmed_later(tmp_path, caplog):
     build_people(tmp_path, count=2)
-    with open(newest_log(tmp_path), "ab") as log:
-        log.write(create_node_frame(100, "Ghost"))  # a unit whose TxCommit never came
+    # A unit whose TxCommit never came.
+    append_frames(newest_log(tmp_path), create_node_payload(100, "Ghost"))
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert db.get_node(100) is None
         kept = db.create_node(["Kept"]).id
@@ -455,20 +477,27 @@ def test_stray_trailing_bytes_change_nothing(tmp_path, caplog, stray):
         b"\xff\xff\xff\xff" + b"x" * 16,  # length far beyond the file
         b"\xf0\xff\xff\x7f",  # a bare huge length
         bytes(range(256)) * 4,
-        frame(bytes([13, 1])),  # an unknown record tag
-        frame(bytes([4, 1, 1, ord("k"), 99])),  # an unknown value tag
-        frame(bytes([0, 1, 1, 2, 0xC3, 0x28])),  # a label that is not UTF-8
-        frame(bytes([0, 254])),  # an invalid number prefix
+        # Frames with valid checksums around payloads that do not decode:
+        ("frame", bytes([13, 1])),  # an unknown record tag
+        ("frame", bytes([4, 1, 1, ord("k"), 99])),  # an unknown value tag
+        ("frame", bytes([0, 1, 1, 2, 0xC3, 0x28])),  # a label that is not UTF-8
+        ("frame", bytes([0, 254])),  # an invalid number prefix
     ],
     ids=["long length", "huge length", "noise", "tag 13", "value tag", "utf-8", "prefix"],
 )
 def test_garbage_log_gives_warning_and_opens(tmp_path, caplog, garbage):
     ids = build_people(tmp_path, count=2)
-    with open(newest_log(tmp_path), "ab") as log:
-        log.write(garbage)
+    if isinstance(garbage, tuple):
+        append_frames(newest_log(tmp_path), garbage[1])
+    else:
+        with open(newest_log(tmp_path), "ab") as log:
+            log.write(garbage)
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert all(db.get_node(i) is not None for i in ids)
-    assert len(corruption_warnings(caplog)) == 1
+    warnings = corruption_warnings(caplog)
+    assert len(warnings) == 1
+    if isinstance(garbage, tuple):
+        assert "checksum" not in warnings[0]
 
 
 def test_later_files_never_replay_over_damage_in_an_earlier_one(tmp_path):
@@ -477,8 +506,9 @@ def test_later_files_never_replay_over_damage_in_an_earlier_one(tmp_path):
         # CreateNode 50 then TxCommit 9: a unit confirmed in a later file.
         log.write(create_node_frame(50, "Later") + frame(bytes([6, 9])))
     flip_payload_byte(tmp_path / LOG_FILE, 0)
+    first = frames(tmp_path / LOG_FILE)[0][0]
     with pytest.raises(RuntimeError, match=f'log file "{tmp_path / LOG_FILE}" is damaged at '
-                                           "offset 0"):
+                                           f"offset {first} "):
         korvane.KorvaneDB(str(tmp_path))
     with korvane.KorvaneDB(str(tmp_path), salvage=True) as db:
         assert db.node_count == 0 and db.get_node(50) is None

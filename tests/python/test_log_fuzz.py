@@ -14,9 +14,6 @@ TIMEOUT = 600 if os.environ.get("KORVANE_SANITIZED") else 60
 # Records whose contents are garbage behind a valid checksum: only the crash rule applies to
 # "forge"; "forge-id" runs on its own below.
 MUTATIONS = [m for m in log_fuzzer.MUTATIONS if m != "forge-id"]
-STORAGE_RULES = ("recovery trusts no record: damage followed by intact frames is an error, "
-                 "a unit is never applied twice, a dropped or moved frame is noticed, only "
-                 "the log's own file names are read, damaged metadata is rebuilt")
 
 
 @pytest.fixture(scope="module")
@@ -41,20 +38,19 @@ def test_a_torn_tail_gives_the_units_committed_before_it(fuzzed):
     assert findings_of(fuzzed, {"not a prefix", "not strict"}, {"truncate", "garbage"}) == []
 
 
-@pytest.mark.xfail(reason=STORAGE_RULES, strict=False)
 def test_a_damaged_log_opens_a_prefix_of_the_units_or_fails(fuzzed):
+    """Dropped, repeated and moved frames included: each breaks the checksum chain."""
     assert findings_of(fuzzed, {"not a prefix"}) == []
 
 
-@pytest.mark.xfail(reason=STORAGE_RULES, strict=False)
 def test_damage_before_intact_frames_and_stray_files_follow_the_strict_rules(fuzzed):
     assert findings_of(fuzzed, {"not strict"}) == []
 
 
-@pytest.mark.xfail(reason="identifiers read from a record size arrays before they are checked: "
-                          "SIGSEGV for 2^64-1, MemoryError for 2^40", strict=False)
 def test_a_forged_identifier_fails_to_open_and_never_crashes():
-    results, states = log_fuzzer.run_cases(SEED, 6, ["forge-id"], timeout=TIMEOUT)
+    """In a record whose checksums a writer would have made: an identifier no database holds,
+    in any record that names an entity."""
+    results, states = log_fuzzer.run_cases(SEED, 12, ["forge-id"], timeout=TIMEOUT)
     findings = [(case.description, kind) for case, outcome in results
                 for kind, _ in log_fuzzer.judge(case, outcome, states)]
     assert findings == []

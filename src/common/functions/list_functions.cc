@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/functions/function_library.h"
+#include "common/query_memory.h"
 
 namespace korvane::functions {
 
@@ -63,6 +64,9 @@ Result<Value> range(Args args) {
     __int128 count = (static_cast<__int128>(end) - start) / step + 1;
     if (count <= 0) return Value::list({});
     if (count > kMaxRangeLength) return fail(Error::invalid_value("range() is too long"));
+    if (auto ok = check_query_memory(static_cast<uint64_t>(count) * sizeof(Value)); !ok) {
+        return fail(ok.error());
+    }
     items.reserve(static_cast<size_t>(count));
     for (__int128 i = 0; i < count; ++i) items.emplace_back(static_cast<int64_t>(start + i * step));
     return Value::list(std::move(items));
