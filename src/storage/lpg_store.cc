@@ -78,14 +78,18 @@ void LpgStore::insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, 
     slot.src = src;
     slot.dst = dst;
     slot.type_id = type_id;
-    EdgeList& out = nodes_[src.value].out;
-    EdgeList& in = nodes_[dst.value].in;
+    link_edge(id, slot);
+    ++live_edges_;
+}
+
+void LpgStore::link_edge(EdgeId id, const EdgeSlot& slot) {
+    EdgeList& out = nodes_[slot.src.value].out;
+    EdgeList& in = nodes_[slot.dst.value].in;
     if ((!out.empty() && out.back() > id) || (!in.empty() && in.back() > id)) {
         adjacency_in_id_order_ = false;
     }
     out.push_back(id);
     in.push_back(id);
-    ++live_edges_;
 }
 
 void LpgStore::insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t type_id,
@@ -106,6 +110,14 @@ void LpgStore::insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t 
 void LpgStore::link_edges(uint64_t begin, uint64_t end) {
     end = std::min<uint64_t>(end, edges_.size());
     if (begin >= end) return;
+    if ((end - begin) * 4 < nodes_.size()) {
+        // Few edges among many nodes: per-node counts would cost more than they save.
+        for (uint64_t id = begin; id < end; ++id) {
+            const EdgeSlot& slot = edges_[id];
+            if (slot.life.alive()) link_edge(EdgeId{id}, slot);
+        }
+        return;
+    }
     std::vector<uint32_t> out_count(nodes_.size()), in_count(nodes_.size());
     for (uint64_t id = begin; id < end; ++id) {
         const EdgeSlot& slot = edges_[id];

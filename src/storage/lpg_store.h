@@ -153,6 +153,7 @@ private:
     EdgeSlot* live_edge(EdgeId id);
     void save_node_image(NodeId id, const NodeSlot& slot, uint64_t epoch);
     void save_edge_image(EdgeId id, uint64_t epoch);
+    void link_edge(EdgeId id, const EdgeSlot& slot);
     void unlink_edge(EdgeId id, const EdgeSlot& slot, NodeId keep_lists_of);
     void purge_deferred();
 

@@ -126,7 +126,8 @@ TEST(LpgStore, LinkingEdgesInBulkGivesTheListsOfOneByOneInsertion) {
         uint64_t edges;
         uint64_t linked_one_by_one;  // the first edges go in one at a time in both stores
     };
-    for (const Case& c : {Case{1, 5, 0}, Case{7, 60, 0}, Case{7, 60, 25}, Case{300, 5000, 1}}) {
+    for (const Case& c : {Case{1, 5, 0}, Case{7, 60, 0}, Case{7, 60, 25}, Case{300, 5000, 1},
+                         Case{300, 20, 3}}) {
         Fixture one_by_one, bulk;
         for (uint64_t i = 0; i < c.nodes; ++i) {
             one_by_one.node();
