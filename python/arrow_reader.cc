@@ -94,6 +94,11 @@ int64_t ArrowColumnReader::integer(int64_t row) const {
                            format_ + "'");
 }
 
+const int64_t* ArrowColumnReader::int64_values() const {
+    if (kind_ != Kind::Int64 || (array_.null_count != 0 && array_.buffers[0])) return nullptr;
+    return static_cast<const int64_t*>(array_.buffers[1]) + array_.offset;
+}
+
 std::string_view ArrowColumnReader::text(int64_t row) const {
     const char* data = static_cast<const char*>(array_.buffers[2]);
     int64_t index = array_.offset + row;

@@ -37,6 +37,8 @@ public:
     // The row's integer; fails for a value outside the signed 64-bit range.
     int64_t integer(int64_t row) const;
     std::string_view text(int64_t row) const;
+    // The values of a 64-bit integer column without nulls, from its first row; else null.
+    const int64_t* int64_values() const;
     // The row's value as stored (Null for a null).
     Value value(int64_t row) const;
     // "Row {row}, column '{column}': " for messages.

@@ -57,6 +57,8 @@ public:
     void add_edges(const ColumnArg& source, const ColumnArg& target,
                    std::optional<std::string> type, std::optional<ColumnArg> type_column,
                    const std::vector<PropertyArg>& properties, int64_t row_base);
+    // Sizes the staging for the whole import at once; batches then never copy what came before.
+    void expect(uint64_t node_rows, uint64_t node_cells, uint64_t edge_rows, uint64_t edge_cells);
     nb::dict commit();
 
 private:
@@ -73,6 +75,7 @@ private:
     void register_id(const ArrowColumnReader& ids, int64_t row, uint64_t node_row);
     void finish_ids();
     uint64_t resolve_endpoint(const ArrowColumnReader& ends, int64_t row);
+    bool resolve_plain_endpoints(const ArrowColumnReader& ends, std::vector<uint64_t>& rows);
     void check_existing_endpoints(const ArrowColumnReader& source, const ArrowColumnReader& target);
 
     std::shared_ptr<Database> db_;
@@ -211,6 +214,29 @@ uint64_t BulkImportStage::resolve_endpoint(const ArrowColumnReader& ends, int64_
     throw ImportInputError("Column '" + ends.column() + "': node ids must be integers or strings");
 }
 
+// The common case in one tight loop: 64-bit integer ids without nulls, all of them among the
+// import's dense node ids. False (and `rows` as it was) when any row needs the general path,
+// which then also names the row at fault.
+bool BulkImportStage::resolve_plain_endpoints(const ArrowColumnReader& ends,
+                                              std::vector<uint64_t>& rows) {
+    const int64_t* ids = ends.int64_values();
+    if (!ids || dense_ids_.empty() || !graph_.endpoints_are_new_nodes()) return false;
+    const size_t before = rows.size();
+    const uint64_t base = static_cast<uint64_t>(dense_base_);
+    const uint64_t span = dense_ids_.size();
+    rows.resize(before + static_cast<size_t>(ends.length()));
+    uint64_t* out = rows.data() + before;
+    bool all_known = true;
+    for (int64_t row = 0; row < ends.length(); ++row) {
+        const uint64_t offset = static_cast<uint64_t>(ids[row]) - base;
+        const uint64_t node_row = offset < span ? dense_ids_[offset] : kNoRow;
+        all_known &= node_row != kNoRow;
+        out[row] = node_row;
+    }
+    if (!all_known) rows.resize(before);
+    return all_known;
+}
+
 void BulkImportStage::add_nodes(std::optional<ColumnArg> id, const std::vector<std::string>& labels,
                                 std::optional<ColumnArg> label_column,
                                 const std::vector<PropertyArg>& properties, int64_t row_base,
@@ -287,10 +313,14 @@ void BulkImportStage::add_edges(const ColumnArg& source, const ColumnArg& target
         make_room(edges.cells, rows * props.readers.size());
         std::optional<uint32_t> fixed_type;
         if (type) fixed_type = type_index(*type);
+        const bool plain_ends = resolve_plain_endpoints(sources, edges.source) &&
+                                resolve_plain_endpoints(targets, edges.target);
         for (int64_t row = 0; row < sources.length(); ++row) {
             uint64_t edge_row = edges.count++;
-            edges.source.push_back(resolve_endpoint(sources, row));
-            edges.target.push_back(resolve_endpoint(targets, row));
+            if (!plain_ends) {
+                edges.source.push_back(resolve_endpoint(sources, row));
+                edges.target.push_back(resolve_endpoint(targets, row));
+            }
             if (types) {
                 if (types->is_null(row)) {
                     throw ImportInputError(types->where(row) + "the edge type is null");
@@ -303,6 +333,16 @@ void BulkImportStage::add_edges(const ColumnArg& source, const ColumnArg& target
         }
         if (!graph_.endpoints_are_new_nodes()) check_existing_endpoints(sources, targets);
     });
+}
+
+void BulkImportStage::expect(uint64_t node_rows, uint64_t node_cells, uint64_t edge_rows,
+                             uint64_t edge_cells) {
+    graph_.nodes.label_set.reserve(node_rows);
+    graph_.nodes.cells.reserve(node_cells);
+    graph_.edges.source.reserve(edge_rows);
+    graph_.edges.target.reserve(edge_rows);
+    graph_.edges.type.reserve(edge_rows);
+    graph_.edges.cells.reserve(edge_cells);
 }
 
 nb::dict BulkImportStage::commit() {
@@ -341,6 +381,8 @@ void bind_bulk_import(nb::module_& m) {
         .def("add_edges", &BulkImportStage::add_edges, nb::arg("source"), nb::arg("target"),
              nb::arg("type").none(), nb::arg("type_column").none(), nb::arg("properties"),
              nb::arg("row_base"))
+        .def("expect", &BulkImportStage::expect, nb::arg("node_rows"), nb::arg("node_cells"),
+             nb::arg("edge_rows"), nb::arg("edge_cells"))
         .def("commit", &BulkImportStage::commit);
 }
 

@@ -239,6 +239,10 @@ def import_graph(self: Any, nodes: Any = None, edges: Any = None, *, progress: b
         prepared.append(_Prepared(f"Edge table {i}", _as_table(table.data, pa), columns,
                                   table.properties, pa, edge_type=table.type))
     stage = _korvane._BulkImport(self)
+    node_items = [p for p in prepared if "source" not in p.columns]
+    edge_items = [p for p in prepared if "source" in p.columns]
+    stage.expect(sum(p.rows for p in node_items), sum(p.rows * len(p.properties) for p in node_items),
+                 sum(p.rows for p in edge_items), sum(p.rows * len(p.properties) for p in edge_items))
     bar = _progress_bar(sum(p.rows for p in prepared), progress)
     try:
         for item in prepared:

@@ -1,7 +1,5 @@
 #include "engine/bulk_import.h"
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 namespace korvane {
 namespace {
 
@@ -58,52 +56,6 @@ Result<BulkImportResult> take_ids(LpgStore& store, const BulkGraph& graph) {
     return ids;
 }
 
-// Sizes every endpoint's adjacency lists once, instead of growing them edge by edge.
-// New nodes are numbered by row, so their degrees are counted in an array.
-void reserve_adjacency(LpgStore& store, const BulkGraph& graph, uint64_t base) {
-    const BulkEdges& edges = graph.edges;
-    auto reserve = [&](auto& degrees) {
-        for (uint64_t row = 0; row < edges.count; ++row) {
-            ++degrees[edges.source[row]].first;
-            ++degrees[edges.target[row]].second;
-        }
-    };
-    if (graph.endpoints_are_new_nodes()) {
-        std::vector<std::pair<uint32_t, uint32_t>> degrees(graph.nodes.count);
-        reserve(degrees);
-        for (uint64_t node = 0; node < degrees.size(); ++node) {
-            store.reserve_adjacency(NodeId{base + node}, degrees[node].first, degrees[node].second);
-        }
-        return;
-    }
-    boost::unordered_flat_map<uint64_t, std::pair<uint32_t, uint32_t>> degrees;
-    reserve(degrees);
-    for (const auto& [node, degree] : degrees) {
-        store.reserve_adjacency(NodeId{node}, degree.first, degree.second);
-    }
-}
-
-// Edges join random nodes, so installing them waits on memory: the slots of the endpoints a
-// few rows ahead are fetched early, and the ends of their adjacency lists a little later.
-constexpr uint64_t kSlotPrefetchDistance = 16;
-constexpr uint64_t kListPrefetchDistance = 8;
-
-void prefetch_endpoints(const LpgStore& store, const BulkEdges& edges, uint64_t base,
-                        uint64_t row) {
-    if (row + kSlotPrefetchDistance < edges.count) {
-        uint64_t ahead = row + kSlotPrefetchDistance;
-        __builtin_prefetch(store.node_slot(NodeId{base + edges.source[ahead]}));
-        __builtin_prefetch(store.node_slot(NodeId{base + edges.target[ahead]}));
-    }
-    if (row + kListPrefetchDistance < edges.count) {
-        uint64_t ahead = row + kListPrefetchDistance;
-        const NodeSlot* source = store.node_slot(NodeId{base + edges.source[ahead]});
-        const NodeSlot* target = store.node_slot(NodeId{base + edges.target[ahead]});
-        if (source) __builtin_prefetch(source->out.ids().data() + source->out.size(), 1);
-        if (target) __builtin_prefetch(target->in.ids().data() + target->in.size(), 1);
-    }
-}
-
 // Installs the graph at `epoch`, its dictionary entries resolved once; returns the label ids.
 std::vector<uint32_t> install(LpgStore& store, BulkGraph& graph, const BulkImportResult& ids,
                               uint64_t epoch) {
@@ -135,13 +87,14 @@ std::vector<uint32_t> install(LpgStore& store, BulkGraph& graph, const BulkImpor
     for (const auto& type : graph.edges.types) types.push_back(store.edge_type_id(type));
     BulkEdges& edges = graph.edges;
     uint64_t base = graph.endpoints_are_new_nodes() ? ids.first_node_id : 0;
-    reserve_adjacency(store, graph, base);
+    // Edges join random nodes: the slots go in id order first, then the adjacency lists are
+    // filled in one counted pass rather than edge by edge.
     for (uint64_t row = 0; row < edges.count; ++row) {
-        prefetch_endpoints(store, edges, base, row);
-        EdgeId id{ids.first_edge_id + row};
-        store.insert_edge(id, NodeId{base + edges.source[row]}, NodeId{base + edges.target[row]},
-                          types[edges.type[row]], epoch);
+        store.insert_edge_unlinked(EdgeId{ids.first_edge_id + row},
+                                   NodeId{base + edges.source[row]},
+                                   NodeId{base + edges.target[row]}, types[edges.type[row]], epoch);
     }
+    store.link_edges(ids.first_edge_id, ids.first_edge_id + edges.count);
     cell = 0;
     for (uint64_t row = 0; row < edges.count; ++row) {
         EdgeId id{ids.first_edge_id + row};

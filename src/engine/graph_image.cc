@@ -194,12 +194,14 @@ public:
             if (auto st = load_directory_block(block); !st) return fail(st.error());
         }
         if (!have_header_) return fail(bad("no header block"));
+        node_loaded_.assign(header_.next_node_id, false);
         for (const auto& block : contents.blocks) {
             Status st;
             if (block.kind == kNodes) st = load_nodes(block.payload);
             if (block.kind == kEdges) st = load_edges(block.payload);
             if (!st) return fail(st.error());
         }
+        store_.link_edges(0, header_.next_edge_id);
         if (store_.node_count() != header_.node_count || store_.edge_count() != header_.edge_count) {
             return fail(bad("entity counts differ from the header"));
         }
@@ -284,7 +286,7 @@ private:
             if (!id) return fail(bad("node id out of order or beyond the header"));
             auto out_degree = r.leb();
             auto in_degree = r.leb();
-            // Only a hint for allocation, but never more in all than the edges the header names.
+            // Counted again from the edges when the lists are built; only checked for sanity.
             if (!out_degree || !in_degree || *out_degree > header_.next_edge_id ||
                 *in_degree > header_.next_edge_id ||
                 (degrees_ += *out_degree + *in_degree) > 2 * header_.next_edge_id) {
@@ -300,8 +302,7 @@ private:
             }
             NodeId node{*id};
             store_.insert_node(node, labels, kLoadEpoch);
-            store_.reserve_adjacency(node, static_cast<uint32_t>(*out_degree),
-                                     static_cast<uint32_t>(*in_degree));
+            node_loaded_[*id] = true;
             auto st = load_properties(r, [&](uint32_t key, Value v) {
                 store_.set_node_property(node, key, std::move(v), kLoadEpoch);
             });
@@ -321,12 +322,14 @@ private:
             if (!src_delta || !dst || !type) return fail(bad("edge fields"));
             const uint64_t src = last_src_ + static_cast<uint64_t>(unzigzag(*src_delta));
             last_src_ = src;
+            // A bit per node rather than the node's slot: the endpoints fall anywhere.
             for (uint64_t end : {src, *dst}) {
-                const NodeSlot* slot = store_.node_slot(NodeId{end});
-                if (!slot || !slot->life.alive()) return fail(bad("edge endpoint is no node"));
+                if (end >= node_loaded_.size() || !node_loaded_[end]) {
+                    return fail(bad("edge endpoint is no node"));
+                }
             }
             EdgeId edge{*id};
-            store_.insert_edge(edge, NodeId{src}, NodeId{*dst}, *type, kLoadEpoch);
+            store_.insert_edge_unlinked(edge, NodeId{src}, NodeId{*dst}, *type, kLoadEpoch);
             auto st = load_properties(r, [&](uint32_t key, Value v) {
                 store_.set_edge_property(edge, key, std::move(v), kLoadEpoch);
             });
@@ -341,6 +344,7 @@ private:
     ImageHeader header_;
     bool have_header_ = false;
     std::vector<uint32_t> labels_, types_, keys_;
+    std::vector<bool> node_loaded_;
     uint64_t degrees_ = 0;
     int64_t last_node_ = -1;
     int64_t last_edge_ = -1;

@@ -45,6 +45,12 @@ public:
     void reserve_more(uint32_t extra) {
         if (capacity_ - size_ < extra) grow_to(size_ + extra);
     }
+    // Grows the list by `n` entries and returns them for the caller to fill (bulk loads).
+    std::span<EdgeId> extend(uint32_t n) {
+        reserve_more(n);
+        size_ += n;
+        return {data_ + size_ - n, n};
+    }
     // Removes every entry of id, keeping the order of the rest.
     void erase(EdgeId id) {
         EdgeId* end = std::remove(data_, data_ + size_, id);

@@ -78,14 +78,69 @@ void LpgStore::insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, 
     slot.src = src;
     slot.dst = dst;
     slot.type_id = type_id;
-    EdgeList& out = nodes_[src.value].out;
-    EdgeList& in = nodes_[dst.value].in;
+    link_edge(id, slot);
+    ++live_edges_;
+}
+
+void LpgStore::link_edge(EdgeId id, const EdgeSlot& slot) {
+    EdgeList& out = nodes_[slot.src.value].out;
+    EdgeList& in = nodes_[slot.dst.value].in;
     if ((!out.empty() && out.back() > id) || (!in.empty() && in.back() > id)) {
         adjacency_in_id_order_ = false;
     }
     out.push_back(id);
     in.push_back(id);
+}
+
+void LpgStore::insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t type_id,
+                                    uint64_t epoch) {
+    edges_.resize_at_least(id.value + 1);
+    if (id.value >= next_edge_id_.load(std::memory_order_relaxed)) next_edge_id_.store(id.value + 1);
+    EdgeSlot& slot = edges_[id.value];
+    slot.life = Lifetime{epoch, kNeverEpoch, epoch};
+    topology_epoch_ = std::max(topology_epoch_, epoch);
+    slot.src = src;
+    slot.dst = dst;
+    slot.type_id = type_id;
     ++live_edges_;
+}
+
+// Two passes over the edge slots, both in id order: one counts each node's new entries so that
+// every list grows once, one writes them. Only the lists are touched at random, never a slot.
+void LpgStore::link_edges(uint64_t begin, uint64_t end) {
+    end = std::min<uint64_t>(end, edges_.size());
+    if (begin >= end) return;
+    if ((end - begin) * 4 < nodes_.size()) {
+        // Few edges among many nodes: per-node counts would cost more than they save.
+        for (uint64_t id = begin; id < end; ++id) {
+            const EdgeSlot& slot = edges_[id];
+            if (slot.life.alive()) link_edge(EdgeId{id}, slot);
+        }
+        return;
+    }
+    std::vector<uint32_t> out_count(nodes_.size()), in_count(nodes_.size());
+    for (uint64_t id = begin; id < end; ++id) {
+        const EdgeSlot& slot = edges_[id];
+        if (!slot.life.alive()) continue;
+        ++out_count[slot.src.value];
+        ++in_count[slot.dst.value];
+    }
+    std::vector<EdgeId*> out_at(nodes_.size()), in_at(nodes_.size());
+    auto make_room = [&](EdgeList& list, uint32_t count) -> EdgeId* {
+        if (count == 0) return nullptr;
+        if (!list.empty() && list.back().value >= begin) adjacency_in_id_order_ = false;
+        return list.extend(count).data();
+    };
+    for (uint64_t node = 0; node < nodes_.size(); ++node) {
+        out_at[node] = make_room(nodes_[node].out, out_count[node]);
+        in_at[node] = make_room(nodes_[node].in, in_count[node]);
+    }
+    for (uint64_t id = begin; id < end; ++id) {
+        const EdgeSlot& slot = edges_[id];
+        if (!slot.life.alive()) continue;
+        *out_at[slot.src.value]++ = EdgeId{id};
+        *in_at[slot.dst.value]++ = EdgeId{id};
+    }
 }
 
 // Removes the edge from the lists of its endpoints, except those of `keep_lists_of`, whose

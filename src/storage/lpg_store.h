@@ -91,6 +91,12 @@ public:
     void reserve_adjacency(NodeId id, uint32_t outgoing, uint32_t incoming);
     // The endpoints must exist; the caller checks.
     void insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
+    // Bulk loads: an edge installed without touching its endpoints' adjacency lists, which
+    // link_edges then fills for a whole id range in one pass over the edges. Until then the
+    // edge is in no list. The endpoints must exist; the caller checks.
+    void insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
+    // Appends every live edge with an id in [begin, end) to its endpoints' lists, in id order.
+    void link_edges(uint64_t begin, uint64_t end);
     // Deletes the node and every edge incident to it; false when it does not exist.
     bool delete_node(NodeId id, uint64_t epoch, std::vector<EdgeId>* deleted_edges = nullptr);
     bool delete_edge(EdgeId id, uint64_t epoch);
@@ -147,6 +153,7 @@ private:
     EdgeSlot* live_edge(EdgeId id);
     void save_node_image(NodeId id, const NodeSlot& slot, uint64_t epoch);
     void save_edge_image(EdgeId id, uint64_t epoch);
+    void link_edge(EdgeId id, const EdgeSlot& slot);
     void unlink_edge(EdgeId id, const EdgeSlot& slot, NodeId keep_lists_of);
     void purge_deferred();
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "storage/lpg_store.h"
@@ -114,6 +116,47 @@ TEST(LpgStore, AdjacencyKeepsInsertionOrderAndParallelEdges) {
     EXPECT_EQ(neighbours(view, a, Direction::Outgoing), (std::vector<uint64_t>{2, 1, 2}));
     EXPECT_EQ(neighbours(view, a, Direction::Both), (std::vector<uint64_t>{2, 1, 2, 1}));
     EXPECT_EQ(neighbours(view, c, Direction::Incoming), (std::vector<uint64_t>{0, 0}));
+}
+
+// Lists built in one pass must equal those grown edge by edge: id order, parallel edges and
+// self-loops kept, gaps in the ids skipped, edges already linked before the range kept first.
+TEST(LpgStore, LinkingEdgesInBulkGivesTheListsOfOneByOneInsertion) {
+    struct Case {
+        uint64_t nodes;
+        uint64_t edges;
+        uint64_t linked_one_by_one;  // the first edges go in one at a time in both stores
+    };
+    for (const Case& c : {Case{1, 5, 0}, Case{7, 60, 0}, Case{7, 60, 25}, Case{300, 5000, 1},
+                         Case{300, 20, 3}}) {
+        Fixture one_by_one, bulk;
+        for (uint64_t i = 0; i < c.nodes; ++i) {
+            one_by_one.node();
+            bulk.node();
+        }
+        uint64_t seed = 12345;
+        auto next = [&seed] { return (seed = seed * 6364136223846793005u + 1442695040888963407u) >> 33; };
+        for (uint64_t i = 0; i < c.edges; ++i) {
+            // Every fifth id is never used, as when a writer that took it rolled back.
+            const EdgeId id{i * 5 / 4};
+            const NodeId a{next() % c.nodes}, b{next() % c.nodes};
+            one_by_one.store.insert_edge(id, a, b, one_by_one.knows, 1);
+            if (i < c.linked_one_by_one) {
+                bulk.store.insert_edge(id, a, b, bulk.knows, 1);
+            } else {
+                bulk.store.insert_edge_unlinked(id, a, b, bulk.knows, 1);
+            }
+        }
+        const uint64_t first = c.linked_one_by_one * 5 / 4;
+        bulk.store.link_edges(first, bulk.store.edge_slot_count());
+        ASSERT_EQ(bulk.store.edge_count(), one_by_one.store.edge_count());
+        EXPECT_TRUE(bulk.store.adjacency_in_id_order());
+        for (uint64_t n = 0; n < c.nodes; ++n) {
+            const NodeSlot* want = one_by_one.store.node_slot(NodeId{n});
+            const NodeSlot* got = bulk.store.node_slot(NodeId{n});
+            EXPECT_TRUE(std::ranges::equal(got->out.ids(), want->out.ids())) << "node " << n;
+            EXPECT_TRUE(std::ranges::equal(got->in.ids(), want->in.ids())) << "node " << n;
+        }
+    }
 }
 
 }  // namespace
