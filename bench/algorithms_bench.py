@@ -2,13 +2,14 @@
 
 The large graph has 100,000 nodes and 1,000,000 directed edges with a "weight" property;
 betweenness and closeness run on a 5,000-node, 50,000-edge graph. Korvane's times include
-building its snapshot of the stored graph: "cold" is the first call after a commit that adds
-and removes an edge (the graph's shape changed, so the snapshot is rebuilt), "prop" the first
-call after a commit that only sets a property (the snapshot is kept), "warm" a repeated call.
+bringing its snapshot of the stored graph up to date: "cold" is the first call after a commit
+that adds or removes an edge (the graph's shape changed, so the snapshot is patched), "prop"
+the first call after a commit that only sets a property (the snapshot is kept), "warm" a
+repeated call.
 Ratios are against the cold time. Each time is the best of a few runs; NetworkX runs
 that would take minutes are timed on a sample of sources and scaled (marked "~").
 
-Run: PYTHONPATH=build/package python bench/algorithms_bench.py [--scale 0.1]
+Run: PYTHONPATH=build/package python bench/algorithms_bench.py [--scale 0.1] [--only bfs,kcore]
 """
 
 import argparse
@@ -58,6 +59,7 @@ class Graphs:
             self.db.create_edge(u, v, "E", {"weight": w})
         self.algorithms = self.db.algorithms
         self.commits = 0
+        self.extra_edge = None
         self.nx = nx.MultiDiGraph()
         self.nx.add_nodes_from(range(n))
         self.nx.add_weighted_edges_from(edges)
@@ -80,10 +82,13 @@ class Graphs:
         self.db.set_node_property(0, "bench", self.commits)
 
     def change_shape(self):
-        """Commits that add an edge and remove it again: the graph ends as it was, but the
-        next algorithm call rebuilds its snapshot."""
-        edge = self.db.create_edge(0, 0, "E", {})
-        self.db.delete_edge(edge.id)
+        """A commit that adds an edge, or removes the one added before: the next algorithm
+        call sees a graph of another shape."""
+        if self.extra_edge is None:
+            self.extra_edge = self.db.create_edge(0, 0, "E", {}).id
+        else:
+            self.db.delete_edge(self.extra_edge)
+            self.extra_edge = None
 
 
 def nx_sampled(fn_sample, sample, total):
@@ -177,6 +182,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scale", type=float, default=1.0, help="fraction of the graph sizes")
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--only", default="", help="comma-separated algorithm names to run")
+    parser.add_argument("--peers", default="networkx,igraph,rustworkx",
+                        help="comma-separated peers to time")
     args = parser.parse_args()
     n, m = int(100_000 * args.scale), int(1_000_000 * args.scale)
     start = time.perf_counter()
@@ -184,13 +192,16 @@ def main():
     small = Graphs(max(n // 20, 100), random_edges(max(n // 20, 100), m // 20, seed=11))
     print(f"graphs: {n:,} nodes / {m:,} edges and {small.n:,} / {len(small.edges):,}; "
           f"loaded in {time.perf_counter() - start:.1f}s")
-    peers = ["networkx", "igraph", "rustworkx"]
+    peers = [p for p in args.peers.split(",") if p]
+    only = {name for name in args.only.split(",") if name}
     header = (f"{'algorithm':<30}{'cold':>10}{'prop':>10}{'warm':>10}"
               + "".join(f"{p:>12}{'ratio':>8}" for p in peers))
     print(header)
     print("-" * len(header))
     worst = {}
     for name, runs in cases(big, small):
+        if only and name not in only:
+            continue
         graphs = small if name in SMALL_GRAPH_CASES else big
         korvane_time = best_time(runs["korvane"], args.repeat, before=graphs.change_shape)
         prop_time = best_time(runs["korvane"], args.repeat, before=graphs.commit_something)

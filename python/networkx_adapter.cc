@@ -182,10 +182,10 @@ void attach_as_networkx() {
 void bind_networkx_adapter(nb::module_& m) {
     nb::class_<Adapter>(m, "NetworkXAdapter", kClassDoc)
         .def_prop_ro("number_of_nodes",
-                     [](const Adapter& self) { return self.db->node_count(); },
+                     [](const Adapter& self) { return without_gil([&] { return self.db->node_count(); }); },
                      "Get number of nodes.")
         .def_prop_ro("number_of_edges",
-                     [](const Adapter& self) { return self.db->edge_count(); },
+                     [](const Adapter& self) { return without_gil([&] { return self.db->edge_count(); }); },
                      "Get number of edges.")
         .def_prop_ro("is_directed", [](const Adapter& self) { return self.directed; },
                      "Check if graph is directed.")

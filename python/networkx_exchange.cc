@@ -280,11 +280,13 @@ public:
         if (batch_.empty()) return;
         // The records carry ids planned from a fresh store that nothing else writes to.
         const uint64_t first_node = committed_nodes_, first_edge = committed_edges_;
-        unwrap(db_->commit_unit(batch_, kAutoCommitTx, false, [&](LpgStore& store) -> Status {
-            if (store.next_node_id() != first_node || store.next_edge_id() != first_edge) {
-                return fail(Error::internal("imported graph changed during the import"));
-            }
-            return {};
+        unwrap(without_gil([&] {
+            return db_->commit_unit(batch_, kAutoCommitTx, false, [&](LpgStore& store) -> Status {
+                if (store.next_node_id() != first_node || store.next_edge_id() != first_edge) {
+                    return fail(Error::internal("imported graph changed during the import"));
+                }
+                return {};
+            });
         }));
         batch_.clear();
         committed_nodes_ = next_node_;

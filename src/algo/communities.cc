@@ -1,5 +1,6 @@
 #include "algo/communities.h"
 
+#include "algo/local_moving.h"
 #include "algo/louvain_levels.h"
 
 namespace korvane::algo {
@@ -50,40 +51,6 @@ private:
     std::vector<Index> touched_;
 };
 
-// Sum of weights per neighbouring community, kept as a compact list of (community, weight) in
-// order of first appearance; position_ finds a community's entry, so each add touches one
-// scattered word.
-class CommunityWeights {
-public:
-    struct Entry {
-        Index community;
-        double weight;
-    };
-    explicit CommunityWeights(size_t n) : position_(n, kNoIndex) {}
-    void add(Index community, double w) {
-        Index& at = position_[community];
-        if (at == kNoIndex) {
-            at = static_cast<Index>(entries_.size());
-            entries_.push_back({community, w});
-        } else {
-            entries_[at].weight += w;
-        }
-    }
-    double get(Index community) const {
-        Index at = position_[community];
-        return at == kNoIndex ? 0.0 : entries_[at].weight;
-    }
-    const std::vector<Entry>& entries() const { return entries_; }
-    void clear() {
-        for (const Entry& e : entries_) position_[e.community] = kNoIndex;
-        entries_.clear();
-    }
-
-private:
-    std::vector<Index> position_;
-    std::vector<Entry> entries_;
-};
-
 }  // namespace
 
 NodeValues<uint64_t> label_propagation(const GraphSource& source, uint64_t max_iterations) {
@@ -111,52 +78,6 @@ NodeValues<uint64_t> label_propagation(const GraphSource& source, uint64_t max_i
     return renumber(g, label);
 }
 
-namespace {
-
-// One level of local moving, as documented: passes over the nodes in index order until one
-// moves nothing. The node's own self-loop counts towards its current community.
-std::vector<Index> local_moving(const ModularityGraph& g, double resolution) {
-    const size_t n = g.node_count();
-    std::vector<Index> community(n);
-    for (Index i = 0; i < n; ++i) community[i] = i;
-    std::vector<double> sigma_tot = g.degree;
-    const double two_m = 2.0 * g.total_weight;
-    CommunityWeights weights(n);
-    bool moved = true;
-    while (moved) {
-        moved = false;
-        for (Index i = 0; i < n; ++i) {
-            const Index own = community[i];
-            for (size_t e = g.offsets[i]; e < g.offsets[i + 1]; ++e) {
-                weights.add(community[g.neighbours[e]], g.weights[e]);
-            }
-            const double w_own = weights.get(own);
-            const double ki = g.degree[i];
-            const double scaled_ki = resolution * ki;
-            const double own_total = sigma_tot[own];
-            Index best = own;
-            double best_gain = 0.0;
-            for (const auto& [c, w] : weights.entries()) {
-                if (c == own) continue;
-                double gain = (w - w_own) - scaled_ki * (ki + sigma_tot[c] - own_total) / two_m;
-                if (gain > best_gain) {
-                    best = c;
-                    best_gain = gain;
-                }
-            }
-            weights.clear();
-            if (best == own) continue;
-            sigma_tot[own] -= ki;
-            sigma_tot[best] += ki;
-            community[i] = best;
-            moved = true;
-        }
-    }
-    return community;
-}
-
-}  // namespace
-
 LouvainResult louvain(const GraphSource& source, double resolution) {
     return louvain(source, LouvainOptions{.resolution = resolution, .method = LouvainMethod::SingleLevel, .weight = {}});
 }
@@ -175,7 +96,9 @@ LouvainResult louvain(const GraphSource& source, const LouvainOptions& options) 
         return result;
     }
     if (options.method == LouvainMethod::SingleLevel) {
-        community = local_moving(graph, options.resolution);
+        // One level, as documented: the node's own self-loop counts towards its community.
+        move_nodes(graph, options.resolution, {.self_loop_ties_to_own = true, .minimum_gain = 0.0},
+                   community);
     } else {
         community = louvain_levels(graph, options.resolution,
                                    options.method == LouvainMethod::Leiden);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "algo/graph_source.h"
+#include "algo/topology_changes.h"
 
 namespace korvane::algo {
 
@@ -108,10 +110,21 @@ public:
     // Source node index of a forward slot (needs no reverse CSR).
     std::vector<Index> slot_sources() const;
 
+    // This graph after the changes, equal to a fresh build of the changed store; nullopt when
+    // the changes do not fit this graph (the caller then builds anew). Needs node-set order
+    // to be ascending id. The reverse CSR is patched too when present.
+    std::optional<GraphSnapshot> patched(const TopologyChanges& changes) const;
+
 private:
     void build_forward_by_node(const GraphSource& source);
     bool build_forward_by_edge_id(const GraphSource& source, size_t threads);
     void build_reverse(size_t threads = 0);
+    // Pieces of patched(), defined with it.
+    struct PlacedEdge;
+    struct SlotMoves;
+    void patch_reverse(const GraphSnapshot& old, const std::vector<Index>& old_of,
+                       const std::vector<Index>& remap, const SlotMoves& moves,
+                       std::vector<PlacedEdge>& placed);
 
     NodeIndex index_;
     std::vector<size_t> out_offsets_;  // n + 1 entries

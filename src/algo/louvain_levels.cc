@@ -3,6 +3,8 @@
 
 #include "algo/louvain_levels.h"
 
+#include "algo/local_moving.h"
+
 namespace korvane::algo {
 
 namespace {
@@ -14,75 +16,7 @@ constexpr double kMinimumGain = 1e-10;
 // kMaximumRounds times.
 constexpr double kMinimumQualityGain = 1e-7;
 constexpr int kMaximumRounds = 10;
-
-// Sum of weights per neighbouring community, in order of first appearance.
-class NeighbourCommunities {
-public:
-    explicit NeighbourCommunities(size_t n) : position_(n, kNoIndex) {}
-    void add(Index community, double w) {
-        Index& at = position_[community];
-        if (at == kNoIndex) {
-            at = static_cast<Index>(entries_.size());
-            entries_.push_back({community, w});
-        } else {
-            entries_[at].second += w;
-        }
-    }
-    double get(Index community) const {
-        Index at = position_[community];
-        return at == kNoIndex ? 0.0 : entries_[at].second;
-    }
-    const std::vector<std::pair<Index, double>>& entries() const { return entries_; }
-    void clear() {
-        for (const auto& e : entries_) position_[e.first] = kNoIndex;
-        entries_.clear();
-    }
-
-private:
-    std::vector<Index> position_;
-    std::vector<std::pair<Index, double>> entries_;
-};
-
-// Moves nodes to the neighbouring community of best modularity gain until a pass moves none.
-// The node's own self-loop moves with it, so it does not count as a tie to its community.
-// Returns whether any node moved.
-bool move_nodes(const ModularityGraph& g, double resolution, std::vector<Index>& community) {
-    const size_t n = g.node_count();
-    std::vector<double> total(n, 0.0);
-    for (Index i = 0; i < n; ++i) total[community[i]] += g.degree[i];
-    const double two_m = 2.0 * g.total_weight;
-    NeighbourCommunities weights(n);
-    bool any_moved = false;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (Index i = 0; i < n; ++i) {
-            const Index own = community[i];
-            for (size_t e = g.offsets[i]; e < g.offsets[i + 1]; ++e) {
-                if (g.neighbours[e] != i) weights.add(community[g.neighbours[e]], g.weights[e]);
-            }
-            const double ki = g.degree[i];
-            const double own_rest = total[own] - ki;
-            const double w_own = weights.get(own);
-            Index best = own;
-            double best_gain = kMinimumGain;
-            for (const auto& [c, w] : weights.entries()) {
-                if (c == own) continue;
-                double gain = (w - w_own) - resolution * ki * (total[c] - own_rest) / two_m;
-                if (gain > best_gain) {
-                    best = c;
-                    best_gain = gain;
-                }
-            }
-            weights.clear();
-            if (best == own) continue;
-            total[own] -= ki;
-            total[best] += ki;
-            community[i] = best;
-            moved = any_moved = true;
-        }
-    }
-    return any_moved;
-}
+constexpr MovingRules kLevelRules{.self_loop_ties_to_own = false, .minimum_gain = kMinimumGain};
 
 // Leiden refinement: inside each community, singletons merge greedily into well-connected
 // sub-communities, so every refined community is connected. Returns the refined labels.
@@ -106,7 +40,7 @@ std::vector<Index> refine(const ModularityGraph& g, double resolution,
     auto well_connected = [&](Index r, Index c) {
         return outside[r] >= scale * refined_total[r] * (community_total[c] - refined_total[r]);
     };
-    NeighbourCommunities weights(n);
+    CommunityWeights weights(n);
     for (Index i = 0; i < n; ++i) {
         const Index c = community[i];
         if (!singleton[refined[i]] || refined[i] != i || !well_connected(i, c)) continue;
@@ -149,7 +83,7 @@ std::vector<Index> run_levels(const ModularityGraph& graph, double resolution, b
     for (Index i = 0; i < n; ++i) level_of[i] = i;
     ModularityGraph level = graph;
     while (level.total_weight > 0.0) {
-        move_nodes(level, resolution, community);
+        move_nodes(level, resolution, kLevelRules, community);
         std::vector<Index> groups = leiden ? refine(level, resolution, community) : community;
         size_t group_count = renumber_dense(groups);
         if (group_count == level.node_count()) break;  // aggregation would not shrink the graph

@@ -65,25 +65,90 @@ std::shared_ptr<const algo::GraphSnapshot> StoreGraphSource::cached_snapshot(
 
 void StoreGraphSource::remember_snapshot(
     std::shared_ptr<const algo::GraphSnapshot> snapshot) const {
-    if (cache_) cache_->put(view_.snapshot(), std::move(snapshot));
+    if (cache_) cache_->put(view_.snapshot(), view_.store().topology_epoch(), std::move(snapshot));
 }
+
+namespace {
+
+// Appends the records' changes of shape; false when there is none.
+bool collect_changes(std::span<const wal::WalRecord> records, const LpgStore& store,
+                     algo::TopologyChanges& changes) {
+    const size_t before = changes.size();
+    for (const auto& record : records) {
+        if (const auto* r = std::get_if<wal::CreateNode>(&record)) {
+            changes.create_node(r->id);
+        } else if (const auto* r = std::get_if<wal::DeleteNode>(&record)) {
+            changes.delete_node(r->id);
+        } else if (const auto* r = std::get_if<wal::CreateEdge>(&record)) {
+            changes.create_edge(r->id, r->src, r->dst);
+        } else if (const auto* r = std::get_if<wal::DeleteEdge>(&record)) {
+            // The slot keeps its ends after the deletion.
+            if (const EdgeSlot* slot = store.edge_slot(r->id)) {
+                changes.delete_edge(r->id, slot->src, slot->dst);
+            }
+        }
+    }
+    return changes.size() > before;
+}
+
+}  // namespace
 
 std::shared_ptr<const algo::GraphSnapshot> GraphSnapshotCache::get(uint64_t epoch,
                                                                    uint64_t topology_epoch,
-                                                                   bool with_reverse) const {
+                                                                   bool with_reverse) {
     std::lock_guard lock(mutex_);
+    if (!snapshot_ || (with_reverse && !snapshot_->has_reverse())) return nullptr;
     // The shape last changed at topology_epoch: both snapshots at or after it see the same one.
-    const bool same_shape = topology_epoch <= std::min(epoch_, epoch);
-    if (!snapshot_ || !same_shape || (with_reverse && !snapshot_->has_reverse())) {
+    if (topology_epoch <= std::min(epoch_, epoch)) return snapshot_;
+    // A reader older than the newest shape, or changes the cache did not see: build anew.
+    if (epoch < topology_epoch || epoch < epoch_ || !complete_ || accounted_ < topology_epoch) {
         return nullptr;
     }
+    auto patched = snapshot_->patched(changes_);
+    if (!patched) {
+        snapshot_.reset();
+        forget_changes();
+        return nullptr;
+    }
+    snapshot_ = std::make_shared<const algo::GraphSnapshot>(std::move(*patched));
+    epoch_ = epoch;
+    changes_.clear();
+    accounted_ = epoch;
     return snapshot_;
 }
 
-void GraphSnapshotCache::put(uint64_t epoch, std::shared_ptr<const algo::GraphSnapshot> snapshot) {
+void GraphSnapshotCache::put(uint64_t epoch, uint64_t topology_epoch,
+                             std::shared_ptr<const algo::GraphSnapshot> snapshot) {
     std::lock_guard lock(mutex_);
+    // An older reader's graph would throw away the changes noted for the newer one.
+    if (snapshot_ && epoch < epoch_) return;
     epoch_ = epoch;
     snapshot_ = std::move(snapshot);
+    changes_.clear();
+    // Changes of shape after the graph's epoch that were made before now were never noted.
+    complete_ = topology_epoch <= epoch;
+    accounted_ = epoch;
+}
+
+void GraphSnapshotCache::note_commit(std::span<const wal::WalRecord> records,
+                                     const LpgStore& store, uint64_t epoch,
+                                     uint64_t topology_before) {
+    std::lock_guard lock(mutex_);
+    if (!snapshot_ || !complete_) return;
+    // A change of shape that bypassed this method (a bulk load) leaves a gap.
+    if (topology_before > accounted_) return forget_changes();
+    if (!collect_changes(records, store, changes_)) return;
+    accounted_ = epoch;
+    // Past this many changes a patch costs about what a build does; stop keeping them.
+    if (changes_.size() > snapshot_->node_count() + snapshot_->edge_count() + 1024) {
+        snapshot_.reset();
+        forget_changes();
+    }
+}
+
+void GraphSnapshotCache::forget_changes() {
+    changes_.clear();
+    complete_ = false;
 }
 
 }  // namespace korvane

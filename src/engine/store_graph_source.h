@@ -4,26 +4,43 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "algo/graph_snapshot.h"
 #include "algo/graph_source.h"
+#include "algo/topology_changes.h"
 #include "storage/read_view.h"
+#include "wal/wal_record.h"
 
 namespace korvane {
 
 // The last compact graph built, for the commit epoch it was built at. It serves any snapshot
-// with the same shape: commits that only change labels or properties keep it.
+// with the same shape: commits that only change labels or properties keep it. Commits that
+// create or delete nodes and edges are noted, and the next call patches the graph with them
+// instead of building it again.
 class GraphSnapshotCache {
 public:
     // topology_epoch: the store's newest epoch that created or deleted a node or an edge.
+    // A graph of an older shape is patched when every change since is noted.
     std::shared_ptr<const algo::GraphSnapshot> get(uint64_t epoch, uint64_t topology_epoch,
-                                                   bool with_reverse) const;
-    void put(uint64_t epoch, std::shared_ptr<const algo::GraphSnapshot> snapshot);
+                                                   bool with_reverse);
+    void put(uint64_t epoch, uint64_t topology_epoch,
+             std::shared_ptr<const algo::GraphSnapshot> snapshot);
+    // Under the database's exclusive lock, once `records` are installed in `store` at `epoch`;
+    // topology_before is the store's topology epoch before they were.
+    void note_commit(std::span<const wal::WalRecord> records, const LpgStore& store,
+                     uint64_t epoch, uint64_t topology_before);
 
 private:
-    mutable std::mutex mutex_;
+    void forget_changes();
+
+    std::mutex mutex_;
     uint64_t epoch_ = 0;
     std::shared_ptr<const algo::GraphSnapshot> snapshot_;
+    // Every change of shape after epoch_ up to accounted_; meaningless unless complete_.
+    algo::TopologyChanges changes_;
+    uint64_t accounted_ = 0;
+    bool complete_ = false;
 };
 
 class StoreGraphSource final : public algo::GraphSource {

@@ -13,3 +13,8 @@ korvane_add_test(algo_test
 add_executable(algo_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../../bench/algo/algo_bench.cc)
 target_include_directories(algo_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(algo_bench PRIVATE korvane_engine)
+
+# Micro benchmark of building against patching the compact graph of a stored graph.
+add_executable(snapshot_patch_bench EXCLUDE_FROM_ALL
+               ${CMAKE_CURRENT_LIST_DIR}/../../bench/algo/snapshot_patch_bench.cc)
+target_link_libraries(snapshot_patch_bench PRIVATE korvane_engine)

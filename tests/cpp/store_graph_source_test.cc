@@ -4,6 +4,7 @@
 
 #include "algo/graph_snapshot.h"
 #include "engine/database.h"
+#include "engine/record_applier.h"
 #include "engine/store_graph_source.h"
 
 namespace korvane {
@@ -75,7 +76,7 @@ TEST(StoreGraphSource, SequentialBuildMatchesNodeByNodeBuild) {
 TEST(GraphSnapshotCache, ServesEverySnapshotOfTheSameShape) {
     GraphSnapshotCache cache;
     auto built = std::make_shared<const algo::GraphSnapshot>();
-    cache.put(5, built);                           // built at epoch 5; shape last changed at 3
+    cache.put(5, 3, built);                        // built at epoch 5; shape last changed at 3
     EXPECT_EQ(cache.get(5, 3, false), built);
     EXPECT_EQ(cache.get(9, 3, false), built);      // later commits changed only properties
     EXPECT_EQ(cache.get(4, 3, false), built);      // an older reader, same shape
@@ -84,7 +85,7 @@ TEST(GraphSnapshotCache, ServesEverySnapshotOfTheSameShape) {
     EXPECT_EQ(cache.get(5, 3, true), nullptr);     // no reverse lists in the cached one
 }
 
-TEST(StoreGraphSource, PropertyCommitsKeepTheCompactGraphAndEdgeCommitsRebuildIt) {
+TEST(StoreGraphSource, PropertyCommitsKeepTheCompactGraphAndEdgeCommitsChangeIt) {
     auto db = *Database::open(DatabaseConfig::in_memory());
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(db->create_node({}));
     ASSERT_TRUE(db->create_edge(NodeId{0}, NodeId{1}, "T"));
@@ -119,6 +120,141 @@ TEST(StoreGraphSource, ReverseListsAreAddedToTheCachedCompactGraph) {
         EXPECT_EQ(std::vector<uint32_t>(in.begin(), in.end()), (std::vector<uint32_t>{0, 1}));
         EXPECT_EQ(algo::GraphSnapshot::of(source), both);  // now serves both kinds of call
     });
+}
+
+// A store whose commits go through the cache the way the database's do, with ids handed out
+// from pools so that some commit after higher ones.
+class NotedStore {
+public:
+    explicit NotedStore(uint32_t seed) : rng_(seed) {}
+
+    void commit(std::vector<wal::WalRecord> records) {
+        const uint64_t epoch = store.next_epoch();
+        const uint64_t topology_before = store.topology_epoch();
+        for (const auto& record : records) apply_record(store, record, epoch);
+        cache.note_commit(records, store, epoch, topology_before);
+        store.publish_epoch(epoch);
+    }
+
+    // One to `most` random changes of shape, some on ids taken earlier than others.
+    std::vector<wal::WalRecord> random_changes(int most) {
+        std::vector<wal::WalRecord> records;
+        const int count = 1 + static_cast<int>(rng_() % most);
+        // A node deleted by an earlier record of the commit may still be picked: the store
+        // then leaves the edge out of every graph.
+        const auto nodes = live_nodes();
+        for (int i = 0; i < count; ++i) {
+            switch (rng_() % 6) {
+                case 0:
+                    records.push_back(wal::CreateNode{NodeId{take(node_pool_, next_node_)}, {}});
+                    break;
+                case 1:
+                    if (!nodes.empty()) records.push_back(wal::DeleteNode{pick(nodes)});
+                    break;
+                case 2:
+                case 3:
+                    if (!nodes.empty()) {
+                        records.push_back(wal::CreateEdge{EdgeId{take(edge_pool_, next_edge_)},
+                                                          pick(nodes), pick(nodes), SharedText("T")});
+                    }
+                    break;
+                default:
+                    if (auto edge = live_edge()) records.push_back(wal::DeleteEdge{*edge});
+                    break;
+            }
+        }
+        return records;
+    }
+
+    StoreGraphSource source(const ReadView& view) { return StoreGraphSource(view, &cache); }
+
+    LpgStore store;
+    GraphSnapshotCache cache;
+
+private:
+    // Keeps a few ids back and hands them out later, as writers that commit late do.
+    uint64_t take(std::vector<uint64_t>& pool, uint64_t& next) {
+        while (pool.size() < 3) pool.push_back(next++);
+        const size_t at = rng_() % pool.size();
+        const uint64_t id = pool[at];
+        pool.erase(pool.begin() + at);
+        return id;
+    }
+    std::vector<NodeId> live_nodes() const {
+        std::vector<NodeId> out;
+        for (uint64_t i = 0; i < store.node_slot_count(); ++i) {
+            if (store.node_slot(NodeId{i})->life.alive()) out.push_back(NodeId{i});
+        }
+        return out;
+    }
+    std::optional<EdgeId> live_edge() {
+        const uint64_t slots = store.edge_slot_count();
+        for (uint64_t tries = 0; slots && tries < 20; ++tries) {
+            const EdgeId id{rng_() % slots};
+            if (store.edge_slot(id)->life.alive()) return id;
+        }
+        return std::nullopt;
+    }
+    NodeId pick(const std::vector<NodeId>& nodes) { return nodes[rng_() % nodes.size()]; }
+
+    std::mt19937 rng_;
+    std::vector<uint64_t> node_pool_, edge_pool_;
+    uint64_t next_node_ = 0, next_edge_ = 0;
+};
+
+void expect_same_graph(const algo::GraphSnapshot& patched, const algo::GraphSnapshot& built) {
+    EXPECT_EQ(patched.nodes(), built.nodes());
+    EXPECT_EQ(adjacency(patched), adjacency(built));
+    if (patched.has_reverse()) EXPECT_EQ(in_lists(patched), in_lists(built));
+}
+
+// Seeds, each with or without reverse lists, with history retained or not (deleted edges then
+// stay in the store's lists until it is turned off), and with small or large commits (many
+// moved slots take another path than a few).
+TEST(GraphSnapshotCache, PatchedGraphEqualsAFreshBuildAfterEveryCommit) {
+    struct Case {
+        uint32_t seed;
+        bool with_reverse;
+        bool retain_history;
+        int changes_per_commit;
+    };
+    for (const Case& c : {Case{1, true, false, 4}, Case{2, false, false, 4},
+                          Case{3, true, true, 4}, Case{4, true, false, 4},
+                          Case{5, false, true, 4}, Case{6, true, false, 300},
+                          Case{7, true, true, 300}}) {
+        SCOPED_TRACE(c.seed);
+        NotedStore db(c.seed);
+        db.store.set_retain_history(c.retain_history);
+        for (int i = 0; i < 40; ++i) db.commit(db.random_changes(c.changes_per_commit));
+        // A far id: nodes created later come before it, and the index goes sparse.
+        db.commit({wal::CreateNode{NodeId{20'000}, {}}});
+        ReadView first(db.store, db.store.current_epoch());
+        algo::GraphSnapshot::of(db.source(first), c.with_reverse);
+        for (int round = 0; round < 60; ++round) {
+            const int commits = 1 + round % 3;
+            for (int i = 0; i < commits; ++i) db.commit(db.random_changes(c.changes_per_commit));
+            if (round == 30) db.store.set_retain_history(false);
+            ReadView view(db.store, db.store.current_epoch());
+            auto patched = db.cache.get(view.snapshot(), db.store.topology_epoch(), c.with_reverse);
+            ASSERT_NE(patched, nullptr) << "round " << round;
+            expect_same_graph(*patched, algo::GraphSnapshot::build(StoreGraphSource(view),
+                                                                   c.with_reverse));
+        }
+    }
+}
+
+TEST(GraphSnapshotCache, ChangesItDidNotSeeMakeItBuildAnew) {
+    NotedStore db(9);
+    db.commit({wal::CreateNode{NodeId{0}, {}}, wal::CreateNode{NodeId{1}, {}}});
+    ReadView first(db.store, db.store.current_epoch());
+    algo::GraphSnapshot::of(db.source(first));
+    // A bulk load installs without a note; a noted commit after it must not hide the gap.
+    db.store.insert_edge(EdgeId{0}, NodeId{0}, NodeId{1}, 0, db.store.next_epoch());
+    db.store.publish_epoch(db.store.next_epoch());
+    db.commit({wal::CreateEdge{EdgeId{1}, NodeId{1}, NodeId{0}, SharedText("T")}});
+    EXPECT_EQ(db.cache.get(db.store.current_epoch(), db.store.topology_epoch(), false), nullptr);
+    ReadView now(db.store, db.store.current_epoch());
+    EXPECT_EQ(algo::GraphSnapshot::of(db.source(now))->edge_count(), 2u);
 }
 
 }  // namespace
