@@ -13,6 +13,19 @@ bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
     return std::find(scope.begin(), scope.end(), name) != scope.end();
 }
 
+// The variable a DELETE target starts from: `x`, or a member of it (`x.key`, `x[0]`,
+// `x.key[0]`); null for a target of another shape.
+const gql::Variable* deleted_variable(const gql::Expression& target) {
+    if (const auto* variable = std::get_if<gql::Variable>(&target.node)) return variable;
+    if (const auto* access = std::get_if<gql::PropertyAccess>(&target.node)) {
+        return deleted_variable(*access->base);
+    }
+    if (const auto* index = std::get_if<gql::IndexExpression>(&target.node)) {
+        return deleted_variable(*index->base);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void GqlTranslator::end_with_update(Building& building) {
@@ -68,16 +81,18 @@ Status GqlTranslator::add_delete(Building& building, const gql::DeleteClause& cl
     DeleteOp op;
     op.detach = clause.detach;
     for (const auto& target : clause.targets) {
-        const auto* variable = std::get_if<gql::Variable>(&target.node);
+        const auto* variable = deleted_variable(target);
         if (!variable) {
-            return semantic_error("Invalid DELETE: only variables bound to nodes, edges or "
-                                  "paths can be deleted",
+            return semantic_error("Invalid DELETE: only nodes, edges or paths held by a "
+                                  "variable, a list or a map can be deleted",
                                   clause.span);
         }
         if (!in_scope(building.scope, variable->name)) {
             return semantic_error("Variable `" + variable->name + "` not defined", clause.span);
         }
-        op.targets.push_back({variable->name, {}});
+        auto expression = translate_expression(target);
+        if (!expression) return fail(expression.error());
+        op.targets.push_back(std::move(*expression));
     }
     building.plan = make_unary_operator(std::move(op), std::move(building.plan));
     end_with_update(building);
