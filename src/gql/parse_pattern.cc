@@ -80,6 +80,7 @@ Result<NodePattern> Parser::parse_node_pattern() {
         node.labels.push_back(std::move(*label));
     }
     if (at(TokenKind::LBrace) || at(TokenKind::Parameter)) {
+        node.map_written = true;
         if (auto ok = parse_pattern_properties(node.properties, node.parameter_map); !ok) {
             return fail(ok.error());
         }

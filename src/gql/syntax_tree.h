@@ -158,6 +158,7 @@ struct NodePattern {
     PropertyMap properties;
     // A `$map` written in place of the map.
     std::optional<Expression> parameter_map;
+    bool map_written = false;  // a map or `$map` was written, even an empty `{}`
     SourceSpan span;
 };
 

@@ -54,7 +54,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
                                   node.parameter_map->span);
         }
         if (node.variable && in_scope(scope, *node.variable)) {
-            if (lone || !node.labels.empty() || !node.properties.empty()) {
+            if (lone || !node.labels.empty() || node.map_written) {
                 return semantic_error("Variable `" + *node.variable + "` already declared",
                                       node.span);
             }

@@ -107,7 +107,7 @@ Result<MergeNodeSpec> GqlTranslator::merge_node(const gql::NodePattern& node, bo
     }
     MergeNodeSpec spec;
     if (node.variable && in_scope(scope, *node.variable)) {
-        if (lone || !node.labels.empty() || !node.properties.empty()) {
+        if (lone || !node.labels.empty() || node.map_written) {
             return semantic_error("Variable `" + *node.variable + "` already declared", node.span);
         }
         spec.variable = {*node.variable, {}};
@@ -125,8 +125,8 @@ Result<MergeNodeSpec> GqlTranslator::merge_node(const gql::NodePattern& node, bo
 
 Status GqlTranslator::add_merge(Building& building, const gql::MergeClause& clause) {
     const gql::Pattern& pattern = clause.pattern;
-    if (pattern.path_variable || pattern.path_function) {
-        return semantic_error("Path variables are not supported in MERGE", pattern.span);
+    if (pattern.path_function) {
+        return semantic_error("Shortest paths are not supported in MERGE", pattern.span);
     }
     MergeOp op;
     Scope& scope = building.scope;
@@ -166,7 +166,22 @@ Status GqlTranslator::add_merge(Building& building, const gql::MergeClause& clau
     if (!on_match) return fail(on_match.error());
     op.on_create = std::move(*on_create);
     op.on_match = std::move(*on_match);
+    std::vector<LogicalExpression> path_pieces;
+    if (pattern.path_variable) {
+        // The path reads start node, then per hop the edge and the node it reaches.
+        path_pieces.push_back(LogicalExpression::make_variable(op.nodes.front().variable.name));
+        for (size_t i = 0; i < op.edges.size(); ++i) {
+            path_pieces.push_back(LogicalExpression::make_variable(op.edges[i].variable.name));
+            path_pieces.push_back(LogicalExpression::make_variable(op.nodes[i + 1].variable.name));
+        }
+    }
     building.plan = make_unary_operator(std::move(op), std::move(building.plan));
+    if (pattern.path_variable) {
+        auto plan = bind_path(std::move(building.plan), *pattern.path_variable,
+                              std::move(path_pieces), scope, pattern.span);
+        if (!plan) return fail(plan.error());
+        building.plan = std::move(*plan);
+    }
     end_with_update(building);
     return {};
 }

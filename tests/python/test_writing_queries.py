@@ -156,6 +156,27 @@ def test_merge_matches_or_creates_and_runs_its_on_items(db):
     assert rows(db, "MATCH (p)-[:LIVES_IN]->(c:City) RETURN p.name, c.name") == [["Dee", "Oslo"]]
 
 
+def test_merge_binds_a_path_whether_it_matches_or_creates(db):
+    for _ in range(2):  # creates, then matches
+        path = scalar(db, "MATCH (a {name: 'Bob'}), (r:Robot) MERGE p = (a)<-[:BUILT]-(r) RETURN p")
+        bob, robot = scalar(db, "MATCH (a {name: 'Bob'}), (r:Robot) RETURN [id(a), id(r)]")
+        built = scalar(db, "MATCH ()-[e:BUILT]->() RETURN id(e)")
+        assert (path.node_ids, path.edge_ids) == ((bob, robot), (built,))
+    alone = scalar(db, "MERGE p = (:Robot {name: 'R2'}) RETURN p")
+    assert alone.node_ids == (robot,) and alone.edge_ids == ()
+
+
+@pytest.mark.parametrize("statement", [
+    "CREATE (n:Foo) CREATE (n {})-[:OWNS]->(:Dog)",
+    "MATCH (n {name: 'Ann'}) CREATE (n {})",
+    "MATCH (n {name: 'Ann'}) MERGE (n {})-[:R]->(m)",
+])
+def test_an_empty_map_on_a_bound_node_is_refused_in_create_and_merge(db, statement):
+    with pytest.raises(RuntimeError, match="already declared"):
+        db.execute(statement)
+    assert db.node_count == 3
+
+
 def test_merge_with_a_null_property_is_a_query_error(db):
     with pytest.raises(RuntimeError, match="null property value"):
         db.execute("MERGE (n:Person {name: null})")
