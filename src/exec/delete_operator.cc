@@ -5,27 +5,84 @@
 
 namespace korvane::exec {
 
-Status DeleteOperator::delete_rows(const DataChunk& rows) {
-    const auto mode = detach_ ? WriteSet::DeleteMode::Detach : WriteSet::DeleteMode::Plain;
-    for (const DeleteTarget& target : targets_) {
-        if (target.column >= rows.column_count()) {
-            return fail(column_not_found("entity column " + std::to_string(target.column)));
+namespace {
+
+Error not_deletable(const Value& value) {
+    return Error::type_mismatch("Node, Edge or Path", value.debug_text());
+}
+
+}  // namespace
+
+void DeleteOperator::delete_entity(EntityKind entity, uint64_t id) {
+    if (entity == EntityKind::Node) {
+        const auto mode = detach_ ? WriteSet::DeleteMode::Detach : WriteSet::DeleteMode::Plain;
+        context_.writes.delete_node(context_.view, NodeId{id}, mode);
+    } else {
+        context_.writes.delete_edge(context_.view, EdgeId{id});
+    }
+}
+
+Status DeleteOperator::delete_value(EntityKind entity, const Value& value) {
+    if (value.is_null()) return {};
+    if (value.is_path()) {
+        // Edges first, so that a plain DELETE of a whole path leaves its nodes without them.
+        const ValueList& members = value.path_unchecked();
+        for (size_t i = 1; i < members.size(); i += 2) {
+            if (members[i].is_int()) {
+                delete_entity(EntityKind::Edge, static_cast<uint64_t>(members[i].int_unchecked()));
+            }
         }
-        const ValueVector& column = rows.column(target.column);
-        for (size_t i = 0; i < rows.row_count(); ++i) {
-            const size_t row = rows.row(i);
-            if (column.is_null(row)) continue;
-            auto id = column.get_id(row);
-            if (!id || target.entity == EntityKind::None) {
-                auto found = column.get_value(row).value_or(Value());
-                if (found.is_null()) continue;
-                return fail(Error::type_mismatch("Node, Edge or Path", found.debug_text()));
+        for (size_t i = 0; i < members.size(); i += 2) {
+            if (members[i].is_int()) {
+                delete_entity(EntityKind::Node, static_cast<uint64_t>(members[i].int_unchecked()));
             }
-            if (target.entity == EntityKind::Node) {
-                context_.writes.delete_node(context_.view, NodeId{*id}, mode);
-            } else {
-                context_.writes.delete_edge(context_.view, EdgeId{*id});
+        }
+        return {};
+    }
+    if (entity == EntityKind::None || !value.is_int()) return fail(not_deletable(value));
+    delete_entity(entity, static_cast<uint64_t>(value.int_unchecked()));
+    return {};
+}
+
+// A column of identifiers, read without boxing.
+Status DeleteOperator::delete_column(const DeleteTarget& target, const DataChunk& rows) {
+    const ValueVector& column = rows.column(target.value.column);
+    for (size_t i = 0; i < rows.row_count(); ++i) {
+        const size_t row = rows.row(i);
+        if (column.is_null(row)) continue;
+        auto id = column.get_id(row);
+        if (id && target.entity != EntityKind::None) {
+            delete_entity(target.entity, *id);
+            continue;
+        }
+        auto found = column.get_value(row).value_or(Value());
+        if (auto ok = delete_value(target.entity, found); !ok) return ok;
+    }
+    return {};
+}
+
+Status DeleteOperator::delete_rows(const DataChunk& rows) {
+    // Every target of the chunk is evaluated before anything in it is deleted.
+    values_.resize(targets_.size());
+    for (size_t t = 0; t < targets_.size(); ++t) {
+        const PhysicalExpr& value = targets_[t].value;
+        if (value.kind == ExprKind::Column) {
+            if (value.column >= rows.column_count()) {
+                return fail(column_not_found("entity column " + std::to_string(value.column)));
             }
+            continue;
+        }
+        if (auto ok = evaluator_.evaluate(value, rows, values_[t]); !ok) return ok;
+    }
+    for (size_t t = 0; t < targets_.size(); ++t) {
+        const DeleteTarget& target = targets_[t];
+        if (target.value.kind == ExprKind::Column) {
+            if (auto ok = delete_column(target, rows); !ok) return ok;
+            continue;
+        }
+        for (const Cell& cell : values_[t]) {
+            if (!cell) continue;
+            if (auto ok = delete_value(target.entity, *cell); !ok) return ok;
         }
     }
     return {};

@@ -1,6 +1,7 @@
 #include "exec/expression_evaluator.h"
 
 #include "common/functions/function_library.h"
+#include "exec/deleted_entity.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -265,7 +266,8 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
             return {};
         }
     }
-    auto read = [&](uint64_t id) -> Cell {
+    auto read = [&](uint64_t id) -> Result<Cell> {
+        if (auto deleted = deleted_entity_read(view, base.entity, id)) return fail(*deleted);
         const Value* v = base.entity == EntityKind::Node ? view.node_property(NodeId{id}, *key)
                                                          : view.edge_property(EdgeId{id}, *key);
         return v ? Cell(*v) : Cell();
@@ -277,12 +279,26 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
         out.reserve(rows);
         for (size_t i = 0; i < rows; ++i) {
             size_t row = chunk.row(i);
-            out.push_back(ids.is_null(row) ? Cell() : read(ids.raw(row)));
+            if (ids.is_null(row)) {
+                out.emplace_back();
+                continue;
+            }
+            auto cell = read(ids.raw(row));
+            if (!cell) return fail(cell.error());
+            out.push_back(std::move(*cell));
         }
         return {};
     }
     if (auto ok = evaluate(base, chunk, out); !ok) return ok;
-    for (auto& cell : out) cell = cell && cell->is_int() ? read(cell->int_unchecked()) : Cell();
+    for (auto& cell : out) {
+        if (!cell || !cell->is_int()) {
+            cell = Cell();
+            continue;
+        }
+        auto read_cell = read(static_cast<uint64_t>(cell->int_unchecked()));
+        if (!read_cell) return fail(read_cell.error());
+        cell = std::move(*read_cell);
+    }
     return {};
 }
 
@@ -318,8 +334,8 @@ Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const Data
     return {};
 }
 
-Cell ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& entity,
-                                          const Cell& label) const {
+Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& entity,
+                                                  const Cell& label) const {
     const EntityKind kind = expr.children[0].entity;
     if (!entity || entity->is_null()) return Value();
     if (kind == EntityKind::None) {
@@ -334,6 +350,13 @@ Cell ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& 
     const auto id = static_cast<uint64_t>(entity->int_unchecked());
     const ReadView& view = context_.view;
     const LpgStore& store = view.store();
+    const bool reads_contents = expr.function == FunctionKind::Labels ||
+                                expr.function == FunctionKind::Keys ||
+                                expr.function == FunctionKind::Properties ||
+                                expr.function == FunctionKind::HasLabel;
+    if (reads_contents) {
+        if (auto deleted = deleted_entity_read(view, kind, id)) return fail(*deleted);
+    }
     switch (expr.function) {
         case FunctionKind::Id: return *entity;
         case FunctionKind::Type:
@@ -341,6 +364,7 @@ Cell ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& 
         case FunctionKind::EndNode: {
             if (kind != EntityKind::Edge) return {};
             const EdgeSlot* edge = view.edge(EdgeId{id});
+            if (!edge) edge = deleted_edge_ends(view, id);
             if (!edge) return {};
             if (expr.function == FunctionKind::StartNode) return Value(static_cast<int64_t>(edge->src.value));
             if (expr.function == FunctionKind::EndNode) return Value(static_cast<int64_t>(edge->dst.value));
@@ -415,7 +439,9 @@ Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const Da
     }
     const bool with_label = expr.function == FunctionKind::HasLabel;
     for (size_t i = 0; i < rows; ++i) {
-        out[i] = entity_function(expr, args[0][i], with_label ? args[1][i] : Cell());
+        auto cell = entity_function(expr, args[0][i], with_label ? args[1][i] : Cell());
+        if (!cell) return fail(cell.error());
+        out[i] = std::move(*cell);
     }
     return {};
 }

@@ -93,7 +93,8 @@ private:
                              std::span<const Value> elements, std::vector<Cell>& where,
                              std::vector<Cell>& projected);
     Result<Cell> index_value(const PhysicalExpr& expr, const Value& base, const Value& index);
-    Cell entity_function(const PhysicalExpr& expr, const Cell& entity, const Cell& label) const;
+    Result<Cell> entity_function(const PhysicalExpr& expr, const Cell& entity,
+                                 const Cell& label) const;
 
     const ExecContext& context_;
     RegexCache regexes_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/value_semantics.h"
+#include "exec/deleted_entity.h"
 #include "exec/expression_evaluator.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
@@ -65,6 +66,7 @@ Result<Cell> ExpressionEvaluator::index_value(const PhysicalExpr& expr, const Va
         auto key = view.store().find_property_key(index.text_unchecked());
         if (!key) return Value();
         const auto id = static_cast<uint64_t>(base.int_unchecked());
+        if (auto deleted = deleted_entity_read(view, entity, id)) return fail(*deleted);
         const Value* v = entity == EntityKind::Node ? view.node_property(NodeId{id}, *key)
                                                     : view.edge_property(EdgeId{id}, *key);
         return v ? *v : Value();

@@ -469,7 +469,7 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
             return scope;
         case OperatorKind::Delete:
             for (auto& target : op.as<DeleteOp>().targets) {
-                if (auto ok = resolve(target, scope, env, " in DELETE"); !ok) return fail(ok.error());
+                if (auto ok = bind_expression(target, scope, env); !ok) return fail(ok.error());
             }
             return scope;
         case OperatorKind::Merge: return bind_merge(op.as<MergeOp>(), std::move(scope), env);

@@ -49,6 +49,9 @@ void for_each_expression(Op& op, Visit&& visit) {
             }
             if constexpr (std::is_same_v<T, UnwindOp>) visit(payload.list);
             if constexpr (std::is_same_v<T, SetOp>) set_items(payload.items);
+            if constexpr (std::is_same_v<T, DeleteOp>) {
+                for (auto& target : payload.targets) visit(target);
+            }
             if constexpr (std::is_same_v<T, MergeOp>) {
                 for (auto& node : payload.nodes) assignments(node.properties);
                 for (auto& edge : payload.edges) assignments(edge.properties);

@@ -153,7 +153,7 @@ struct LineRenderer {
     std::string operator()(const DeleteOp& op) const {
         std::string out = op.detach ? "DetachDelete" : "Delete";
         for (size_t i = 0; i < op.targets.size(); ++i) {
-            out += (i > 0 ? ", " : " ") + var(op.targets[i], with_ids);
+            out += (i > 0 ? ", " : " ") + render(op.targets[i], with_ids);
         }
         return out;
     }

@@ -200,10 +200,11 @@ struct SetOp {
     std::vector<SetItemSpec> items;
     bool operator==(const SetOp&) const = default;
 };
-// Deletes the nodes and edges the variables `targets` hold.
+// Deletes the nodes, edges and paths the expressions `targets` give (variables, or members
+// of lists and maps).
 struct DeleteOp {
     bool detach = false;
-    std::vector<VariableRef> targets;
+    std::vector<LogicalExpression> targets;
     bool operator==(const DeleteOp&) const = default;
 };
 struct MergeNodeSpec {

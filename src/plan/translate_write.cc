@@ -7,6 +7,23 @@
 
 namespace korvane::plan {
 
+namespace {
+
+// The variable a DELETE target starts from: `x`, or a member of it (`x.key`, `x[0]`,
+// `x.key[0]`); null for a target of another shape.
+const gql::Variable* deleted_variable(const gql::Expression& target) {
+    if (const auto* variable = std::get_if<gql::Variable>(&target.node)) return variable;
+    if (const auto* access = std::get_if<gql::PropertyAccess>(&target.node)) {
+        return deleted_variable(*access->base);
+    }
+    if (const auto* index = std::get_if<gql::IndexExpression>(&target.node)) {
+        return deleted_variable(*index->base);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void GqlTranslator::end_with_update(Building& building) {
     building.ends_with_update = true;
     building.created.clear();
@@ -60,16 +77,18 @@ Status GqlTranslator::add_delete(Building& building, const gql::DeleteClause& cl
     DeleteOp op;
     op.detach = clause.detach;
     for (const auto& target : clause.targets) {
-        const auto* variable = std::get_if<gql::Variable>(&target.node);
+        const auto* variable = deleted_variable(target);
         if (!variable) {
-            return semantic_error("Invalid DELETE: only variables bound to nodes, edges or "
-                                  "paths can be deleted",
+            return semantic_error("Invalid DELETE: only nodes, edges or paths held by a "
+                                  "variable, a list or a map can be deleted",
                                   clause.span);
         }
         if (!building.scope.contains(variable->name)) {
             return semantic_error("Variable `" + variable->name + "` not defined", clause.span);
         }
-        op.targets.push_back({variable->name, {}});
+        auto expression = translate_expression(target);
+        if (!expression) return fail(expression.error());
+        op.targets.push_back(std::move(*expression));
     }
     building.plan = make_unary_operator(std::move(op), std::move(building.plan));
     end_with_update(building);
@@ -105,8 +124,8 @@ Result<MergeNodeSpec> GqlTranslator::merge_node(const gql::NodePattern& node, bo
 
 Status GqlTranslator::add_merge(Building& building, const gql::MergeClause& clause) {
     const gql::Pattern& pattern = clause.pattern;
-    if (pattern.path_variable || pattern.path_function) {
-        return semantic_error("Path variables are not supported in MERGE", pattern.span);
+    if (pattern.path_function) {
+        return semantic_error("Shortest paths are not supported in MERGE", pattern.span);
     }
     MergeOp op;
     Scope& scope = building.scope;
@@ -146,7 +165,22 @@ Status GqlTranslator::add_merge(Building& building, const gql::MergeClause& clau
     if (!on_match) return fail(on_match.error());
     op.on_create = std::move(*on_create);
     op.on_match = std::move(*on_match);
+    std::vector<LogicalExpression> path_pieces;
+    if (pattern.path_variable) {
+        // The path reads start node, then per hop the edge and the node it reaches.
+        path_pieces.push_back(LogicalExpression::make_variable(op.nodes.front().variable.name));
+        for (size_t i = 0; i < op.edges.size(); ++i) {
+            path_pieces.push_back(LogicalExpression::make_variable(op.edges[i].variable.name));
+            path_pieces.push_back(LogicalExpression::make_variable(op.nodes[i + 1].variable.name));
+        }
+    }
     building.plan = make_unary_operator(std::move(op), std::move(building.plan));
+    if (pattern.path_variable) {
+        auto plan = bind_path(std::move(building.plan), *pattern.path_variable,
+                              std::move(path_pieces), scope, pattern.span);
+        if (!plan) return fail(plan.error());
+        building.plan = std::move(*plan);
+    }
     end_with_update(building);
     return {};
 }

@@ -17,7 +17,7 @@
 //                 [Aggregate], Project, [Distinct], [Sort], [Skip], [Limit], Return.
 //   CREATE/INSERT one Create per clause holding every new node and edge of its patterns.
 //   SET/REMOVE    Set with the clause's items.
-//   [DETACH] DELETE  Delete of the listed variables.
+//   [DETACH] DELETE  Delete of the listed targets (variables, or members of lists and maps).
 //   MERGE         Merge of the pattern with its ON CREATE / ON MATCH items.
 //   FOREACH       Foreach over the plan so far and the body's plan, which starts at Argument.
 //   A query ending in CREATE returns the variables of its created nodes; one ending in

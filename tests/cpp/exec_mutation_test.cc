@@ -127,14 +127,14 @@ TEST_F(MutationTest, SetWithAMapReplacesOrMergesAndRefusesMapValues) {
 
 TEST_F(MutationTest, PlainDeleteOfANodeWithEdgesFailsAtTheEndDetachDeleteSucceeds) {
     DeleteOperator plain(*context, std::make_unique<NodeRows>(std::vector<std::vector<uint64_t>>{{3}}),
-                         {{0, EntityKind::Node}}, false);
+                         {{PhysicalExpr::make_column(0, EntityKind::Node), EntityKind::Node}}, false);
     ASSERT_TRUE(run(plain));
     EXPECT_FALSE(writes.check_plain_deletes(*view));
     WriteSet fresh{TxId{3}, store.current_epoch()};
     writes = std::move(fresh);
     DeleteOperator detach(*context,
                           std::make_unique<NodeRows>(std::vector<std::vector<uint64_t>>{{3}, {3}}),
-                          {{0, EntityKind::Node}}, true);
+                          {{PhysicalExpr::make_column(0, EntityKind::Node), EntityKind::Node}}, true);
     ASSERT_EQ(*run(detach), 2u);
     EXPECT_TRUE(writes.check_plain_deletes(*view));
     EXPECT_FALSE(view->has_node(NodeId{3}));

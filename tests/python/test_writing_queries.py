@@ -81,10 +81,63 @@ def test_delete_refuses_a_node_with_edges_and_changes_nothing(db):
     ("MATCH (n:Robot) DELETE n", 2, 1),
     ("MATCH (n:Person) OPTIONAL MATCH (n)-[r]-() DELETE r, n", 1, 0),
     ("MATCH (n:Person), (m:Person) DETACH DELETE n, m", 1, 0),
+    # Members of lists, maps and nested ones; paths delete their nodes and edges.
+    ("MATCH (n:Person) WITH collect(n) AS ps DETACH DELETE ps[$i]", 2, 0),
+    ("MATCH ()-[r]->() WITH collect(r) AS rs DELETE rs[0]", 3, 0),
+    ("MATCH (n:Robot) WITH {key: n} AS m DELETE m.key", 2, 1),
+    ("MATCH (n:Person) WITH {k: [n]} AS m DETACH DELETE m.k[0]", 1, 0),
+    ("MATCH ()-[r]->() WITH {a: {b: collect(r)}} AS m DELETE m.a.b[0]", 3, 0),
+    ("MATCH p = ()-->() DELETE p", 1, 0),
+    ("MATCH p = ()-->() WITH {k: collect(p)} AS m DELETE m.k[0]", 1, 0),
+    ("MATCH (n:Robot) WITH [n, null] AS ns DELETE ns[1]", 3, 1),
 ])
 def test_delete_and_detach_delete(db, statement, nodes, edges):
-    db.execute(statement)
+    db.execute(statement, {"i": 0})
     assert (db.node_count, db.edge_count) == (nodes, edges)
+
+
+@pytest.mark.parametrize("statement, message", [
+    ("MATCH (n:Person) WITH collect(n.name) AS names DELETE names[0]", "Type mismatch"),
+    ("MATCH (n:Person) WITH {k: n.age} AS m DELETE m.k", "Type mismatch"),
+    ("MATCH (n:Person) DELETE 1 + 1", "Invalid DELETE"),
+    ("MATCH (n:Person) DELETE x[0]", "Variable `x` not defined"),
+    # Bob, the path's end, keeps an edge outside the path.
+    ("MATCH (b {name: 'Bob'}), (r:Robot) CREATE (b)-[:OWNS]->(r) WITH * "
+     "MATCH p = (:Person)-[:KNOWS]->() DELETE p", "still has edges"),
+])
+def test_delete_of_what_is_not_an_entity_is_refused_and_changes_nothing(db, statement, message):
+    with pytest.raises(RuntimeError, match=message):
+        db.execute(statement)
+    assert (db.node_count, db.edge_count) == (3, 1)
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH (n:Robot) DELETE n RETURN n.name",
+    "MATCH (n:Robot) DELETE n RETURN labels(n)",
+    "MATCH (n:Robot) DELETE n RETURN n:Robot",
+    "MATCH (n:Robot) DELETE n RETURN keys(n)",
+    "MATCH (n:Robot) DELETE n RETURN n['name']",
+    "MATCH (n:Person) DETACH DELETE n WITH n RETURN properties(n)",
+    "MATCH ()-[r]->() DELETE r RETURN r.since",
+])
+def test_reading_what_the_statement_deleted_is_an_error_and_changes_nothing(db, query):
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        db.execute(query)
+    assert (db.node_count, db.edge_count) == (3, 1)
+
+
+def test_a_deleted_entity_keeps_its_identity_and_an_edge_its_type_and_ends(db):
+    assert rows(db, "MATCH (a)-[r]->(b) DELETE r RETURN type(r) AS t, "
+                    "id(startNode(r)) = id(a) AS s, id(endNode(r)) = id(b) AS e, "
+                    "r IS NULL AS gone") == [["KNOWS", True, True, False]]
+    assert rows(db, "MATCH (n:Robot) DELETE n RETURN id(n) >= 0 AS i, n IS NULL AS gone") == [
+        [True, False]]
+
+
+def test_a_match_after_creating_an_edge_of_a_new_type_still_filters_by_type(db):
+    # KNOWS was the only type when the statement was planned; OWNS is created by it.
+    assert rows(db, "MATCH (b {name: 'Bob'}), (r:Robot) CREATE (b)-[:OWNS]->(r) WITH * "
+                    "MATCH ()-[k:KNOWS]->() RETURN type(k)") == [["KNOWS"]]
 
 
 def test_merge_matches_or_creates_and_runs_its_on_items(db):
@@ -101,6 +154,27 @@ def test_merge_matches_or_creates_and_runs_its_on_items(db):
     assert scalar(db, "MATCH ()-[r:KNOWS]->() RETURN count(r)") == 2
     db.execute("MERGE (:City {name: 'Oslo'})<-[:LIVES_IN]-(:Person {name: 'Dee'})")
     assert rows(db, "MATCH (p)-[:LIVES_IN]->(c:City) RETURN p.name, c.name") == [["Dee", "Oslo"]]
+
+
+def test_merge_binds_a_path_whether_it_matches_or_creates(db):
+    for _ in range(2):  # creates, then matches
+        path = scalar(db, "MATCH (a {name: 'Bob'}), (r:Robot) MERGE p = (a)<-[:BUILT]-(r) RETURN p")
+        bob, robot = scalar(db, "MATCH (a {name: 'Bob'}), (r:Robot) RETURN [id(a), id(r)]")
+        built = scalar(db, "MATCH ()-[e:BUILT]->() RETURN id(e)")
+        assert (path.node_ids, path.edge_ids) == ((bob, robot), (built,))
+    alone = scalar(db, "MERGE p = (:Robot {name: 'R2'}) RETURN p")
+    assert alone.node_ids == (robot,) and alone.edge_ids == ()
+
+
+@pytest.mark.parametrize("statement", [
+    "CREATE (n:Foo) CREATE (n {})-[:OWNS]->(:Dog)",
+    "MATCH (n {name: 'Ann'}) CREATE (n {})",
+    "MATCH (n {name: 'Ann'}) MERGE (n {})-[:R]->(m)",
+])
+def test_an_empty_map_on_a_bound_node_is_refused_in_create_and_merge(db, statement):
+    with pytest.raises(RuntimeError, match="already declared"):
+        db.execute(statement)
+    assert db.node_count == 3
 
 
 def test_merge_with_a_null_property_is_a_query_error(db):

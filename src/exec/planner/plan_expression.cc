@@ -228,6 +228,8 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
 }
 
 LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedColumns& columns) const {
+    // A list or map keeps what it holds, for members read back later (never an entity itself).
+    if (e.kind == ExpressionKind::List || e.kind == ExpressionKind::Map) return value_type(e, columns);
     if (e.kind != ExpressionKind::Variable) return LogicalType::Kind::Any;
     if (auto position = position_of(columns, e.variable.id)) return columns[*position].type;
     if (outer_) {

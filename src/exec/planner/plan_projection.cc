@@ -129,7 +129,10 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
                 break;
             case FunctionKind::Min: spec.function = AggregateFunction::Min; break;
             case FunctionKind::Max: spec.function = AggregateFunction::Max; break;
-            default: spec.function = AggregateFunction::Collect; break;
+            default:
+                spec.function = AggregateFunction::Collect;
+                if (agg.argument) type = LogicalType::list(value_type(*agg.argument, input->columns));
+                break;
         }
         if (agg.argument) {
             // Entities reach the evaluator as raw ids: a numeric aggregate must not add them.

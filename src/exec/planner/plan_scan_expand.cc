@@ -5,6 +5,7 @@
 #include "exec/count_expand_operator.h"
 #include "exec/expand_operator.h"
 #include "exec/filter_operator.h"
+#include "exec/planner/cardinality.h"
 #include "exec/planner/planner.h"
 #include "exec/scan_operator.h"
 #include "exec/shortest_path_operator.h"
@@ -43,8 +44,9 @@ EdgeMatcher Planner::edge_matcher(const ExpandOp& expand) const {
         }
     }
     // Naming every type the store knows matches every edge: no commit can add an edge of a
-    // newer type while the query holds the shared lock.
-    if (!matcher.types.empty() && matcher.types.size() == context_.store.edge_type_count()) {
+    // newer type while the query holds the shared lock. A query that writes may create one.
+    if (!matcher.types.empty() && matcher.types.size() == context_.store.edge_type_count() &&
+        !writes_anything(plan_.root)) {
         matcher.any_type = true;
     }
     return matcher;

@@ -70,11 +70,9 @@ Result<Planned> Planner::plan_delete_clause(const LogicalOperator& op) {
     if (!input) return input;
     std::vector<DeleteTarget> targets;
     for (const auto& target : del.targets) {
-        auto column = position_of(input->columns, target.id);
-        if (!column) {
-            return fail(Error::internal("Variable '" + target.name + "' not found for DELETE"));
-        }
-        targets.push_back({*column, entity_of(input->columns[*column].type)});
+        auto value = compile(target, input->columns);
+        if (!value) return fail(value.error());
+        targets.push_back({std::move(*value), entity_of(value_type(target, input->columns))});
     }
     input->op = std::make_unique<DeleteOperator>(context_, std::move(input->op),
                                                  std::move(targets), del.detach);

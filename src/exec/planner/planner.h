@@ -132,6 +132,9 @@ private:
     // The column type a projected expression keeps: an entity variable stays an entity.
     LogicalType projected_type(const plan::LogicalExpression& e,
                                const PlannedColumns& columns) const;
+    // plan_value_type.cc: the static type of a value, following lists and maps to their
+    // members; Any when unknown.
+    LogicalType value_type(const plan::LogicalExpression& e, const PlannedColumns& columns) const;
 
     const plan::LogicalPlan& plan_;
     const ExecContext& context_;
