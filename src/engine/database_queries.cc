@@ -31,10 +31,7 @@ Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view
                                          const QueryParams& params, ResultEntities* entities) {
     if (auto statement = parse_index_statement(query)) {
         if (!*statement) return fail(statement->error());
-        if ((*statement)->kind != IndexStatement::Kind::Show) {
-            return fail(Error::invalid_value("Index statements cannot run inside a transaction"));
-        }
-        return run_index_statement(**statement);
+        return run_index_statement_in(transaction, **statement);
     }
     std::shared_lock lock(mutex_);
     // A failing statement leaves the transaction's earlier writes as they were.
