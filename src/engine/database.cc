@@ -1,4 +1,5 @@
 #include "engine/database.h"
+#include "engine/index_changes.h"
 #include "engine/unique_check.h"
 
 #include <mutex>
@@ -24,7 +25,7 @@ Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
     std::shared_ptr<Database> db(new Database(std::move(config)));
     if (db->config_.wal_enabled && db->config_.path) {
         auto opened = db->open_directory();
-        if (opened) opened = db->restore_indexes();
+        if (opened) opened = db->adopt_index_catalog_file();
         if (!opened) {
             db->open_.store(false);  // nothing to close
             return std::unexpected(opened.error());
@@ -79,7 +80,9 @@ Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool syn
     if (transaction && !tx_manager_.start_epoch(tx)) {
         return std::unexpected(tx_manager_.commit(tx).error());  // the manager's own message
     }
-    if (auto unique = check_unique_constraints(store_, records); !unique) {
+    Status valid = check_index_changes(store_.property_indexes(), records);
+    if (valid) valid = check_unique_constraints(store_, records);
+    if (auto unique = valid; !unique) {
         if (transaction) {
             (void)tx_manager_.abort(tx);
             update_history_retention();

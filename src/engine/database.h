@@ -177,9 +177,13 @@ public:
     // Runs a query inside a transaction: its snapshot plus its own writes.
     Result<QueryResult> execute_in(WriteSet& transaction, std::string_view query,
                                    const QueryParams& params, ResultEntities* entities = nullptr);
-    // CREATE INDEX, CREATE CONSTRAINT, DROP INDEX/CONSTRAINT, SHOW INDEXES (execute and
-    // execute_in route them here); each runs alone under the exclusive lock.
+    // CREATE INDEX, CREATE CONSTRAINT, DROP INDEX/CONSTRAINT, SHOW INDEXES (execute routes
+    // them here); a change is a commit unit of its own.
     Result<QueryResult> run_index_statement(const IndexStatement& statement);
+    // The same inside a transaction (execute_in routes them here): a change joins the
+    // transaction's writes, taking effect at its commit.
+    Result<QueryResult> run_index_statement_in(WriteSet& transaction,
+                                               const IndexStatement& statement);
     // Runs f(const ReadView&) on a transaction's view under the shared lock.
     template <typename F>
     decltype(auto) read_in(const WriteSet& transaction, F&& f) const {
@@ -218,11 +222,8 @@ private:
                                              WriteSet& writes);
     void update_history_retention();
     // database_indexes.cc
-    CatalogIndex& build_index(IndexDefinition definition);
-    Status save_index_catalog();
-    Status restore_indexes();
-    Result<QueryResult> create_index(const IndexStatement& statement);
-    Result<QueryResult> drop_index(const IndexStatement& statement);
+    Status commit_index_change(const wal::WalRecord& record);
+    Status adopt_index_catalog_file();
 
     DatabaseConfig config_;
     MemoryBudget budget_;

@@ -1,7 +1,9 @@
 // The database's index statements: creating, dropping and listing property indexes and
-// unique constraints, and restoring them when a directory opens.
+// unique constraints. Each change is a commit unit of one log record, so the log and the
+// snapshots carry the definitions in step with the graph.
 #include "engine/database.h"
 #include "engine/index_catalog_file.h"
+#include "engine/index_changes.h"
 #include "engine/unique_check.h"
 
 namespace korvane {
@@ -10,109 +12,90 @@ namespace {
 
 QueryResult no_rows() { return QueryResult{}; }
 
-QueryResult index_rows(const IndexCatalog& catalog) {
+// One row per definition; the entry count and size of those built and committed as listed.
+QueryResult index_rows(const IndexCatalog& catalog, const std::vector<IndexDefinition>& listed) {
     QueryResult result;
     result.columns = {"name", "entity", "label", "property", "unique", "entries", "memory_bytes"};
     using K = LogicalType::Kind;
     result.column_types = {K::String, K::String, K::String, K::String,
                            K::Bool,   K::Int64,  K::Int64};
-    for (const auto& index : catalog.indexes()) {
-        const IndexDefinition& d = index->definition;
-        result.rows.push_back({Value(d.name), Value(d.on_edges ? "edge" : "node"), Value(d.label),
-                               Value(d.property), Value(d.unique),
-                               Value(static_cast<int64_t>(index->index.entry_count())),
-                               Value(static_cast<int64_t>(index->index.memory_bytes()))});
+    for (const IndexDefinition& d : listed) {
+        const CatalogIndex* built = catalog.find(d.name);
+        if (built && !(built->definition == d)) built = nullptr;
+        auto figure = [&](size_t n) {
+            return built ? Value(static_cast<int64_t>(n)) : Value();
+        };
+        result.rows.push_back(
+            {Value(d.name), Value(d.on_edges ? "edge" : "node"), Value(d.label), Value(d.property),
+             Value(d.unique), figure(built ? built->index.entry_count() : 0),
+             figure(built ? built->index.memory_bytes() : 0)});
     }
     return result;
 }
 
-bool equivalent(const IndexDefinition& a, const IndexDefinition& b) {
-    return a.on_edges == b.on_edges && a.label == b.label && a.property == b.property &&
-           a.unique == b.unique;
-}
-
 }  // namespace
 
-// REQUIRES: mutex_ is held exclusively.
-CatalogIndex& Database::build_index(IndexDefinition definition) {
-    const uint32_t key = store_.property_key_id(definition.property);
-    const PropertyColumn* column = definition.on_edges ? store_.edge_properties().column(key)
-                                                       : store_.node_properties().column(key);
-    return store_.property_indexes().add(std::move(definition), key, store_.current_epoch(),
-                                         column);
+// REQUIRES: mutex_ is held exclusively. The change is logged as a unit of its own, like any
+// other, so a crash keeps or loses it whole, in its place among the graph's changes.
+Status Database::commit_index_change(const wal::WalRecord& record) {
+    std::vector<wal::WalRecord> records{record};
+    return install(records, kAutoCommitTx, false);
 }
 
-// REQUIRES: mutex_ is held exclusively.
-Status Database::save_index_catalog() {
-    if (!config_.wal_enabled || !config_.path) return {};
-    std::vector<IndexDefinition> definitions;
-    for (const auto& index : store_.property_indexes().indexes()) {
-        definitions.push_back(index->definition);
-    }
-    return write_index_catalog(*config_.path, definitions);
-}
-
-Status Database::restore_indexes() {
+// An index file left by an older version: its definitions go into the log, then it goes.
+Status Database::adopt_index_catalog_file() {
     auto definitions = read_index_catalog(*config_.path);
     if (!definitions) return fail(definitions.error());
-    for (auto& definition : *definitions) build_index(std::move(definition));
-    return {};
-}
-
-Result<QueryResult> Database::create_index(const IndexStatement& statement) {
-    IndexCatalog& catalog = store_.property_indexes();
-    const IndexDefinition& wanted = statement.definition;
-    for (const auto& index : catalog.indexes()) {
-        const IndexDefinition& d = index->definition;
-        if (d.name != wanted.name && !equivalent(d, wanted)) continue;
-        if (statement.if_not_exists) return no_rows();
-        if (d.name == wanted.name) {
-            return fail(Error::invalid_value("An index or constraint named " + d.name +
-                                             " already exists"));
+    if (definitions->empty()) return {};
+    std::unique_lock lock(mutex_);
+    for (const auto& definition : *definitions) {
+        if (store_.property_indexes().find(definition.name)) continue;
+        if (config_.read_only) {
+            store_.create_index(definition, store_.current_epoch());
+        } else if (auto ok = commit_index_change(creation_record(definition)); !ok) {
+            return ok;
         }
-        return fail(Error::invalid_value("An equivalent index already exists: " + d.name));
     }
-    CatalogIndex& built = build_index(wanted);
-    Status ok = wanted.unique ? check_unique_index(store_, built) : Status{};
-    if (ok) ok = save_index_catalog();
-    if (!ok) {
-        catalog.remove(wanted.name);
-        return fail(ok.error());
-    }
-    return no_rows();
-}
-
-Result<QueryResult> Database::drop_index(const IndexStatement& statement) {
-    IndexCatalog& catalog = store_.property_indexes();
-    const std::string& name = statement.definition.name;
-    const CatalogIndex* found = catalog.find(name);
-    if (!found) {
-        if (statement.if_exists) return no_rows();
-        return fail(Error::invalid_value("No index or constraint named " + name));
-    }
-    if (found->definition.unique != statement.definition.unique) {
-        return fail(Error::invalid_value(
-            name + (found->definition.unique ? " is a constraint: use DROP CONSTRAINT"
-                                             : " is an index: use DROP INDEX")));
-    }
-    const IndexDefinition kept = found->definition;
-    catalog.remove(name);
-    if (auto ok = save_index_catalog(); !ok) {
-        build_index(kept);
-        return fail(ok.error());
-    }
-    return no_rows();
+    return config_.read_only ? Status{} : remove_index_catalog_file(*config_.path);
 }
 
 Result<QueryResult> Database::run_index_statement(const IndexStatement& statement) {
-    if (auto ok = check_open(); !ok) return fail(ok.error());
     if (statement.kind == IndexStatement::Kind::Show) {
         std::shared_lock lock(mutex_);
-        return index_rows(store_.property_indexes());
+        const IndexCatalog& catalog = store_.property_indexes();
+        return index_rows(catalog, definitions_after(catalog, {}));
     }
+    if (auto ok = check_open(); !ok) return fail(ok.error());
     std::unique_lock lock(mutex_);
-    if (statement.kind == IndexStatement::Kind::Create) return create_index(statement);
-    return drop_index(statement);
+    auto change = index_change_for(definitions_after(store_.property_indexes(), {}), statement);
+    if (!change) return fail(change.error());
+    if (*change) {
+        if (auto ok = commit_index_change(**change); !ok) return fail(ok.error());
+    }
+    return no_rows();
+}
+
+// Inside a transaction an index change is one more of its records: it takes effect, for
+// everyone, when the transaction commits, and goes with a rollback. Until then the
+// transaction's own queries plan without the indexes it creates.
+Result<QueryResult> Database::run_index_statement_in(WriteSet& transaction,
+                                                     const IndexStatement& statement) {
+    if (statement.kind != IndexStatement::Kind::Show) {
+        if (auto ok = check_open(); !ok) return fail(ok.error());
+    }
+    std::shared_lock lock(mutex_);
+    const IndexCatalog& catalog = store_.property_indexes();
+    auto definitions = definitions_after(catalog, transaction.records());
+    if (statement.kind == IndexStatement::Kind::Show) return index_rows(catalog, definitions);
+    auto change = index_change_for(definitions, statement);
+    if (!change) return fail(change.error());
+    if (!*change) return no_rows();
+    transaction.records().push_back(std::move(**change));
+    if (auto ok = check_unique_constraints(store_, transaction.records()); !ok) {
+        transaction.records().pop_back();
+        return fail(ok.error());
+    }
+    return no_rows();
 }
 
 }  // namespace korvane

@@ -34,10 +34,7 @@ Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view
                                          const QueryParams& params, ResultEntities* entities) {
     if (auto statement = parse_index_statement(query)) {
         if (!*statement) return fail(statement->error());
-        if ((*statement)->kind != IndexStatement::Kind::Show) {
-            return fail(Error::invalid_value("Index statements cannot run inside a transaction"));
-        }
-        return run_index_statement(**statement);
+        return run_index_statement_in(transaction, **statement);
     }
     QueryMemory memory(budget_.budget);
     QueryMemoryScope memory_scope(memory);

@@ -176,6 +176,9 @@ Status Database::checkpoint() {
         header.epoch = store_.current_epoch();
         header.next_node_id = store_.next_node_id();
         header.next_edge_id = store_.next_edge_id();
+        for (const auto& index : store_.property_indexes().indexes()) {
+            header.indexes.push_back(index->definition);
+        }
         checkpoint_reading_ = true;
         store_.set_retain_history(true);
     }

@@ -10,7 +10,12 @@
 namespace korvane {
 namespace {
 
-enum BlockKind : uint8_t { kHeader = 1, kLabels, kEdgeTypes, kPropertyKeys, kNodes, kEdges };
+enum BlockKind : uint8_t {
+    kHeader = 1, kLabels, kEdgeTypes, kPropertyKeys, kNodes, kEdges, kIndexes
+};
+// Index definition flags.
+constexpr uint64_t kIndexOnEdges = 1;
+constexpr uint64_t kIndexUnique = 2;
 
 constexpr uint64_t kNodesPerChunk = 16384;
 // Loaded entities exist from the first epoch on, like replayed ones.
@@ -132,8 +137,24 @@ private:
         if (auto st = dictionary(kEdgeTypes, store_.edge_type_count(),
                                  [&](uint32_t i) { return store_.edge_type_text(i); });
             !st) return st;
-        return dictionary(kPropertyKeys, store_.property_key_dictionary_size(),
-                          [&](uint32_t i) { return store_.property_key_text(i); });
+        if (auto st = dictionary(kPropertyKeys, store_.property_key_dictionary_size(),
+                                 [&](uint32_t i) { return store_.property_key_text(i); });
+            !st) return st;
+        return indexes();
+    }
+
+    Status indexes() {
+        if (header_.indexes.empty()) return {};
+        std::string payload;
+        wal::ByteWriter w(payload);
+        w.put_unsigned(header_.indexes.size());
+        for (const IndexDefinition& d : header_.indexes) {
+            w.put_text(d.name);
+            w.put_unsigned((d.on_edges ? kIndexOnEdges : 0) | (d.unique ? kIndexUnique : 0));
+            w.put_text(d.label);
+            w.put_text(d.property);
+        }
+        return writer_.add_block(kIndexes, payload);
     }
 
     template <typename TextOf>
@@ -206,6 +227,10 @@ public:
             return fail(bad("entity counts differ from the header"));
         }
         store_.reserve_ids(header_.next_node_id, header_.next_edge_id);
+        for (const auto& block : contents.blocks) {
+            if (block.kind != kIndexes) continue;
+            if (auto st = load_indexes(block.payload); !st) return fail(st.error());
+        }
         return header_;
     }
 
@@ -245,6 +270,29 @@ private:
             map->push_back(block.kind == kLabels      ? store_.label_id(text->view())
                            : block.kind == kEdgeTypes ? store_.edge_type_id(text->view())
                                                       : store_.property_key_id(text->view()));
+        }
+        return {};
+    }
+
+    Status load_indexes(std::string_view payload) {
+        wal::ByteReader r(payload);
+        auto count = r.unsigned_int();
+        if (!count || *count > r.remaining()) return fail(bad("index count"));
+        for (uint64_t i = 0; i < *count; ++i) {
+            auto name = r.text();
+            auto flags = name ? r.unsigned_int() : Result<uint64_t>(fail(name.error()));
+            auto label = flags ? r.text() : Result<SharedText>(fail(flags.error()));
+            auto property = label ? r.text() : Result<SharedText>(fail(label.error()));
+            if (!property) return fail(bad("indexes: " + property.error().display()));
+            if (*flags & ~(kIndexOnEdges | kIndexUnique)) return fail(bad("index flags"));
+            if (store_.property_indexes().find(name->view())) {
+                return fail(bad("index " + std::string(name->view()) + " is listed twice"));
+            }
+            IndexDefinition d{std::string(name->view()), (*flags & kIndexOnEdges) != 0,
+                              std::string(label->view()), std::string(property->view()),
+                              (*flags & kIndexUnique) != 0};
+            header_.indexes.push_back(d);
+            store_.create_index(std::move(d), kLoadEpoch);
         }
         return {};
     }

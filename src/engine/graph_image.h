@@ -1,6 +1,7 @@
 // GraphImage: the committed graph as the blocks of a snapshot file, and back.
 //
-// Blocks (kinds): 1 header, 2 labels, 3 edge types, 4 property keys, 5 nodes, 6 edges.
+// Blocks (kinds): 1 header, 2 labels, 3 edge types, 4 property keys, 5 nodes, 6 edges,
+// 7 indexes.
 //  - header: epoch, next node id, next edge id, node count, edge count (unsigned form).
 //  - dictionaries: count, then each text; an entity names a text by its position.
 //  - nodes, in ascending id: id gap (LEB128, from the previous id + 1), out- and in-degree (so
@@ -8,12 +9,15 @@
 //    count, then (key position, value) pairs. Values in the log's encoding.
 //  - edges, in ascending id: id gap, source as a zig-zag difference from the previous source,
 //    target, type position, property count and pairs.
+//  - indexes: count, then each definition: name, flags (1 on edges, 2 unique), label or edge
+//    type, property key. Loading rebuilds each index from the loaded graph.
 // Integers in node and edge blocks are LEB128, 7 bits a byte, so small ids take one byte.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "common/error.h"
 #include "engine/replay_guard.h"
@@ -28,6 +32,9 @@ struct ImageHeader {
     uint64_t next_edge_id = 0;
     uint64_t node_count = 0;
     uint64_t edge_count = 0;
+    // The index definitions at `epoch`, taken with it: the catalog may change while the
+    // image is written.
+    std::vector<IndexDefinition> indexes;
 };
 
 // Runs a piece of reading under the store's shared lock.

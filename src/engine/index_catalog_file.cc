@@ -1,9 +1,5 @@
 #include "engine/index_catalog_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "wal/file_io.h"
@@ -11,17 +7,6 @@
 namespace korvane {
 
 namespace {
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '%') out += "%25";
-        else if (c == '\t') out += "%09";
-        else if (c == '\n') out += "%0A";
-        else out += c;
-    }
-    return out;
-}
 
 std::string unescaped(std::string_view text) {
     std::string out;
@@ -80,22 +65,8 @@ Result<std::vector<IndexDefinition>> read_index_catalog(const std::filesystem::p
     return definitions;
 }
 
-Status write_index_catalog(const std::filesystem::path& dir,
-                           const std::vector<IndexDefinition>& definitions) {
-    std::string text;
-    for (const auto& d : definitions) {
-        text += std::string(d.on_edges ? "edge" : "node") + "\t" + (d.unique ? "unique" : "plain") +
-                "\t" + escaped(d.name) + "\t" + escaped(d.label) + "\t" + escaped(d.property) + "\n";
-    }
-    const auto file = dir / kIndexCatalogFile;
-    const auto temporary = dir / (std::string(kIndexCatalogFile) + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(wal::io_error(errno, temporary));
-    Status written = wal::write_all(fd, text, temporary);
-    if (written) written = wal::sync_fd(fd, temporary);
-    ::close(fd);
-    if (!written) return written;
-    if (::rename(temporary.c_str(), file.c_str()) != 0) return fail(wal::io_error(errno, file));
+Status remove_index_catalog_file(const std::filesystem::path& dir) {
+    if (auto removed = wal::remove_file(dir / kIndexCatalogFile); !removed) return removed;
     return wal::sync_directory(dir);
 }
 

@@ -38,6 +38,13 @@ void apply_record(LpgStore& store, const wal::WalRecord& record, uint64_t epoch)
                 if (auto label = store.find_label(r.label.view())) {
                     store.remove_label(r.id, *label, epoch);
                 }
+            } else if constexpr (std::is_same_v<R, wal::CreateIndex>) {
+                store.create_index({std::string(r.name.view()), r.on_edges,
+                                    std::string(r.label.view()), std::string(r.property.name()),
+                                    r.unique},
+                                   epoch);
+            } else if constexpr (std::is_same_v<R, wal::DropIndex>) {
+                store.drop_index(r.name.view());
             }
         },
         record);

@@ -70,6 +70,11 @@ Status check_replayable(const LpgStore& store, const wal::WalRecord& record,
             return fail(corrupt("edge " + std::to_string(edge->id.value) +
                                 " is created a second time (a unit applied twice)"));
         }
+    } else if (const auto* index = std::get_if<wal::CreateIndex>(&record)) {
+        if (store.property_indexes().find(index->name.view())) {
+            return fail(corrupt("index " + std::string(index->name.view()) +
+                                " is created a second time (a unit applied twice)"));
+        }
     }
     return {};
 }

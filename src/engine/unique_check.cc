@@ -1,5 +1,7 @@
 #include "engine/unique_check.h"
 
+#include "engine/index_changes.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -89,7 +91,17 @@ std::string shown(const Value& value) {
     return value.debug_text();
 }
 
-Status check_index(const LpgStore& store, const Touched& touched, const CatalogIndex& index) {
+Error duplicate(const IndexDefinition& d, bool creating, uint64_t a, uint64_t b,
+                const Value& value) {
+    const std::string what = creating ? "Cannot create unique constraint " + d.name + ":"
+                                      : "Unique constraint " + d.name + " violated:";
+    return Error::invalid_value(what + " nodes " + std::to_string(std::min(a, b)) + " and " +
+                                std::to_string(std::max(a, b)) + " both have :" + d.label + "(" +
+                                d.property + ") = " + shown(value));
+}
+
+Status check_index(const LpgStore& store, const Touched& touched, const CatalogIndex& index,
+                   bool creating) {
     for (const auto& [id, change] : touched) {
         auto value = final_value(store, touched, id, index);
         if (!value || value->is_null()) continue;
@@ -100,19 +112,14 @@ Status check_index(const LpgStore& store, const Touched& touched, const CatalogI
             if (other == id) continue;
             auto held = final_value(store, touched, other, index);
             if (!held || !same_value(*held, *value)) continue;
-            const IndexDefinition& d = index.definition;
-            return fail(Error::invalid_value(
-                "Unique constraint " + d.name + " violated: nodes " + std::to_string(std::min(id, other)) +
-                " and " + std::to_string(std::max(id, other)) + " both have :" + d.label + "(" +
-                d.property + ") = " + shown(*value)));
+            return fail(duplicate(index.definition, creating, id, other, *value));
         }
     }
     return {};
 }
 
-}  // namespace
-
-Status check_unique_index(const LpgStore& store, const CatalogIndex& index) {
+// The committed nodes the records leave untouched, among themselves.
+Status check_untouched(const LpgStore& store, const Touched& touched, const CatalogIndex& index) {
     const IndexDefinition& d = index.definition;
     auto label = store.find_label(d.label);
     const PropertyColumn* column = store.node_properties().column(index.key);
@@ -122,15 +129,13 @@ Status check_unique_index(const LpgStore& store, const CatalogIndex& index) {
     column->for_each([&](uint64_t id, const Value& value) {
         const NodeSlot* slot = store.node_slot(NodeId{id});
         if (!status || !slot || !slot->life.alive() || !slot->labels.contains(*label)) return;
+        if (touched.contains(id)) return;
         auto key = PropertyIndex::encode(value);
         if (!key) return;
         auto& holders = seen[*key];
         for (const auto& [other, held] : holders) {
             if (!same_value(held, value)) continue;
-            status = fail(Error::invalid_value(
-                "Cannot create unique constraint " + d.name + ": nodes " + std::to_string(other) +
-                " and " + std::to_string(id) + " both have :" + d.label + "(" + d.property +
-                ") = " + shown(value)));
+            status = fail(duplicate(d, true, other, id, value));
             return;
         }
         holders.emplace_back(id, value);
@@ -138,16 +143,45 @@ Status check_unique_index(const LpgStore& store, const CatalogIndex& index) {
     return status;
 }
 
+// A unique index the records create: the whole graph as they leave it must satisfy it. Equal
+// values the records did not touch mean it cannot be created; those they did, that they
+// violate it.
+Status check_new_index(const LpgStore& store, const Touched& touched, IndexDefinition d) {
+    CatalogIndex probe;
+    probe.key = store.find_property_key(d.property).value_or(UINT32_MAX);
+    probe.definition = std::move(d);
+    if (auto ok = check_untouched(store, touched, probe); !ok) return ok;
+    if (touched.empty()) return {};
+    fill_index(probe.index, store.node_properties().column(probe.key));
+    return check_index(store, touched, probe, false);
+}
+
+// Whether the committed index is the one the records leave under its name.
+const CatalogIndex* kept_index(const LpgStore& store, const IndexDefinition& d) {
+    const CatalogIndex* index = store.property_indexes().find(d.name);
+    return index && index->definition == d ? index : nullptr;
+}
+
+}  // namespace
+
 Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records) {
     const auto& indexes = store.property_indexes().indexes();
-    if (std::none_of(indexes.begin(), indexes.end(),
-                     [](const auto& index) { return index->definition.unique; })) {
+    const bool changes_indexes = std::any_of(records.begin(), records.end(), [](const auto& r) {
+        return std::holds_alternative<wal::CreateIndex>(r) ||
+               std::holds_alternative<wal::DropIndex>(r);
+    });
+    if (!changes_indexes && std::none_of(indexes.begin(), indexes.end(), [](const auto& index) {
+            return index->definition.unique;
+        })) {
         return {};
     }
     const Touched touched = touched_nodes(records);
-    for (const auto& index : indexes) {
-        if (!index->definition.unique || index->definition.on_edges) continue;
-        if (auto ok = check_index(store, touched, *index); !ok) return ok;
+    for (const IndexDefinition& d : definitions_after(store.property_indexes(), records)) {
+        if (!d.unique || d.on_edges) continue;
+        const CatalogIndex* kept = kept_index(store, d);
+        auto ok = kept ? check_index(store, touched, *kept, false)
+                       : check_new_index(store, touched, d);
+        if (!ok) return ok;
     }
     return {};
 }

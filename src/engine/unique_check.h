@@ -1,5 +1,7 @@
 // Unique constraints: whether a group of change records, installed over the committed store,
 // would leave two live nodes of a unique index's label with equal values of its property.
+// The unique indexes are those the records leave: committed ones they do not drop (checked
+// for the nodes the records touch) and those they create (checked over every node).
 // Run at the end of each statement (over its writer's records so far) and again at commit
 // under the exclusive lock, where other writers' commits are visible.
 #pragma once
@@ -13,7 +15,5 @@
 namespace korvane {
 
 Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records);
-// Whether the committed nodes already satisfy a newly built unique index.
-Status check_unique_index(const LpgStore& store, const CatalogIndex& index);
 
 }  // namespace korvane

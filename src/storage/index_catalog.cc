@@ -4,6 +4,19 @@
 
 namespace korvane {
 
+void fill_index(PropertyIndex& index, const PropertyColumn* column) {
+    std::vector<std::pair<std::string, uint64_t>> entries;
+    if (column) {
+        entries.reserve(column->count());
+        column->for_each([&](uint64_t id, const Value& value) {
+            if (auto encoded = PropertyIndex::encode(value)) {
+                entries.emplace_back(std::move(*encoded), id);
+            }
+        });
+    }
+    index.build(std::move(entries));
+}
+
 const CatalogIndex* IndexCatalog::find(std::string_view name) const {
     for (const auto& entry : indexes_) {
         if (entry->definition.name == name) return entry.get();
@@ -31,13 +44,7 @@ CatalogIndex& IndexCatalog::add(IndexDefinition definition, uint32_t key, uint64
     entry->definition = std::move(definition);
     entry->key = key;
     entry->built_epoch = epoch;
-    if (column) {
-        std::vector<std::pair<std::string, uint64_t>> entries;
-        column->for_each([&](uint64_t id, const Value& value) {
-            if (auto encoded = PropertyIndex::encode(value)) entries.emplace_back(std::move(*encoded), id);
-        });
-        entry->index.build(std::move(entries));
-    }
+    fill_index(entry->index, column);
     indexes_.push_back(std::move(entry));
     return *indexes_.back();
 }
@@ -57,6 +64,15 @@ void IndexCatalog::on_set(bool on_edges, uint32_t key, const Value& value, uint6
     for (auto& entry : indexes_) {
         if (entry->definition.on_edges == on_edges && entry->key == key) {
             entry->index.add(value, id);
+        }
+    }
+}
+
+void IndexCatalog::on_unset(bool on_edges, uint32_t key, const Value& value, uint64_t id) {
+    if (!has_key(on_edges, key)) return;
+    for (auto& entry : indexes_) {
+        if (entry->definition.on_edges == on_edges && entry->key == key) {
+            entry->index.remove(value, id);
         }
     }
 }

@@ -30,6 +30,9 @@ struct CatalogIndex {
     PropertyIndex index;
 };
 
+// Fills `index` with every value of `column` (null: none).
+void fill_index(PropertyIndex& index, const PropertyColumn* column);
+
 class IndexCatalog {
 public:
     const std::vector<std::unique_ptr<CatalogIndex>>& indexes() const { return indexes_; }
@@ -47,6 +50,8 @@ public:
     bool remove(std::string_view name);
     // Called for every value installed for `key`.
     void on_set(bool on_edges, uint32_t key, const Value& value, uint64_t id);
+    // Called once no snapshot can see `value` as `id`'s value for `key` any more.
+    void on_unset(bool on_edges, uint32_t key, const Value& value, uint64_t id);
 
 private:
     std::vector<std::unique_ptr<CatalogIndex>> indexes_;

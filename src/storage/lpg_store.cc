@@ -157,6 +157,7 @@ bool LpgStore::delete_edge(EdgeId id, uint64_t epoch) {
     slot->life.deleted = epoch;
     slot->life.changed = epoch;
     topology_epoch_ = std::max(topology_epoch_, epoch);
+    unindex_all(true, id.value);
     edge_properties_.remove_all(id.value);
     if (retain_history_) {
         pending_edges_.push_back(id);
@@ -179,6 +180,7 @@ bool LpgStore::delete_node(NodeId id, uint64_t epoch, std::vector<EdgeId>* delet
             save_edge_image(edge, epoch);
             e->life.deleted = epoch;
             e->life.changed = epoch;
+            unindex_all(true, edge.value);
             edge_properties_.remove_all(edge.value);
             --live_edges_;
             if (deleted_edges) deleted_edges->push_back(edge);
@@ -204,6 +206,7 @@ bool LpgStore::delete_node(NodeId id, uint64_t epoch, std::vector<EdgeId>* delet
         slot->out = EdgeList();
         slot->in = EdgeList();
     }
+    unindex_all(false, id.value);
     node_properties_.remove_all(id.value);
     --live_nodes_;
     return true;
@@ -239,7 +242,7 @@ bool LpgStore::set_node_property(NodeId id, uint32_t key, Value value, uint64_t 
     if (!slot) return false;
     save_node_image(id, *slot, epoch);
     slot->life.changed = epoch;
-    property_indexes_.on_set(false, key, value, id.value);
+    reindex(false, key, node_properties_.get(id.value, key), &value, id.value);
     node_properties_.set(id.value, key, std::move(value));
     return true;
 }
@@ -249,6 +252,7 @@ std::optional<Value> LpgStore::remove_node_property(NodeId id, uint32_t key, uin
     if (!slot || !node_properties_.get(id.value, key)) return std::nullopt;
     save_node_image(id, *slot, epoch);
     slot->life.changed = epoch;
+    reindex(false, key, node_properties_.get(id.value, key), nullptr, id.value);
     return node_properties_.remove(id.value, key);
 }
 
@@ -257,7 +261,7 @@ bool LpgStore::set_edge_property(EdgeId id, uint32_t key, Value value, uint64_t 
     if (!slot) return false;
     save_edge_image(id, epoch);
     slot->life.changed = epoch;
-    property_indexes_.on_set(true, key, value, id.value);
+    reindex(true, key, edge_properties_.get(id.value, key), &value, id.value);
     edge_properties_.set(id.value, key, std::move(value));
     return true;
 }
@@ -267,6 +271,7 @@ std::optional<Value> LpgStore::remove_edge_property(EdgeId id, uint32_t key, uin
     if (!slot || !edge_properties_.get(id.value, key)) return std::nullopt;
     save_edge_image(id, epoch);
     slot->life.changed = epoch;
+    reindex(true, key, edge_properties_.get(id.value, key), nullptr, id.value);
     return edge_properties_.remove(id.value, key);
 }
 
@@ -291,6 +296,42 @@ void LpgStore::purge_deferred() {
         if (!slot.life.alive() || !slot.labels.contains(label)) label_index_[label].reset(id.value);
     }
     pending_labels_ = {};
+    for (const StaleIndexEntry& stale : stale_index_entries_) {
+        const PropertyStorage& properties = stale.on_edges ? edge_properties_ : node_properties_;
+        const Value* now = properties.get(stale.id, stale.key);
+        // The entity may have taken the value again since.
+        if (now && PropertyIndex::encode(*now) == PropertyIndex::encode(stale.value)) continue;
+        property_indexes_.on_unset(stale.on_edges, stale.key, stale.value, stale.id);
+    }
+    stale_index_entries_ = {};
+}
+
+void LpgStore::reindex(bool on_edges, uint32_t key, const Value* old, const Value* now,
+                       uint64_t id) {
+    if (!property_indexes_.has_key(on_edges, key)) return;
+    if (old && now && PropertyIndex::encode(*old) == PropertyIndex::encode(*now)) return;
+    if (old) {
+        if (retain_history_) {
+            stale_index_entries_.push_back({on_edges, key, id, *old});
+        } else {
+            property_indexes_.on_unset(on_edges, key, *old, id);
+        }
+    }
+    if (now) property_indexes_.on_set(on_edges, key, *now, id);
+}
+
+void LpgStore::unindex_all(bool on_edges, uint64_t id) {
+    const PropertyStorage& properties = on_edges ? edge_properties_ : node_properties_;
+    properties.for_each_of(id, [&](uint32_t key, const Value& value) {
+        reindex(on_edges, key, &value, nullptr, id);
+    });
+}
+
+CatalogIndex& LpgStore::create_index(IndexDefinition definition, uint64_t epoch) {
+    const uint32_t key = property_key_id(definition.property);
+    const PropertyColumn* column = definition.on_edges ? edge_properties_.column(key)
+                                                       : node_properties_.column(key);
+    return property_indexes_.add(std::move(definition), key, epoch, column);
 }
 
 }  // namespace korvane

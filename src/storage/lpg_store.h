@@ -128,9 +128,14 @@ public:
     const PropertyStorage& node_properties() const { return node_properties_; }
     const PropertyStorage& edge_properties() const { return edge_properties_; }
     const VersionHistory& node_history() const { return node_history_; }
-    // Property indexes; every installed property value is added to those on its key.
+    // Property indexes; every installed property value is added to those on its key, and a
+    // replaced or removed one leaves them once no snapshot can see it.
     const IndexCatalog& property_indexes() const { return property_indexes_; }
     IndexCatalog& property_indexes() { return property_indexes_; }
+    // Builds an index from the newest committed values; readers at snapshots older than
+    // `epoch` may not use it.
+    CatalogIndex& create_index(IndexDefinition definition, uint64_t epoch);
+    bool drop_index(std::string_view name) { return property_indexes_.remove(name); }
     const VersionHistory& edge_history() const { return edge_history_; }
 
     // Live entities at the newest epoch.
@@ -156,6 +161,11 @@ private:
     void link_edge(EdgeId id, const EdgeSlot& slot);
     void unlink_edge(EdgeId id, const EdgeSlot& slot, NodeId keep_lists_of);
     void purge_deferred();
+    // Index upkeep for one property of one entity going from `old` (null: none) to `now`
+    // (null: none).
+    void reindex(bool on_edges, uint32_t key, const Value* old, const Value* now, uint64_t id);
+    // Before an entity's properties all go.
+    void unindex_all(bool on_edges, uint64_t id);
 
     SegmentedArray<NodeSlot> nodes_;
     SegmentedArray<EdgeSlot> edges_;
@@ -171,6 +181,13 @@ private:
     // Removals deferred while history is retained.
     std::vector<EdgeId> pending_edges_;
     std::vector<std::pair<NodeId, uint32_t>> pending_labels_;
+    struct StaleIndexEntry {
+        bool on_edges;
+        uint32_t key;
+        uint64_t id;
+        Value value;
+    };
+    std::vector<StaleIndexEntry> stale_index_entries_;
 
     uint64_t current_epoch_ = 0;
     uint64_t topology_epoch_ = 0;

@@ -13,6 +13,8 @@ enum KindTag : char { kBoolTag = 1, kNumberTag = 2, kStringTag = 3, kPastTags = 
 // Merge the tail once it holds this fraction of the sorted part (or this many entries).
 constexpr size_t kTailFraction = 16;
 constexpr size_t kMinTail = 1024;
+// Compact the sorted part once this fraction of it is dead (or that many entries).
+constexpr size_t kDeadFraction = 8;
 
 std::string number_key(double d) {
     if (d == 0) d = 0;  // -0.0 and 0.0 are equal
@@ -45,17 +47,55 @@ std::optional<std::string> PropertyIndex::encode(const Value& value) {
 void PropertyIndex::add(const Value& value, uint64_t id) {
     auto key = encode(value);
     if (!key) return;
-    pending_.emplace_back(std::move(*key), id);
+    Entry entry(std::move(*key), id);
+    // A value taken again before its removal came due is still listed (the tail may list a
+    // pair twice until the next merge).
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), entry);
+    if (it != sorted_.end() && *it == entry && !dead_[static_cast<size_t>(it - sorted_.begin())]) {
+        return;
+    }
+    pending_.push_back(std::move(entry));
     if (pending_.size() > std::max(kMinTail, sorted_.size() / kTailFraction)) merge_pending();
+}
+
+void PropertyIndex::remove(const Value& value, uint64_t id) {
+    auto key = encode(value);
+    if (!key) return;
+    Entry wanted(std::move(*key), id);
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), wanted);
+    for (; it != sorted_.end() && *it == wanted; ++it) {
+        const size_t at = static_cast<size_t>(it - sorted_.begin());
+        if (dead_[at]) continue;
+        dead_[at] = true;
+        ++dead_count_;
+    }
+    std::erase(pending_, wanted);
+    if (dead_count_ > std::max(kMinTail, sorted_.size() / kDeadFraction)) drop_dead();
 }
 
 void PropertyIndex::build(std::vector<Entry> entries) {
     pending_.clear();
     sorted_ = std::move(entries);
     std::sort(sorted_.begin(), sorted_.end());
+    sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+    dead_.assign(sorted_.size(), false);
+    dead_count_ = 0;
+}
+
+void PropertyIndex::drop_dead() {
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted_.size(); ++i) {
+        if (dead_[i]) continue;
+        if (kept != i) sorted_[kept] = std::move(sorted_[i]);
+        ++kept;
+    }
+    sorted_.resize(kept);
+    dead_.assign(kept, false);
+    dead_count_ = 0;
 }
 
 void PropertyIndex::merge_pending() {
+    if (dead_count_ > 0) drop_dead();
     std::sort(pending_.begin(), pending_.end());
     const size_t middle = sorted_.size();
     sorted_.insert(sorted_.end(), std::make_move_iterator(pending_.begin()),
@@ -63,13 +103,16 @@ void PropertyIndex::merge_pending() {
     pending_.clear();
     std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end());
     sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+    dead_.assign(sorted_.size(), false);
 }
 
 void PropertyIndex::collect(std::string_view low, std::string_view high,
                             std::vector<uint64_t>& out) const {
     auto first = std::lower_bound(sorted_.begin(), sorted_.end(), low,
                                   [](const Entry& e, std::string_view k) { return e.first < k; });
-    for (auto it = first; it != sorted_.end() && it->first < high; ++it) out.push_back(it->second);
+    for (auto it = first; it != sorted_.end() && it->first < high; ++it) {
+        if (!dead_[static_cast<size_t>(it - sorted_.begin())]) out.push_back(it->second);
+    }
     for (const auto& [key, id] : pending_) {
         if (key >= low && key < high) out.push_back(id);
     }
@@ -118,6 +161,7 @@ bool PropertyIndex::range(const Value* low, const Value* high, std::vector<uint6
 
 size_t PropertyIndex::memory_bytes() const {
     size_t bytes = (sorted_.capacity() + pending_.capacity()) * sizeof(Entry);
+    bytes += dead_.capacity() / 8;
     for (const auto* part : {&sorted_, &pending_}) {
         for (const auto& [key, id] : *part) {
             if (key.capacity() > 15) bytes += key.capacity() + 1;  // beyond the inline buffer

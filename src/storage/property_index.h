@@ -1,16 +1,19 @@
-// PropertyIndex: the entities that have held each value of one property key, ordered by value,
-// for seeks by =, IN, ranges and STARTS WITH.
+// PropertyIndex: the entities holding each value of one property key, ordered by value, for
+// seeks by =, IN, ranges and STARTS WITH.
 //
 // Invariants
-// - Superset: every value an entity has held for the key since the index was built is listed
-//   with the entity's id. Entries are never removed when a value changes or an entity goes,
-//   so a reader at any snapshot taken after the build finds every entity whose visible value
-//   matches; the caller checks each candidate (visibility, labels, the predicate itself).
+// - Superset: every value an entity holds for the key is listed with the entity's id. The store
+//   removes an entry when the value is replaced or the entity goes, but only once no open
+//   snapshot can still see the old value, so a reader at any snapshot taken after the build
+//   finds every entity whose visible value matches; the caller checks each candidate
+//   (visibility, labels, the predicate itself).
 // - Keys are order-preserving encodings of a kind tag and the value: numbers (integers and
 //   floats alike, as doubles, so 1 and 1.0 share a key) sort numerically, strings bytewise.
 //   The double rounding of large integers only widens the candidates.
 // - Entries live in a sorted vector plus a short unsorted tail of recent additions, merged
-//   once it grows past a fraction of the sorted part.
+//   once it grows past a fraction of the sorted part. A removal marks its entry in the sorted
+//   part dead (compacted away once dead entries are a fraction of it) or erases it from the
+//   tail.
 // The store's locks guard it: additions under the exclusive lock, lookups under the shared.
 #pragma once
 
@@ -31,6 +34,8 @@ public:
     static std::optional<std::string> encode(const Value& value);
 
     void add(const Value& value, uint64_t id);
+    // Removes every entry of `id` under the key of `value`.
+    void remove(const Value& value, uint64_t id);
     // Replaces the contents with (key, id) pairs in any order.
     void build(std::vector<std::pair<std::string, uint64_t>> entries);
 
@@ -42,7 +47,7 @@ public:
     // (no bound, or bounds of different kinds or no indexable kind).
     bool range(const Value* low, const Value* high, std::vector<uint64_t>& out) const;
 
-    size_t entry_count() const { return sorted_.size() + pending_.size(); }
+    size_t entry_count() const { return sorted_.size() - dead_count_ + pending_.size(); }
     size_t memory_bytes() const;
 
 private:
@@ -50,8 +55,11 @@ private:
     // Every id whose key lies in [low, high) .
     void collect(std::string_view low, std::string_view high, std::vector<uint64_t>& out) const;
     void merge_pending();
+    void drop_dead();
 
     std::vector<Entry> sorted_;
+    std::vector<bool> dead_;  // parallel to sorted_
+    size_t dead_count_ = 0;
     std::vector<Entry> pending_;
 };
 

@@ -8,6 +8,10 @@
 namespace korvane::wal {
 namespace {
 
+// CreateIndex flags.
+constexpr uint64_t kOnEdgesFlag = 1;
+constexpr uint64_t kUniqueFlag = 2;
+
 // ---- encoding: one overload per record ---------------------------------------------------------
 
 struct Encoder {
@@ -37,6 +41,17 @@ struct Encoder {
     Status operator()(const RemoveEdgeProperty& r) { return name(r.id.value, r.key.name()); }
     Status operator()(const AddLabel& r) { return name(r.id.value, r.label.view()); }
     Status operator()(const RemoveLabel& r) { return name(r.id.value, r.label.view()); }
+    Status operator()(const CreateIndex& r) {
+        w.put_text(r.name.view());
+        w.put_unsigned((r.on_edges ? kOnEdgesFlag : 0) | (r.unique ? kUniqueFlag : 0));
+        w.put_text(r.label.view());
+        w.put_text(r.property.name());
+        return {};
+    }
+    Status operator()(const DropIndex& r) {
+        w.put_text(r.name.view());
+        return {};
+    }
 
     Status id(uint64_t v) {
         w.put_unsigned(v);
@@ -102,6 +117,23 @@ Result<WalRecord> decode_id_and_name(ByteReader& r) {
     return Record{Id(*id), Name(std::move(*text))};
 }
 
+Result<WalRecord> decode_create_index(ByteReader& r) {
+    KORVANE_WAL_TRY(name, r.text());
+    KORVANE_WAL_TRY(flags, r.unsigned_int());
+    if (*flags & ~(kOnEdgesFlag | kUniqueFlag)) {
+        return fail(Error::serialization("invalid index flags " + std::to_string(*flags)));
+    }
+    KORVANE_WAL_TRY(label, r.text());
+    KORVANE_WAL_TRY(property, r.text());
+    return CreateIndex{std::move(*name), (*flags & kOnEdgesFlag) != 0, std::move(*label),
+                       PropertyKey(std::move(*property)), (*flags & kUniqueFlag) != 0};
+}
+
+Result<WalRecord> decode_drop_index(ByteReader& r) {
+    KORVANE_WAL_TRY(name, r.text());
+    return DropIndex{std::move(*name)};
+}
+
 #undef KORVANE_WAL_TRY
 
 }  // namespace
@@ -136,6 +168,8 @@ Result<WalRecord> decode_record(std::string_view payload) {
         case RecordTag::AddLabel: return decode_id_and_name<AddLabel, NodeId, SharedText>(r);
         case RecordTag::RemoveLabel:
             return decode_id_and_name<RemoveLabel, NodeId, SharedText>(r);
+        case RecordTag::CreateIndex: return decode_create_index(r);
+        case RecordTag::DropIndex: return decode_drop_index(r);
     }
     return fail(Error::serialization("invalid record tag " + std::to_string(*tag)));
 }

@@ -79,18 +79,33 @@ struct RemoveLabel {
     SharedText label;
     bool operator==(const RemoveLabel&) const = default;
 };
+// Creates a property index (a unique constraint when `unique`) over one label's nodes or one
+// edge type's edges, built from the graph as it stands at this point of the log.
+struct CreateIndex {
+    SharedText name;
+    bool on_edges = false;
+    SharedText label;  // the label, or the edge type
+    PropertyKey property;
+    bool unique = false;
+    bool operator==(const CreateIndex&) const = default;
+};
+struct DropIndex {
+    SharedText name;
+    bool operator==(const DropIndex&) const = default;
+};
 
 // Records compare structurally; values compare as Value::operator== (NaN never equals itself).
 // The order is the on-disk tag: never reorder, only append.
 using WalRecord = std::variant<CreateNode, DeleteNode, CreateEdge, DeleteEdge, SetNodeProperty,
                                SetEdgeProperty, TxCommit, TxAbort, Checkpoint, RemoveNodeProperty,
-                               RemoveEdgeProperty, AddLabel, RemoveLabel>;
+                               RemoveEdgeProperty, AddLabel, RemoveLabel, CreateIndex, DropIndex>;
 
 inline constexpr uint64_t kRecordTagCount = std::variant_size_v<WalRecord>;
 
 enum class RecordTag : uint8_t {
     CreateNode, DeleteNode, CreateEdge, DeleteEdge, SetNodeProperty, SetEdgeProperty,
-    TxCommit, TxAbort, Checkpoint, RemoveNodeProperty, RemoveEdgeProperty, AddLabel, RemoveLabel
+    TxCommit, TxAbort, Checkpoint, RemoveNodeProperty, RemoveEdgeProperty, AddLabel, RemoveLabel,
+    CreateIndex, DropIndex
 };
 
 inline RecordTag tag_of(const WalRecord& record) { return RecordTag(record.index()); }

@@ -159,5 +159,63 @@ TEST(LpgStore, LinkingEdgesInBulkGivesTheListsOfOneByOneInsertion) {
     }
 }
 
+std::vector<uint64_t> index_holders(const LpgStore& store, const Value& value) {
+    std::vector<uint64_t> out;
+    store.property_indexes().find("by_age")->index.equal(value, out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(LpgStore, IndexEntriesLeaveOnceNoSnapshotCanSeeThem) {
+    Fixture f;
+    NodeId a = f.node(), b = f.node();
+    f.store.set_node_property(a, f.age, Value(30), 1);
+    f.store.set_node_property(b, f.age, Value(40), 1);
+    f.store.create_index({"by_age", false, "Person", "age", false}, 1);
+    using Ids = std::vector<uint64_t>;
+
+    // No snapshot open: a replaced, removed or deleted value leaves at once.
+    f.store.set_node_property(a, f.age, Value(31), 2);
+    EXPECT_EQ(index_holders(f.store, Value(30)), Ids{});
+    EXPECT_EQ(index_holders(f.store, Value(31)), Ids{a.value});
+    f.store.set_node_property(a, f.age, Value(31.0), 3);  // an equal number: one entry
+    EXPECT_EQ(f.store.property_indexes().find("by_age")->index.entry_count(), 2u);
+    f.store.remove_node_property(a, f.age, 4);
+    EXPECT_EQ(index_holders(f.store, Value(31)), Ids{});
+
+    // While snapshots are open the old entries stay, so older readers still find them; a
+    // value taken again meanwhile keeps its entry when they leave.
+    f.store.set_retain_history(true);
+    f.store.set_node_property(b, f.age, Value(41), 5);
+    f.store.set_node_property(b, f.age, Value(40), 6);
+    f.store.set_node_property(a, f.age, Value(50), 7);
+    f.store.delete_node(a, 8);
+    EXPECT_EQ(index_holders(f.store, Value(41)), Ids{b.value});
+    EXPECT_EQ(index_holders(f.store, Value(50)), Ids{a.value});
+    f.store.set_retain_history(false);
+    EXPECT_EQ(index_holders(f.store, Value(41)), Ids{});
+    EXPECT_EQ(index_holders(f.store, Value(50)), Ids{});
+    EXPECT_EQ(index_holders(f.store, Value(40)), Ids{b.value});
+    EXPECT_EQ(f.store.property_indexes().find("by_age")->index.entry_count(), 1u);
+}
+
+TEST(LpgStore, EdgeIndexEntriesLeaveWithTheirEdges) {
+    Fixture f;
+    NodeId a = f.node(), b = f.node();
+    EdgeId e = f.edge(a, b), g = f.edge(b, a);
+    const uint32_t w = f.store.property_key_id("w");
+    f.store.create_index({"by_w", true, "KNOWS", "w", false}, 1);
+    f.store.set_edge_property(e, w, Value(1.5), 2);
+    f.store.set_edge_property(g, w, Value(1.5), 2);
+    f.store.delete_edge(e, 3);
+    std::vector<uint64_t> out;
+    f.store.property_indexes().find("by_w")->index.equal(Value(1.5), out);
+    EXPECT_EQ(out, std::vector<uint64_t>{g.value});
+    f.store.delete_node(a, 4);  // takes g with it
+    out.clear();
+    f.store.property_indexes().find("by_w")->index.equal(Value(1.5), out);
+    EXPECT_TRUE(out.empty());
+}
+
 }  // namespace
 }  // namespace korvane

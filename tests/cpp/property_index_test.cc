@@ -77,5 +77,45 @@ TEST_F(PropertyIndexTest, ManyAdditionsMergeIntoTheSortedPart) {
     EXPECT_EQ(equal(Value(100)).size(), 100u);
 }
 
+TEST_F(PropertyIndexTest, RemovedEntriesAreNeverReturned) {
+    index.add(Value(2), 20);  // a second holder of 2, still in the unsorted tail
+    struct Case {
+        Value value;
+        uint64_t id;
+        Ids equal_after;
+    };
+    const Case cases[] = {
+        {Value(2.0), 1, Ids{20}},     // from the sorted part, under an equal number
+        {Value(2), 20, Ids{}},        // from the tail
+        {Value("a"), 4, Ids{}},
+        {Value("a"), 4, Ids{}},       // removing twice changes nothing more
+        {Value(true), 99, Ids{8}},    // a pair that was never there
+        {Value(), 0, Ids{}},          // null: never indexed
+    };
+    for (const Case& c : cases) {
+        index.remove(c.value, c.id);
+        EXPECT_EQ(equal(c.value), c.equal_after) << c.value.debug_text() << " of " << c.id;
+    }
+    EXPECT_EQ(prefix("a"), (Ids{5, 6}));
+    EXPECT_EQ(range(Value(-1), std::nullopt), (Ids{0, 3, 9}));
+    EXPECT_EQ(index.entry_count(), 8u);
+}
+
+TEST_F(PropertyIndexTest, ValuesThatComeAndGoLeaveOnlyTheLiveEntries) {
+    // Every id moves through many values; only the last of each stays, whatever merges and
+    // compactions happened on the way.
+    for (int round = 0; round < 40; ++round) {
+        for (uint64_t id = 100; id < 400; ++id) {
+            if (round > 0) index.remove(Value(int64_t(round - 1) * 1000 + int64_t(id)), id);
+            index.add(Value(int64_t(round) * 1000 + int64_t(id)), id);
+        }
+    }
+    EXPECT_EQ(index.entry_count(), 10u + 300u);
+    EXPECT_EQ(equal(Value(39 * 1000 + 150)), Ids{150});
+    EXPECT_EQ(equal(Value(38 * 1000 + 150)), Ids{});
+    EXPECT_EQ(range(Value(1000), Value(38999)), Ids{});
+    EXPECT_EQ(range(Value(39000), Value(39999)).size(), 300u);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -115,6 +115,9 @@ TEST(WalCodec, EveryRecordRoundTrips) {
         RemoveEdgeProperty{EdgeId(5), PropertyKey("y")},
         AddLabel{NodeId(6), SharedText("L")},
         RemoveLabel{NodeId(7), SharedText("M")},
+        CreateIndex{SharedText("by_w"), true, SharedText("KNOWS"), PropertyKey("w"), false},
+        CreateIndex{SharedText("one_email"), false, SharedText("P"), PropertyKey("email"), true},
+        DropIndex{SharedText("by_w")},
     };
     for (const auto& record : records) {
         SCOPED_TRACE(record_name(tag_of(record)));
@@ -132,7 +135,9 @@ TEST(WalCodec, BadPayloadsAreSerializationErrors) {
         std::string payload;
     };
     const Case cases[] = {
-        {"tag beyond the last record", bytes({13, 0})},
+        {"tag beyond the last record", bytes({15, 0})},
+        {"unknown index flag", bytes({13, 1, 'i', 4, 1, 'L', 1, 'k'})},
+        {"index without its property", bytes({13, 1, 'i', 0, 1, 'L'})},
         {"marker byte 254", bytes({1, 254})},
         {"marker byte 255", bytes({1, 255})},
         {"empty payload", ""},

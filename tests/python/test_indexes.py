@@ -1,6 +1,11 @@
 """Property indexes and unique constraints: statements, maintenance by every write path,
 reopening, the plans that use them (through EXPLAIN), and PROFILE."""
 
+import os
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import korvane
@@ -205,12 +210,170 @@ class TestUniqueConstraints:
             db.execute("CREATE CONSTRAINT FOR (n:P) REQUIRE n.email IS UNIQUE")
         assert db.execute("SHOW INDEXES").to_list() == []
 
-    def test_index_statements_stay_out_of_transactions(self, unique):
+    def test_constraint_created_in_a_transaction_checks_its_writes(self, unique):
         tx = unique.begin_transaction()
-        with pytest.raises(Exception, match="cannot run inside a transaction"):
-            tx.execute("CREATE INDEX FOR (n:P) ON (n.k)")
-        assert len(tx.execute("SHOW INDEXES")) == 1
-        tx.rollback()
+        tx.execute("CREATE (:Q {email: 'a@x'})")
+        with pytest.raises(Exception, match="Unique constraint q_email violated"):
+            tx.execute("CREATE CONSTRAINT q_email FOR (n:Q) REQUIRE n.email IS UNIQUE")
+        tx.execute("MATCH (n:Q) WHERE id(n) = 1 DELETE n")
+        tx.execute("CREATE CONSTRAINT q_email FOR (n:Q) REQUIRE n.email IS UNIQUE")
+        with pytest.raises(Exception, match="Unique constraint q_email violated"):
+            tx.execute("CREATE (:Q {email: 'a@x'})")
+        tx.commit()
+        with pytest.raises(Exception, match="Unique constraint q_email violated"):
+            unique.execute("CREATE (:Q {email: 'a@x'})")
+
+    def test_constraint_fails_at_commit_when_others_broke_it(self, unique):
+        tx = unique.begin_transaction()
+        tx.execute("CREATE CONSTRAINT q_email FOR (n:Q) REQUIRE n.email IS UNIQUE")
+        unique.execute("CREATE (:Q {email: 'a@x'})")
+        with pytest.raises(Exception, match="Cannot create unique constraint q_email"):
+            tx.commit()
+        assert [r["name"] for r in unique.execute("SHOW INDEXES").to_list()] == ["email"]
+
+
+def show(runner):
+    return [(r["name"], r["entries"]) for r in runner.execute("SHOW INDEXES").to_list()]
+
+
+def test_index_statements_in_transactions_commit_and_roll_back_with_it(indexed):
+    db = indexed
+    tx = db.begin_transaction()
+    tx.execute("CREATE INDEX name_index FOR (n:P) ON (n.name)")
+    tx.execute("DROP INDEX k_index")
+    assert show(tx) == [("name_index", None)]                # its own view: not built yet
+    assert show(db) == [("k_index", 7)]                      # others: nothing changed yet
+    assert names(tx, "n.name = 'b'") == ["b"]
+    with pytest.raises(Exception, match="No index or constraint named k_index"):
+        tx.execute("DROP INDEX k_index")
+    tx.rollback()
+    assert show(db) == [("k_index", 7)]
+
+    tx = db.begin_transaction()
+    tx.execute("CREATE (:P {name: 'z', k: 2})")
+    tx.execute("CREATE INDEX name_index FOR (n:P) ON (n.name)")
+    tx.execute("CREATE (:P {name: 'y'})")
+    tx.commit()
+    assert show(db) == [("k_index", 8), ("name_index", 10)]
+    assert uses_index(db, "n.name = 'y'")
+    assert names(db, "n.name = 'y'") == ["y"]
+
+
+def test_concurrent_index_changes_conflict_at_commit(indexed):
+    first, second = indexed.begin_transaction(), indexed.begin_transaction()
+    first.execute("CREATE INDEX twice FOR (n:P) ON (n.name)")
+    second.execute("CREATE INDEX twice FOR (n:P) ON (n.name)")
+    first.commit()
+    with pytest.raises(Exception, match="named twice already exists"):
+        second.commit()
+    tx = indexed.begin_transaction()
+    tx.execute("DROP INDEX twice")
+    indexed.execute("DROP INDEX twice")
+    with pytest.raises(Exception, match="No index or constraint named twice"):
+        tx.commit()
+
+
+def test_replaced_values_leave_the_index(indexed):
+    db = indexed
+    for value in range(50):
+        db.execute("MATCH (n:P {name: 'a'}) SET n.k = $v", {"v": value})
+    db.execute("MATCH (n:P {name: 'b'}) DETACH DELETE n")
+    db.execute("MATCH (n:P {name: 'c'}) REMOVE n.k")
+    assert show(db) == [("k_index", 5)]                      # the Q's value is listed too
+    reader = db.begin_transaction()                          # an older snapshot keeps them
+    db.execute("MATCH (n:P {name: 'd'}) SET n.k = 'changed'")
+    assert names(reader, "n.k = 'x'") == ["d"]
+    assert names(db, "n.k = 'x'") == []
+    reader.rollback()
+    db.execute("MATCH (n:P {name: 'e'}) SET n.k = 'changed too'")  # no reader left
+    assert show(db) == [("k_index", 5)]
+
+
+def test_index_definitions_are_logged_with_the_graph(tmp_path):
+    """Index changes go through the log and the snapshots: a crash keeps each one together
+    with the graph changes before it, and no separate file is written."""
+    subprocess.run([sys.executable, "-c", textwrap.dedent("""
+        import os, sys, korvane
+        db = korvane.KorvaneDB(sys.argv[1])
+        db.create_node(["P"], {"k": 1})
+        db.execute("CREATE INDEX first FOR (n:P) ON (n.k)")
+        db.execute("CREATE CONSTRAINT one_name FOR (n:P) REQUIRE n.name IS UNIQUE")
+        db.checkpoint()
+        db.execute("DROP INDEX first")
+        db.execute("CREATE INDEX second FOR ()-[r:R]-() ON (r.w)")
+        tx = db.begin_transaction()
+        tx.execute("CREATE (:P {k: 2, name: 'n'})")
+        tx.execute("CREATE INDEX third FOR (n:P) ON (n.k)")
+        tx.commit()
+        tx = db.begin_transaction()
+        tx.execute("CREATE INDEX lost FOR (n:P) ON (n.name)")
+        os._exit(0)  # no close: the log after the snapshot must be replayed
+        """), str(tmp_path)], check=True, env=dict(os.environ))
+    assert not (tmp_path / "indexes").exists()
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert show(db) == [("one_name", 1), ("second", 0), ("third", 2)]
+        assert names(db, "n.k = 2") == ["n"] and uses_index(db, "n.k = 2")
+        with pytest.raises(Exception, match="Unique constraint one_name"):
+            db.create_node(["P"], {"name": "n"})
+        db.checkpoint()
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert show(db) == [("one_name", 1), ("second", 0), ("third", 2)]
+
+
+def test_an_older_index_file_moves_into_the_log(tmp_path):
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        db.create_node(["P"], {"name": "a", "k": 1})
+    (tmp_path / "indexes").write_text("node\tplain\tk_index\tP\tk\n"
+                                      "node\tunique\tone%09name\tP\tname\n")
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert show(db) == [("k_index", 1), ("one\tname", 1)]
+    assert not (tmp_path / "indexes").exists()
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert show(db) == [("k_index", 1), ("one\tname", 1)]
+
+
+@pytest.fixture
+def weighted(db):
+    people = [db.create_node(["P"], {"name": f"p{i}"}).id for i in range(3)]
+    other = db.create_node(["O"], {"name": "o"}).id
+    ends = [(0, 1), (1, 2), (2, 0), (0, 0), (1, 0)]
+    weights = [1, 2, 2.0, 9.5, "x", None, 9.9, 3]
+    for i, w in enumerate(weights):
+        src, dst = ends[i % len(ends)]
+        props = {} if w is None else {"w": w, "w2": w}  # w2: the same values, never indexed
+        db.create_edge(people[src], people[dst], "R", props)
+    db.create_edge(other, people[0], "R", {"w": 9.9, "w2": 9.9})   # from a node of no label P
+    db.create_edge(people[0], people[1], "S", {"w": 2, "w2": 2})   # another type
+    db.execute("CREATE INDEX r_w FOR ()-[r:R]-() ON (r.w)")
+    return db
+
+
+EDGE_QUERIES = [
+    "MATCH (a:P)-[k:R]->(b) WHERE k.w > 9 RETURN a.name, b.name",
+    "MATCH (a:P)<-[k:R]-(b) WHERE k.w > 9 RETURN a.name, b.name",
+    "MATCH (a:P)-[k:R]->(b) WHERE k.w = 2 AND b.name <> 'p0' RETURN a.name, b.name",
+    "MATCH (a)-[k:R]->(b:P) WHERE k.w IN [1, 'x', 9.9] RETURN a.name, b.name",
+    "MATCH (a:P)-[k:R]->(b) WHERE k.w STARTS WITH 'x' RETURN a.name, b.name",
+    "MATCH (a:P)-[k:R]->(b) WHERE k.w <= 2 RETURN a.name, b.name",
+]
+
+
+def edge_rows(runner, query):
+    return sorted(tuple(sorted(r.items())) for r in runner.execute(query).to_list())
+
+
+@pytest.mark.parametrize("query", EDGE_QUERIES)
+def test_edge_index_seeks_answer_like_expands(weighted, query):
+    unindexed = query.replace("k.w", "k.w2")
+    assert any("EdgeIndexSeek" in line for line in plan(weighted, query))
+    assert not any("EdgeIndexSeek" in line for line in plan(weighted, unindexed))
+    assert edge_rows(weighted, query) == edge_rows(weighted, unindexed)
+    tx = weighted.begin_transaction()              # the overlay: new, changed, deleted edges
+    tx.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b)")
+    tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 2 SET k.w = 9.8, k.w2 = 9.8")
+    tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 1 DELETE k")
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed)
+    tx.rollback()
 
 
 def test_explain_and_profile(db):

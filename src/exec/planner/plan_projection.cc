@@ -13,6 +13,7 @@ using namespace plan;
 Result<Planned> Planner::plan_filter(const LogicalOperator& op) {
     if (auto seek = plan_id_seek(op)) return std::move(*seek);
     if (auto seek = try_plan_node_seek(op)) return std::move(*seek);
+    if (auto seek = plan_edge_seek(op)) return std::move(*seek);
     auto input = plan(op.input());
     if (!input) return input;
     auto predicate = compile(op.as<FilterOp>().predicate, input->columns);

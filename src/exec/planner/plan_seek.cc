@@ -9,6 +9,7 @@
 
 #include "exec/filter_operator.h"
 #include "exec/node_seek_operator.h"
+#include "exec/planner/index_lookup.h"
 #include "exec/planner/planner.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
@@ -23,26 +24,6 @@ bool is_id_of(const LogicalExpression& e, VariableId variable) {
     return e.kind == ExpressionKind::Function && e.function == FunctionKind::Id &&
            e.children.size() == 1 && e.children[0].kind == ExpressionKind::Variable &&
            e.children[0].variable.id == variable;
-}
-
-bool is_property_of(const LogicalExpression& e, VariableId variable) {
-    return e.kind == ExpressionKind::Property && e.variable.id == variable;
-}
-
-// The constant items of a list constant; nothing when an item is not constant.
-std::optional<std::vector<Value>> list_items(const LogicalExpression& list) {
-    if (list.kind == ExpressionKind::Literal) {
-        if (list.literal.is_null()) return std::vector<Value>{};
-        if (!list.literal.is_list()) return std::nullopt;
-        return list.literal.list_unchecked();
-    }
-    if (list.kind != ExpressionKind::List) return std::nullopt;
-    std::vector<Value> items;
-    for (const auto& item : list.children) {
-        if (item.kind != ExpressionKind::Literal) return std::nullopt;
-        items.push_back(item.literal);
-    }
-    return items;
 }
 
 // Adds the identifier a constant names; false when the constant could equal an identifier
@@ -79,131 +60,6 @@ std::optional<std::vector<uint64_t>> named_identifiers(const LogicalExpression& 
     if (e.binary_op == BinaryOp::And) {
         if (auto found = named_identifiers(left, variable)) return found;
         return named_identifiers(right, variable);
-    }
-    return std::nullopt;
-}
-
-// One index lookup: the property, and what it asks of the values.
-struct IndexLookup {
-    enum class Kind : uint8_t { Equal, Range, StartsWith };
-    Kind kind = Kind::Equal;
-    std::string property;
-    std::vector<Value> values;  // Equal: any of them; StartsWith: the prefix
-    std::optional<Value> low;   // Range bounds, taken inclusive
-    std::optional<Value> high;
-    std::string text;           // for EXPLAIN
-};
-
-BinaryOp mirrored(BinaryOp op) {
-    switch (op) {
-        case BinaryOp::Lt: return BinaryOp::Gt;
-        case BinaryOp::Le: return BinaryOp::Ge;
-        case BinaryOp::Gt: return BinaryOp::Lt;
-        case BinaryOp::Ge: return BinaryOp::Le;
-        default: return op;
-    }
-}
-
-std::optional<IndexLookup> lookup_of(const LogicalExpression& e, VariableId variable) {
-    if (e.kind != ExpressionKind::Binary || e.children.size() != 2) return std::nullopt;
-    const LogicalExpression* property = &e.children[0];
-    const LogicalExpression* constant = &e.children[1];
-    BinaryOp op = e.binary_op;
-    if (!is_property_of(*property, variable)) {
-        if (op == BinaryOp::In || op == BinaryOp::StartsWith) return std::nullopt;
-        std::swap(property, constant);
-        op = mirrored(op);
-        if (!is_property_of(*property, variable)) return std::nullopt;
-    }
-    IndexLookup lookup;
-    lookup.property = property->property.text;
-    lookup.text = render(e);
-    if (op == BinaryOp::In) {
-        auto items = list_items(*constant);
-        if (!items) return std::nullopt;
-        lookup.values = std::move(*items);
-        return lookup;
-    }
-    if (constant->kind != ExpressionKind::Literal) return std::nullopt;
-    const Value& value = constant->literal;
-    switch (op) {
-        case BinaryOp::Eq: lookup.values = {value}; return lookup;
-        case BinaryOp::StartsWith:
-            if (!value.is_string() && !value.is_null()) return std::nullopt;
-            lookup.kind = IndexLookup::Kind::StartsWith;
-            lookup.values = {value};
-            return lookup;
-        case BinaryOp::Gt:
-        case BinaryOp::Ge:
-            lookup.kind = IndexLookup::Kind::Range;
-            lookup.low = value;
-            return lookup;
-        case BinaryOp::Lt:
-        case BinaryOp::Le:
-            lookup.kind = IndexLookup::Kind::Range;
-            lookup.high = value;
-            return lookup;
-        default: return std::nullopt;
-    }
-}
-
-// The conjuncts of `e`, left to right.
-void conjuncts(const LogicalExpression& e, std::vector<const LogicalExpression*>& out) {
-    if (e.kind == ExpressionKind::Binary && e.binary_op == BinaryOp::And) {
-        for (const auto& child : e.children) conjuncts(child, out);
-        return;
-    }
-    out.push_back(&e);
-}
-
-// Candidates from the index, plus every node the writer changed or created (the index
-// holds committed values only).
-CandidateSource index_candidates(const CatalogIndex* index, IndexLookup lookup) {
-    return [index, lookup = std::move(lookup)](const ExecContext& context,
-                                               std::vector<uint64_t>& out) {
-        const PropertyIndex& values = index->index;
-        switch (lookup.kind) {
-            case IndexLookup::Kind::Equal:
-                for (const auto& value : lookup.values) values.equal(value, out);
-                break;
-            case IndexLookup::Kind::StartsWith:
-                if (lookup.values[0].is_string()) {
-                    values.starts_with(lookup.values[0].text_unchecked(), out);
-                }
-                break;
-            case IndexLookup::Kind::Range:
-                values.range(lookup.low ? &*lookup.low : nullptr,
-                             lookup.high ? &*lookup.high : nullptr, out);
-                break;
-        }
-        if (const TxOverlay* overlay = context.view.overlay()) {
-            overlay->for_each_node_entry([&](NodeId id, const OverlayNode&) { out.push_back(id.value); });
-        }
-    };
-}
-
-// Candidates the lookup finds among committed values: the estimate of an equality lookup
-// (a few binary searches); a range counts a fixed share of the entries.
-constexpr double kRangeShare = 0.3;
-
-std::optional<double> committed_candidates(const IndexLookup& lookup, const PropertyIndex& index) {
-    std::vector<uint64_t> probe;
-    switch (lookup.kind) {
-        case IndexLookup::Kind::Equal:
-            for (const auto& value : lookup.values) index.equal(value, probe);
-            return static_cast<double>(probe.size());
-        case IndexLookup::Kind::StartsWith:
-            return kRangeShare * static_cast<double>(index.entry_count());
-        case IndexLookup::Kind::Range: {
-            // Bounds of no indexable kind cannot be served: those stay scans.
-            const Value* low = lookup.low ? &*lookup.low : nullptr;
-            const Value* high = lookup.high ? &*lookup.high : nullptr;
-            if (!PropertyIndex::encode(low ? *low : *high) ||
-                (low && high && !PropertyIndex::encode(*high))) {
-                return std::nullopt;
-            }
-            return kRangeShare * static_cast<double>(index.entry_count());
-        }
     }
     return std::nullopt;
 }
@@ -253,17 +109,25 @@ std::optional<Result<Planned>> Planner::plan_id_seek(const LogicalOperator& filt
 std::optional<Planner::IndexSeek> Planner::index_seek(const NodeScanOp& scan,
                                                       const LogicalExpression& predicate) const {
     if (!scan.label) return std::nullopt;
+    return choose_index_seek(false, *scan.label, scan.variable.id, predicate);
+}
+
+// The index seek for the best conjunct of `predicate` on `variable`'s properties: an
+// equality before a range or a prefix, else the first.
+std::optional<Planner::IndexSeek> Planner::choose_index_seek(
+    bool on_edges, std::string_view label, VariableId variable,
+    const LogicalExpression& predicate) const {
     const IndexCatalog& catalog = context_.store.property_indexes();
     if (catalog.indexes().empty()) return std::nullopt;
     std::vector<const LogicalExpression*> parts;
     conjuncts(predicate, parts);
     std::optional<IndexSeek> best;
     for (const LogicalExpression* part : parts) {
-        auto lookup = lookup_of(*part, scan.variable.id);
+        auto lookup = lookup_of(*part, variable);
         if (!lookup) continue;
         auto key = context_.store.find_property_key(lookup->property);
         if (!key) continue;
-        const CatalogIndex* index = catalog.find_on(false, *scan.label, *key);
+        const CatalogIndex* index = catalog.find_on(on_edges, label, *key);
         if (!index || context_.view.snapshot() < index->built_epoch) continue;
         auto estimate = committed_candidates(*lookup, index->index);
         if (!estimate) continue;
@@ -273,7 +137,7 @@ std::optional<Planner::IndexSeek> Planner::index_seek(const NodeScanOp& scan,
         seek.equality = equality;
         seek.text = "ON " + index->definition.name + " " + lookup->text;
         seek.estimate = *estimate;
-        seek.source = index_candidates(index, std::move(*lookup));
+        seek.source = index_candidates(index, std::move(*lookup), on_edges);
         best = std::move(seek);
     }
     return best;

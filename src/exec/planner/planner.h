@@ -91,6 +91,11 @@ private:
     };
     std::optional<IndexSeek> index_seek(const plan::NodeScanOp& scan,
                                         const plan::LogicalExpression& predicate) const;
+    std::optional<IndexSeek> choose_index_seek(bool on_edges, std::string_view label,
+                                               plan::VariableId variable,
+                                               const plan::LogicalExpression& predicate) const;
+    // plan_edge_seek.cc: a filter over an expand from a node scan as an edge index seek.
+    std::optional<Result<Planned>> plan_edge_seek(const plan::LogicalOperator& filter_op);
     // plan_join.cc
     Result<Planned> plan_join(const plan::LogicalOperator& op);
     Result<Planned> plan_union(const plan::LogicalOperator& op);

@@ -1,0 +1,43 @@
+// EdgeSeekOperator: the rows of a one-hop expand from a node scan, found from the edge side
+// through an edge-property index: for each candidate edge the snapshot sees (of one of the
+// types asked, with its start node carrying the label asked) one row of start node, edge and
+// end node, in ascending edge id order. Candidates may be a superset: the planner keeps the
+// predicate as a filter above.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "exec/node_seek_operator.h"
+#include "exec/physical_operator.h"
+#include "exec/scan_operator.h"
+#include "storage/read_view.h"
+
+namespace korvane::exec {
+
+class EdgeSeekOperator final : public PhysicalOperator {
+public:
+    // `direction`: Outgoing (the start node is the edge's source) or Incoming (its target).
+    EdgeSeekOperator(const ExecContext& context, CandidateSource source, LabelFilter from,
+                     std::vector<uint32_t> types, Direction direction)
+        : context_(context), source_(std::move(source)), from_(from), types_(std::move(types)),
+          direction_(direction) {}
+
+    Result<bool> next(DataChunk& chunk) override;
+    void reset() override;
+    std::string_view name() const override { return "EdgeIndexSeek"; }
+
+private:
+    bool start_wanted(NodeId id) const;
+
+    const ExecContext& context_;
+    CandidateSource source_;
+    LabelFilter from_;
+    std::vector<uint32_t> types_;
+    Direction direction_;
+    bool loaded_ = false;
+    std::vector<uint64_t> ids_;  // ascending, unique once loaded
+    size_t position_ = 0;
+};
+
+}  // namespace korvane::exec

@@ -1,0 +1,147 @@
+#include "exec/planner/index_lookup.h"
+
+#include "storage/read_view.h"
+#include "storage/tx_overlay.h"
+
+namespace korvane::exec {
+
+using namespace plan;
+
+namespace {
+
+BinaryOp mirrored(BinaryOp op) {
+    switch (op) {
+        case BinaryOp::Lt: return BinaryOp::Gt;
+        case BinaryOp::Le: return BinaryOp::Ge;
+        case BinaryOp::Gt: return BinaryOp::Lt;
+        case BinaryOp::Ge: return BinaryOp::Le;
+        default: return op;
+    }
+}
+
+}  // namespace
+
+bool is_property_of(const LogicalExpression& e, VariableId variable) {
+    return e.kind == ExpressionKind::Property && e.variable.id == variable;
+}
+
+std::optional<std::vector<Value>> list_items(const LogicalExpression& list) {
+    if (list.kind == ExpressionKind::Literal) {
+        if (list.literal.is_null()) return std::vector<Value>{};
+        if (!list.literal.is_list()) return std::nullopt;
+        return list.literal.list_unchecked();
+    }
+    if (list.kind != ExpressionKind::List) return std::nullopt;
+    std::vector<Value> items;
+    for (const auto& item : list.children) {
+        if (item.kind != ExpressionKind::Literal) return std::nullopt;
+        items.push_back(item.literal);
+    }
+    return items;
+}
+
+std::optional<IndexLookup> lookup_of(const LogicalExpression& e, VariableId variable) {
+    if (e.kind != ExpressionKind::Binary || e.children.size() != 2) return std::nullopt;
+    const LogicalExpression* property = &e.children[0];
+    const LogicalExpression* constant = &e.children[1];
+    BinaryOp op = e.binary_op;
+    if (!is_property_of(*property, variable)) {
+        if (op == BinaryOp::In || op == BinaryOp::StartsWith) return std::nullopt;
+        std::swap(property, constant);
+        op = mirrored(op);
+        if (!is_property_of(*property, variable)) return std::nullopt;
+    }
+    IndexLookup lookup;
+    lookup.property = property->property.text;
+    lookup.text = render(e);
+    if (op == BinaryOp::In) {
+        auto items = list_items(*constant);
+        if (!items) return std::nullopt;
+        lookup.values = std::move(*items);
+        return lookup;
+    }
+    if (constant->kind != ExpressionKind::Literal) return std::nullopt;
+    const Value& value = constant->literal;
+    switch (op) {
+        case BinaryOp::Eq: lookup.values = {value}; return lookup;
+        case BinaryOp::StartsWith:
+            if (!value.is_string() && !value.is_null()) return std::nullopt;
+            lookup.kind = IndexLookup::Kind::StartsWith;
+            lookup.values = {value};
+            return lookup;
+        case BinaryOp::Gt:
+        case BinaryOp::Ge:
+            lookup.kind = IndexLookup::Kind::Range;
+            lookup.low = value;
+            return lookup;
+        case BinaryOp::Lt:
+        case BinaryOp::Le:
+            lookup.kind = IndexLookup::Kind::Range;
+            lookup.high = value;
+            return lookup;
+        default: return std::nullopt;
+    }
+}
+
+void conjuncts(const LogicalExpression& e, std::vector<const LogicalExpression*>& out) {
+    if (e.kind == ExpressionKind::Binary && e.binary_op == BinaryOp::And) {
+        for (const auto& child : e.children) conjuncts(child, out);
+        return;
+    }
+    out.push_back(&e);
+}
+
+CandidateSource index_candidates(const CatalogIndex* index, IndexLookup lookup, bool on_edges) {
+    return [index, lookup = std::move(lookup), on_edges](const ExecContext& context,
+                                                         std::vector<uint64_t>& out) {
+        const PropertyIndex& values = index->index;
+        switch (lookup.kind) {
+            case IndexLookup::Kind::Equal:
+                for (const auto& value : lookup.values) values.equal(value, out);
+                break;
+            case IndexLookup::Kind::StartsWith:
+                if (lookup.values[0].is_string()) {
+                    values.starts_with(lookup.values[0].text_unchecked(), out);
+                }
+                break;
+            case IndexLookup::Kind::Range:
+                values.range(lookup.low ? &*lookup.low : nullptr,
+                             lookup.high ? &*lookup.high : nullptr, out);
+                break;
+        }
+        const TxOverlay* overlay = context.view.overlay();
+        if (overlay && on_edges) {
+            overlay->for_each_edge_entry([&](EdgeId id, const OverlayEdge&) { out.push_back(id.value); });
+        } else if (overlay) {
+            overlay->for_each_node_entry([&](NodeId id, const OverlayNode&) { out.push_back(id.value); });
+        }
+    };
+}
+
+// An equality look-up is estimated by running it (a few binary searches); a range counts a
+// fixed share of the entries.
+constexpr double kRangeShare = 0.3;
+
+std::optional<double> committed_candidates(const IndexLookup& lookup, const PropertyIndex& index) {
+    std::vector<uint64_t> probe;
+    switch (lookup.kind) {
+        case IndexLookup::Kind::Equal:
+            for (const auto& value : lookup.values) index.equal(value, probe);
+            return static_cast<double>(probe.size());
+        case IndexLookup::Kind::StartsWith:
+            return kRangeShare * static_cast<double>(index.entry_count());
+        case IndexLookup::Kind::Range: {
+            // Bounds of no indexable kind cannot be served: those stay scans.
+            const Value* low = lookup.low ? &*lookup.low : nullptr;
+            const Value* high = lookup.high ? &*lookup.high : nullptr;
+            if (!PropertyIndex::encode(low ? *low : *high) ||
+                (low && high && !PropertyIndex::encode(*high))) {
+                return std::nullopt;
+            }
+            return kRangeShare * static_cast<double>(index.entry_count());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvane::exec
