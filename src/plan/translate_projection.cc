@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <unordered_set>
 
 #include "plan/constant_folder.h"
 #include "plan/translator.h"
@@ -181,15 +182,13 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
                                   with.body.items[i - items.size()].expression.span);
         }
     }
+    std::unordered_set<std::string> names;  // a set: a projection may have 100,000 items
     for (size_t i = 0; i < all.size(); ++i) {
         std::string name = aliases[i] ? *aliases[i] : all[i].variable.name;
-        for (size_t j = 0; j < i; ++j) {
-            std::string other = aliases[j] ? *aliases[j] : all[j].variable.name;
-            if (other == name) {
-                return semantic_error("Duplicate column name '" + name +
-                                          "': give the items distinct aliases with AS",
-                                      with.span);
-            }
+        if (!names.insert(name).second) {
+            return semantic_error("Duplicate column name '" + name +
+                                      "': give the items distinct aliases with AS",
+                                  with.span);
         }
     }
     const bool aggregating = std::any_of(all.begin(), all.end(),
@@ -241,14 +240,13 @@ Status GqlTranslator::add_return(Building& building, const gql::ReturnClause& re
     for (const auto& item : ret.body.items) aliases.push_back(item.alias);
 
     std::vector<ReturnItem> columns;
+    std::unordered_set<std::string> names;  // a set: a projection may have 100,000 items
     for (size_t i = 0; i < all.size(); ++i) {
         std::string name = aliases[i].value_or(column_name(all[i]));
-        for (const auto& earlier : columns) {
-            if (earlier.column == name) {
-                return semantic_error("Duplicate column name '" + name +
-                                          "': give the items distinct aliases with AS",
-                                      ret.span);
-            }
+        if (!names.insert(name).second) {
+            return semantic_error("Duplicate column name '" + name +
+                                      "': give the items distinct aliases with AS",
+                                  ret.span);
         }
         columns.push_back({all[i], std::move(name)});
     }
