@@ -1,40 +1,51 @@
 #include "exec/reach_operator.h"
 
-#include <boost/unordered/unordered_flat_set.hpp>
-
 namespace korvane::exec {
 
 bool ReachOperator::exact_for(const WalkShape& shape) {
     return shape.lower <= 1 && shape.matcher.direction != Direction::Both;
 }
 
-void ReachOperator::search(NodeId start) {
+void ReachOperator::start(NodeId node) {
+    start_ = node;
+    start_reached_ = shape_.lower == 0;
     reached_.clear();
     reached_index_ = 0;
-    if (shape_.lower == 0) reached_.push_back(start);
-    bool start_reached = shape_.lower == 0;
-    boost::unordered_flat_set<uint64_t> visited{start.value};
-    std::vector<NodeId> frontier{start};
-    std::vector<NodeId> next;
-    for (int64_t depth = 0; !frontier.empty() && (!shape_.upper || depth < *shape_.upper);
-         ++depth) {
-        next.clear();
-        for (NodeId node : frontier) {
-            shape_.for_each_step(context_.view, node, [&](EdgeId, NodeId neighbour) {
-                if (neighbour == start) {
-                    // The walk to `node` never entered the start, so closing it here uses
-                    // no edge twice.
-                    if (!start_reached) reached_.push_back(start);
-                    start_reached = true;
-                    return;
-                }
-                if (!visited.insert(neighbour.value).second) return;
-                reached_.push_back(neighbour);
-                next.push_back(neighbour);
-            });
-        }
-        std::swap(frontier, next);
+    if (start_reached_) reached_.push_back(node);
+    visited_.clear();
+    visited_.insert(node.value);
+    frontier_.assign(1, node);
+    next_frontier_.clear();
+    frontier_index_ = 0;
+    depth_ = 0;
+    searching_ = true;
+}
+
+bool ReachOperator::grow() {
+    if (frontier_index_ == frontier_.size()) {
+        std::swap(frontier_, next_frontier_);
+        next_frontier_.clear();
+        frontier_index_ = 0;
+        ++depth_;
     }
+    if (frontier_.empty() || (shape_.upper && depth_ >= *shape_.upper)) {
+        searching_ = false;
+        return false;
+    }
+    const NodeId node = frontier_[frontier_index_++];
+    shape_.for_each_step(context_.view, node, [&](EdgeId, NodeId neighbour) {
+        if (neighbour == start_) {
+            // The walk to `node` never entered the start, so closing it here uses no edge
+            // twice.
+            if (!start_reached_) reached_.push_back(start_);
+            start_reached_ = true;
+            return;
+        }
+        if (!visited_.insert(neighbour.value).second) return;
+        reached_.push_back(neighbour);
+        next_frontier_.push_back(neighbour);
+    });
+    return true;
 }
 
 Result<bool> ReachOperator::load_next_row() {
@@ -53,8 +64,8 @@ Result<bool> ReachOperator::load_next_row() {
         }
         const ValueVector& source = rows_.chunk().column(source_column_);
         if (source.is_null(rows_.row())) continue;
-        search(NodeId{source.raw(rows_.row())});
-        if (!reached_.empty()) return true;
+        start(NodeId{source.raw(rows_.row())});
+        return true;
     }
 }
 
@@ -64,10 +75,17 @@ Result<bool> ReachOperator::next(DataChunk& chunk) {
     const size_t input_columns = output_types_.size() - 1;
     size_t produced = 0;
     while (produced < kChunkCapacity) {
-        if (reached_index_ >= reached_.size()) {
+        if (reached_index_ == reached_.size()) {
+            reached_.clear();
+            reached_index_ = 0;
+            if (searching_) {
+                grow();
+                continue;
+            }
             auto more = load_next_row();
             if (!more) return fail(more.error());
             if (!*more) break;
+            continue;
         }
         const size_t row = rows_.row();
         const size_t take = std::min(reached_.size() - reached_index_, kChunkCapacity - produced);
@@ -89,6 +107,7 @@ void ReachOperator::reset() {
     input_->reset();
     rows_.clear();
     exhausted_ = false;
+    searching_ = false;
     reached_.clear();
     reached_index_ = 0;
 }

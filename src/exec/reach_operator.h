@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include "exec/input_row_cursor.h"
 #include "exec/physical_operator.h"
 #include "exec/var_expand_operator.h"
@@ -33,10 +35,13 @@ public:
     std::string_view name() const override { return "Reach"; }
 
 private:
-    // Fills reached_ for the next input row with a start node; false when the input is
+    // Starts the search of the next input row with a start node; false when the input is
     // exhausted.
     Result<bool> load_next_row();
-    void search(NodeId start);
+    void start(NodeId node);
+    // Expands one node of the frontier (or moves to the next level), appending what it
+    // reaches first to reached_; false once the row's search is over.
+    bool grow();
 
     const ExecContext& context_;
     OperatorPtr input_;
@@ -46,7 +51,17 @@ private:
     std::vector<LogicalType> output_types_;
 
     bool exhausted_ = false;
-    std::vector<NodeId> reached_;
+    bool searching_ = false;  // the current row's search may reach more nodes
+    // The search goes level by level, one frontier node at a time, so a consumer that needs
+    // one row (EXISTS) stops it early.
+    NodeId start_;
+    bool start_reached_ = false;
+    boost::unordered_flat_set<uint64_t> visited_;
+    std::vector<NodeId> frontier_;
+    std::vector<NodeId> next_frontier_;
+    size_t frontier_index_ = 0;
+    int64_t depth_ = 0;  // of the frontier's nodes
+    std::vector<NodeId> reached_;  // found and not yet emitted
     size_t reached_index_ = 0;
 };
 

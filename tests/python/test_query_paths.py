@@ -250,3 +250,14 @@ def test_end_nodes_only_walk_is_searched_not_enumerated(db):
     plan = [r["operator"] for r in db.execute(
         "EXPLAIN MATCH (a)-[:R*1..3]->(b) RETURN count(b)").to_list()]
     assert not any("Reach" in line for line in plan), plan
+
+
+def test_end_nodes_only_walk_spans_many_chunks(db):
+    # A chain longer than one chunk of rows, searched from two starts in one query.
+    ids = [db.create_node(["C"], {"i": i}).id for i in range(3000)]
+    for a, b in zip(ids, ids[1:]):
+        db.create_edge(a, b, "R")
+    assert rows(db, "MATCH (a:C) WHERE a.i IN [0, 1] MATCH (a)-[:R*]->(b) "
+                    "RETURN a.i, count(DISTINCT b), max(b.i) ORDER BY a.i") == [
+        [0, 2999, 2999], [1, 2998, 2999]]
+    assert rows(db, "MATCH (a:C) WHERE (a)-[:R*2999]->() RETURN a.i") == [[0]]
