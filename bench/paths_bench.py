@@ -49,6 +49,24 @@ def run_all(execute, query, parameters):
     return [[list(row) for row in execute(query, p)] for p in parameters]
 
 
+# The same six-hop question asked so that only the end nodes matter, and so that every walk
+# is counted too (which forces the walks to be enumerated): Korvane against itself.
+SEARCHED = "MATCH (a:Person)-[:KNOWS*1..6]->(b) WHERE id(a) = $s RETURN count(DISTINCT b) AS d"
+ENUMERATED = ("MATCH (a:Person)-[:KNOWS*1..6]->(b) WHERE id(a) = $s "
+              "RETURN count(DISTINCT b) AS d, count(b) AS w")
+
+
+def compare_search_with_enumeration(ours, source):
+    searched, rows = best_time(lambda: run_all(ours, SEARCHED, [source]))
+    enumerated, both = best_time(lambda: run_all(ours, ENUMERATED, [source]))
+    (distinct,), = rows[0]
+    (same, walks), = both[0]
+    assert distinct == same
+    print(f"end nodes of 1..6 walks: searched {searched * 1e3:.2f}ms, enumerated "
+          f"{enumerated * 1e3:.2f}ms ({walks} walks to {distinct} nodes), "
+          f"ratio {searched / enumerated:.3f}")
+
+
 def main():
     people, knows = generate()
     db = load_korvane(people, knows)
@@ -72,6 +90,7 @@ def main():
             z_time, z_rows = best_time(lambda: run_all(theirs, kuzus, params))
             print(f"{name:28}{k_time * 1e3:10.2f}ms{z_time * 1e3:10.2f}ms{k_time / z_time:8.2f}")
             assert k_rows == z_rows, name
+        compare_search_with_enumeration(ours, sources[0])
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
