@@ -296,3 +296,54 @@ TEST(Parser, NestingIsBounded) {
 
 }  // namespace
 }  // namespace korvane::gql
+
+namespace korvane::gql {
+namespace {
+
+const ExistsSubquery* subquery_of(const Expression& e) {
+    return std::get_if<ExistsSubquery>(&e.node);
+}
+
+TEST(Parser, PatternsInsideExpressions) {
+    // In WHERE a parenthesis opening a pattern with an edge is a predicate; otherwise it
+    // groups an expression.
+    auto q = parse_query("MATCH (n) WHERE (n)-[:R]->() AND (n.x) > 1 RETURN n");
+    const auto& conj = std::get<BinaryExpression>(clause<MatchClause>(q, 0).where->node);
+    ASSERT_TRUE(subquery_of(*conj.left));
+    EXPECT_EQ(subquery_of(*conj.left)->form, SubqueryForm::Predicate);
+    EXPECT_EQ(std::get<BinaryExpression>(conj.right->node).op, BinaryOperator::Gt);
+    // A pattern comprehension is a MATCH with its WHERE and a RETURN of its projection; a
+    // bracketed value or comparison stays a list.
+    q = parse_query("MATCH (n) RETURN [p = (n)-->(m) WHERE m.x > 1 | m.name], [(n)], [x = (n)]");
+    const auto& items = clause<ReturnClause>(q, 1).body.items;
+    const auto* comprehension = subquery_of(items[0].expression);
+    ASSERT_TRUE(comprehension);
+    EXPECT_EQ(comprehension->form, SubqueryForm::List);
+    ASSERT_EQ(comprehension->query->clauses.size(), 2u);
+    const auto& match = std::get<MatchClause>(comprehension->query->clauses[0]);
+    EXPECT_EQ(match.patterns[0].path_variable, "p");
+    EXPECT_TRUE(match.where);
+    EXPECT_EQ(std::get<ReturnClause>(comprehension->query->clauses[1]).body.items[0].text,
+              "m.name");
+    EXPECT_TRUE(std::holds_alternative<ListExpression>(items[1].expression.node));
+    EXPECT_TRUE(std::holds_alternative<ListExpression>(items[2].expression.node));
+    // EXISTS takes reading clauses after its MATCH, up to a RETURN.
+    q = parse_query("MATCH (n) WHERE EXISTS { MATCH (n)-->(m) WITH m WHERE m.x = 1 RETURN m } "
+                    "RETURN n");
+    EXPECT_EQ(subquery_of(*clause<MatchClause>(q, 0).where)->query->clauses.size(), 3u);
+    // Outside WHERE a pattern is no expression.
+    EXPECT_FALSE(parse_statement("MATCH (n) RETURN (n)-->()"));
+}
+
+TEST(Parser, PatternAttemptsStayLinear) {
+    // Every '(' in a WHERE may open a pattern; one nested in a node's property map is read
+    // once, so this nesting parses instead of being retried at every level.
+    std::string text = "MATCH (n) WHERE ";
+    for (int i = 0; i < 100; ++i) text += "(a {k: ";
+    text += "1";
+    for (int i = 0; i < 100; ++i) text += "})";
+    EXPECT_TRUE(parse_statement(text + " = 1 RETURN n"));
+}
+
+}  // namespace
+}  // namespace korvane::gql

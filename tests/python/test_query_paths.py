@@ -206,3 +206,58 @@ WALK_EDGES = [
 @pytest.mark.parametrize("query,expected", WALK_EDGES)
 def test_edges_of_a_walk(shapes, query, expected):
     assert rows(shapes, query) == expected
+
+
+def random_graph(db, seed, nodes=7, edges=14):
+    import random
+    rng = random.Random(seed)
+    ids = [db.create_node(["N"], {"i": i}).id for i in range(nodes)]
+    for _ in range(edges):  # self-loops and parallel edges included
+        db.create_edge(rng.choice(ids), rng.choice(ids), rng.choice(["R", "R", "S"]))
+    return db
+
+
+REACH_FORMS = [
+    # (end-node-only form, the same walks enumerated with a named edge list)
+    ("MATCH (a)-[:R*{b}]->(c) RETURN DISTINCT a.i, c.i",
+     "MATCH (a)-[e:R*{b}]->(c) RETURN DISTINCT a.i, c.i"),
+    ("MATCH (a)<-[:R*{b}]-(c) RETURN a.i, count(DISTINCT c.i)",
+     "MATCH (a)<-[e:R*{b}]-(c) RETURN a.i, count(DISTINCT c.i)"),
+    ("MATCH (a)-[:R|S*{b}]-(c) RETURN DISTINCT a.i, c.i",
+     "MATCH (a)-[e:R|S*{b}]-(c) RETURN DISTINCT a.i, c.i"),
+    ("MATCH (a) WHERE (a)-[:R*{b}]->(a) RETURN a.i",
+     "MATCH (a) WHERE EXISTS {{ MATCH (a)-[e:R*{b}]->(c) WHERE c = a RETURN e }} RETURN a.i"),
+]
+
+
+@pytest.mark.parametrize("bounds", ["0..", "1..", "1..1", "0..2", "1..3", "2..3"])
+@pytest.mark.parametrize("forms", REACH_FORMS)
+@pytest.mark.parametrize("seed", [1, 2, 3])
+def test_end_nodes_only_walks_match_enumerated_walks(db, seed, forms, bounds):
+    # Where only the end nodes matter, a walk may be searched breadth-first; the answer must
+    # be the one every enumerated walk gives.
+    random_graph(db, seed)
+    reached, enumerated = (q.format(b=bounds) + " ORDER BY a.i" for q in forms)
+    canonical = lambda result: sorted(map(repr, rows(db, result)))
+    assert canonical(reached) == canonical(enumerated)
+
+
+def test_end_nodes_only_walk_is_searched_not_enumerated(db):
+    plan = [r["operator"] for r in db.execute(
+        "EXPLAIN MATCH (a)-[:R*1..3]->(b) RETURN count(DISTINCT b)").to_list()]
+    assert any("Reach" in line for line in plan), plan
+    # A plain count counts walks, so each must be enumerated.
+    plan = [r["operator"] for r in db.execute(
+        "EXPLAIN MATCH (a)-[:R*1..3]->(b) RETURN count(b)").to_list()]
+    assert not any("Reach" in line for line in plan), plan
+
+
+def test_end_nodes_only_walk_spans_many_chunks(db):
+    # A chain longer than one chunk of rows, searched from two starts in one query.
+    ids = [db.create_node(["C"], {"i": i}).id for i in range(3000)]
+    for a, b in zip(ids, ids[1:]):
+        db.create_edge(a, b, "R")
+    assert rows(db, "MATCH (a:C) WHERE a.i IN [0, 1] MATCH (a)-[:R*]->(b) "
+                    "RETURN a.i, count(DISTINCT b), max(b.i) ORDER BY a.i") == [
+        [0, 2999, 2999], [1, 2998, 2999]]
+    assert rows(db, "MATCH (a:C) WHERE (a)-[:R*2999]->() RETURN a.i") == [[0]]

@@ -215,9 +215,13 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
     }
     scope.row->resize(scope.ids.size());
     const OuterScope* saved = outer_;
+    const bool saved_repeats = repeats_harmless_;
     outer_ = &scope;
+    // Whether a row exists does not depend on repeats; the items of a list do.
+    repeats_harmless_ = e.name != kListComprehension;
     auto subquery = plan(*e.subquery);
     outer_ = saved;
+    repeats_harmless_ = saved_repeats;
     if (!subquery) return fail(subquery.error());
     PhysicalExpr out;
     out.kind = ExprKind::Exists;

@@ -28,6 +28,14 @@ OperatorPtr Planner::profiled(OperatorPtr op, size_t index) const {
 }
 
 Result<Planned> Planner::plan(const LogicalOperator& op) {
+    const bool above = repeats_harmless_;
+    repeats_harmless_ = repeats_harmless_below(op, above);
+    auto planned = plan_checked(op);
+    repeats_harmless_ = above;
+    return planned;
+}
+
+Result<Planned> Planner::plan_checked(const LogicalOperator& op) {
     if (!profile_) return plan_operator(op);
     const size_t index = profile_->open(operator_detail(op));
     auto planned = plan_operator(op);

@@ -6,6 +6,7 @@
 #include "exec/expand_operator.h"
 #include "exec/filter_operator.h"
 #include "exec/planner/cardinality.h"
+#include "exec/reach_operator.h"
 #include "exec/planner/planner.h"
 #include "exec/scan_operator.h"
 #include "exec/shortest_path_operator.h"
@@ -110,6 +111,28 @@ Planned Planner::keep_outer_bindings(Planned planned, size_t first_new) const {
     return planned;
 }
 
+bool Planner::repeats_harmless_below(const LogicalOperator& op, bool above) {
+    switch (op.kind()) {
+        case OperatorKind::Distinct: return true;
+        case OperatorKind::Aggregate: {
+            // Group keys come out once per group however often a row repeats; distinct
+            // aggregates, min and max ignore repeats.
+            const auto& aggregates = op.as<AggregateOp>().aggregates;
+            return std::all_of(aggregates.begin(), aggregates.end(), [](const AggregateExpr& a) {
+                return a.distinct || a.function == FunctionKind::Min ||
+                       a.function == FunctionKind::Max;
+            });
+        }
+        // Operators that treat each row alone pass repeats on as repeats.
+        case OperatorKind::Filter:
+        case OperatorKind::Project:
+        case OperatorKind::Expand:
+        case OperatorKind::Join:
+        case OperatorKind::Return: return above;
+        default: return false;
+    }
+}
+
 Result<WalkShape> Planner::walk_shape(const ExpandOp& expand) const {
     WalkShape shape;
     shape.matcher = edge_matcher(expand);
@@ -149,6 +172,11 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
         return Planned{std::move(op), std::move(columns)};
     }
     const size_t first_new = input.columns.size();
+    if (repeats_harmless_ && !expand.edge && !expand.path && ReachOperator::exact_for(*shape)) {
+        OperatorPtr reach = std::make_unique<ReachOperator>(context_, std::move(input.op), source,
+                                                            std::move(*shape), types_of(columns));
+        return keep_outer_bindings(Planned{std::move(reach), std::move(columns)}, first_new);
+    }
     OperatorPtr op = std::make_unique<VarExpandOperator>(context_, std::move(input.op), source,
                                                          std::move(*shape), expand.edge.has_value(),
                                                          expand.path.has_value(), types_of(columns));

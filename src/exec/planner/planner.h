@@ -63,6 +63,7 @@ public:
 
     // plan_profiled.cc: plans `op`, listing it in the profile when there is one.
     Result<Planned> plan(const plan::LogicalOperator& op);
+    Result<Planned> plan_checked(const plan::LogicalOperator& op);
     Result<PhysicalExpr> compile(const plan::LogicalExpression& e, const PlannedColumns& columns);
 
 private:
@@ -78,6 +79,9 @@ private:
     // In a subquery: keeps only the rows whose columns from `first_new` on agree with the
     // enclosing row's entities of the same ids.
     Planned keep_outer_bindings(Planned planned, size_t first_new) const;
+    // Whether repeated rows out of `op`'s inputs leave the query's answer unchanged, given
+    // whether repeats of `op`'s own rows do (`above`).
+    static bool repeats_harmless_below(const plan::LogicalOperator& op, bool above);
     Result<WalkShape> walk_shape(const plan::ExpandOp& expand) const;
     EdgeMatcher edge_matcher(const plan::ExpandOp& expand) const;
     LabelFilter label_filter(const std::optional<std::string>& label) const;
@@ -145,6 +149,10 @@ private:
     const ExecContext& context_;
     std::shared_ptr<PlanProfile> profile_;
     const OuterScope* outer_ = nullptr;
+    // While planning an operator: repeats of its rows cannot change the answer (it feeds a
+    // DISTINCT, a distinct aggregate or an EXISTS through operators that treat rows one by
+    // one), so a walk may yield each end node once instead of once per walk.
+    bool repeats_harmless_ = false;
     // The feeds of the FOREACH bodies being planned, innermost last, with their columns.
     std::vector<std::pair<std::shared_ptr<DataChunk>, PlannedColumns>> arguments_;
 };
