@@ -95,7 +95,6 @@ void LpgStore::link_edge(EdgeId id, const EdgeSlot& slot) {
 void LpgStore::insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t type_id,
                                     uint64_t epoch) {
     edges_.resize_at_least(id.value + 1);
-    if (id.value >= next_edge_id_.load(std::memory_order_relaxed)) next_edge_id_.store(id.value + 1);
     EdgeSlot& slot = edges_[id.value];
     slot.life = Lifetime{epoch, kNeverEpoch, epoch};
     topology_epoch_ = std::max(topology_epoch_, epoch);
