@@ -72,9 +72,10 @@ demo: build
 bench: build
 	@$(PYTHON) -c "import kuzu, igraph, rustworkx" 2>/dev/null || \
 	    $(PYTHON) -m pip install -q $(BENCH_PACKAGES)
-	@ninja -C $(BUILD_DIR) gql_frontend_bench wal_replay_bench > /dev/null
+	@ninja -C $(BUILD_DIR) gql_frontend_bench wal_replay_bench storage_open_bench > /dev/null
 	@echo "== GQL front end" && $(BUILD_DIR)/tests/cpp/gql_frontend_bench
 	@echo "== log write and recovery" && $(BUILD_DIR)/tests/cpp/wal_replay_bench
+	@echo "== opening a checkpointed directory" && $(BUILD_DIR)/tests/cpp/storage_open_bench
 	@for b in bench/*_bench.py; do \
 	    echo "== $$b"; PYTHONPATH=$(PACKAGE_PATH) $(PYTHON) $$b || exit 1; \
 	done

@@ -51,8 +51,7 @@ Result<BulkImportResult> take_ids(LpgStore& store, const BulkGraph& graph) {
     }
     BulkImportResult ids{store.next_node_id(), graph.nodes.count, store.next_edge_id(),
                          graph.edges.count};
-    for (uint64_t i = 0; i < graph.nodes.count; ++i) (void)store.allocate_node_id();
-    for (uint64_t i = 0; i < graph.edges.count; ++i) (void)store.allocate_edge_id();
+    store.reserve_ids(ids.first_node_id + ids.node_count, ids.first_edge_id + ids.edge_count);
     return ids;
 }
 

@@ -99,8 +99,9 @@ private:
         NodeId id{raw};
         if (!view_.has_node(id)) return {};
         put_gap(out, raw);
-        put_leb(out, view_.degree(id, Direction::Outgoing));
-        put_leb(out, view_.degree(id, Direction::Incoming));
+        // Two reserved counts: loading counts the degrees from the edges themselves.
+        put_leb(out, 0);
+        put_leb(out, 0);
         labels_.clear();
         view_.node_labels(id, labels_);
         put_leb(out, labels_.size());
@@ -334,7 +335,7 @@ private:
             if (!id) return fail(bad("node id out of order or beyond the header"));
             auto out_degree = r.leb();
             auto in_degree = r.leb();
-            // Counted again from the edges when the lists are built; only checked for sanity.
+            // Reserved (older files hold the degrees here); bounded, otherwise unused.
             if (!out_degree || !in_degree || *out_degree > header_.next_edge_id ||
                 *in_degree > header_.next_edge_id ||
                 (degrees_ += *out_degree + *in_degree) > 2 * header_.next_edge_id) {

@@ -4,9 +4,10 @@
 // 7 indexes.
 //  - header: epoch, next node id, next edge id, node count, edge count (unsigned form).
 //  - dictionaries: count, then each text; an entity names a text by its position.
-//  - nodes, in ascending id: id gap (LEB128, from the previous id + 1), out- and in-degree (so
-//    loading allocates each adjacency list once), label count, label positions, property
-//    count, then (key position, value) pairs. Values in the log's encoding.
+//  - nodes, in ascending id: id gap (LEB128, from the previous id + 1), two reserved counts
+//    (written as 0; older files hold the node's degrees there, which loading does not need:
+//    it counts them from the edges), label count, label positions, property count, then
+//    (key position, value) pairs. Values in the log's encoding.
 //  - edges, in ascending id: id gap, source as a zig-zag difference from the previous source,
 //    target, type position, property count and pairs.
 //  - indexes: count, then each definition: name, flags (1 on edges, 2 unique), label or edge

@@ -28,8 +28,12 @@ EdgeSlot* LpgStore::live_edge(EdgeId id) {
     return slot.life.alive() ? &slot : nullptr;
 }
 
+// An entity created by the committing unit itself needs no image: no snapshot before `epoch`
+// sees it at all.
 void LpgStore::save_node_image(NodeId id, const NodeSlot& slot, uint64_t epoch) {
-    if (!retain_history_ || node_history_.has_image(id.value, epoch)) return;
+    if (!retain_history_ || slot.life.created == epoch || node_history_.has_image(id.value, epoch)) {
+        return;
+    }
     BeforeImage image;
     image.replaced_at = epoch;
     auto labels = slot.labels.ids();
@@ -41,7 +45,10 @@ void LpgStore::save_node_image(NodeId id, const NodeSlot& slot, uint64_t epoch) 
 }
 
 void LpgStore::save_edge_image(EdgeId id, uint64_t epoch) {
-    if (!retain_history_ || edge_history_.has_image(id.value, epoch)) return;
+    if (!retain_history_ || edges_[id.value].life.created == epoch ||
+        edge_history_.has_image(id.value, epoch)) {
+        return;
+    }
     BeforeImage image;
     image.replaced_at = epoch;
     edge_properties_.for_each_of(id.value, [&](uint32_t key, const Value& v) {
@@ -95,7 +102,6 @@ void LpgStore::link_edge(EdgeId id, const EdgeSlot& slot) {
 void LpgStore::insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t type_id,
                                     uint64_t epoch) {
     edges_.resize_at_least(id.value + 1);
-    if (id.value >= next_edge_id_.load(std::memory_order_relaxed)) next_edge_id_.store(id.value + 1);
     EdgeSlot& slot = edges_[id.value];
     slot.life = Lifetime{epoch, kNeverEpoch, epoch};
     topology_epoch_ = std::max(topology_epoch_, epoch);

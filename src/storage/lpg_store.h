@@ -93,7 +93,8 @@ public:
     void insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
     // Bulk loads: an edge installed without touching its endpoints' adjacency lists, which
     // link_edges then fills for a whole id range in one pass over the edges. Until then the
-    // edge is in no list. The endpoints must exist; the caller checks.
+    // edge is in no list. The endpoints must exist; the caller checks. The id must come from the
+    // allocator or lie below what reserve_ids is given before the next allocation.
     void insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
     // Appends every live edge with an id in [begin, end) to its endpoints' lists, in id order.
     void link_edges(uint64_t begin, uint64_t end);

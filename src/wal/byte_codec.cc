@@ -141,9 +141,29 @@ Result<std::string_view> ByteReader::take(size_t n) {
 Result<uint64_t> ByteReader::fixed(size_t width) {
     auto bytes = take(width);
     if (!bytes) return fail(bytes.error());
-    uint64_t v = 0;
-    std::memcpy(&v, bytes->data(), width);
-    return v;
+    // Each width its own fixed-size copy: a plain load instead of a call to memcpy.
+    switch (width) {
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, bytes->data(), 2);
+            return v;
+        }
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, bytes->data(), 4);
+            return v;
+        }
+        case 8: {
+            uint64_t v;
+            std::memcpy(&v, bytes->data(), 8);
+            return v;
+        }
+        default: {
+            uint64_t v = 0;
+            std::memcpy(&v, bytes->data(), width);
+            return v;
+        }
+    }
 }
 
 Result<uint8_t> ByteReader::byte() {

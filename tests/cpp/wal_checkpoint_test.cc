@@ -119,6 +119,16 @@ std::string dump(const Database& db) {
         out += "node " + std::to_string(i) + ":";
         for (const auto& label : node->labels) out += " " + std::string(label.view());
         for (const auto& [k, v] : node->properties) out += " " + std::string(k.name()) + "=" + v.debug_text();
+        // Adjacency in list order: a reload must rebuild the lists, not only the edges.
+        db.read([&](const ReadView& v) {
+            for (auto [direction, name] : {std::pair{Direction::Outgoing, " out"},
+                                           std::pair{Direction::Incoming, " in"}}) {
+                out += name;
+                v.for_each_edge(NodeId{i}, direction, [&](EdgeId e, NodeId) {
+                    out += " " + std::to_string(e.value);
+                });
+            }
+        });
         out += "\n";
     }
     for (uint64_t i = 0; i < edges; ++i) {
