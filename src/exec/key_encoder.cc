@@ -20,7 +20,39 @@ void append_text(std::string& key, char tag, std::string_view text) {
     key.append(text);
 }
 
+void append_float(std::string& key, double d) {
+    if (std::isnan(d)) {
+        key.push_back('n');
+    } else if (d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+        // An integral float is the integer it equals: 1.0 groups with 1.
+        key.push_back('I');
+        append_word(key, static_cast<uint64_t>(static_cast<int64_t>(d)));
+    } else {
+        key.push_back('D');
+        append_word(key, std::bit_cast<uint64_t>(d == 0.0 ? 0.0 : d));
+    }
+}
+
 }  // namespace
+
+void append_key(std::string& key, const ValueVector& column, size_t row) {
+    if (row >= column.size() || column.is_null(row)) {
+        key.push_back('N');
+        return;
+    }
+    switch (column.kind()) {
+        case VectorKind::Bool: key.push_back(column.raw(row) != 0 ? 'T' : 'F'); return;
+        case VectorKind::Int64:
+        case VectorKind::NodeId:
+        case VectorKind::EdgeId:
+            key.push_back('I');
+            append_word(key, column.raw(row));
+            return;
+        case VectorKind::Float64: append_float(key, std::bit_cast<double>(column.raw(row))); return;
+        case VectorKind::String:
+        case VectorKind::Generic: append_key(key, column.boxed(row)); return;
+    }
+}
 
 void append_key(std::string& key, const Value& value) {
     switch (value.kind()) {
@@ -30,20 +62,7 @@ void append_key(std::string& key, const Value& value) {
             key.push_back('I');
             append_word(key, static_cast<uint64_t>(value.int_unchecked()));
             return;
-        case Value::Kind::Float64: {
-            const double d = value.float_unchecked();
-            if (std::isnan(d)) {
-                key.push_back('n');
-            } else if (d == std::trunc(d) && std::fabs(d) < 9.2e18) {
-                // An integral float is the integer it equals: 1.0 groups with 1.
-                key.push_back('I');
-                append_word(key, static_cast<uint64_t>(static_cast<int64_t>(d)));
-            } else {
-                key.push_back('D');
-                append_word(key, std::bit_cast<uint64_t>(d == 0.0 ? 0.0 : d));
-            }
-            return;
-        }
+        case Value::Kind::Float64: append_float(key, value.float_unchecked()); return;
         case Value::Kind::String: append_text(key, 'S', value.text_unchecked()); return;
         case Value::Kind::Bytes: append_text(key, 'B', *value.as_bytes()); return;
         case Value::Kind::Timestamp:
