@@ -28,6 +28,7 @@ public:
     std::string_view name() const override { return "EdgeIndexSeek"; }
 
 private:
+    void load();
     bool start_wanted(NodeId id) const;
 
     const ExecContext& context_;
@@ -38,6 +39,8 @@ private:
     bool loaded_ = false;
     std::vector<uint64_t> ids_;  // ascending, unique once loaded
     size_t position_ = 0;
+    bool check_ends_ = false;               // the writer deleted nodes
+    const NodeBitmap* members_ = nullptr;   // the start label's nodes, when exact
 };
 
 }  // namespace korvane::exec

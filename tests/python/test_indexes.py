@@ -373,6 +373,9 @@ def test_edge_index_seeks_answer_like_expands(weighted, query):
     tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 2 SET k.w = 9.8, k.w2 = 9.8")
     tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 1 DELETE k")
     assert edge_rows(tx, query) == edge_rows(tx, unindexed)
+    tx.execute("MATCH (n:P {name: 'p2'}) DETACH DELETE n")
+    tx.execute("MATCH (n:P {name: 'p1'}) REMOVE n:P")
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed)
     tx.rollback()
 
 
