@@ -369,7 +369,8 @@ def test_edge_index_seeks_answer_like_expands(weighted, query):
     assert not any("EdgeIndexSeek" in line for line in plan(weighted, unindexed))
     assert edge_rows(weighted, query) == edge_rows(weighted, unindexed)
     tx = weighted.begin_transaction()              # the overlay: new, changed, deleted edges
-    tx.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b)")
+    tx.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) "
+               "CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b)")
     tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 2 SET k.w = 9.8, k.w2 = 9.8")
     tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 1 DELETE k")
     assert edge_rows(tx, query) == edge_rows(tx, unindexed)
