@@ -17,7 +17,7 @@ constexpr size_t kPrefetchDistance = 16;  // candidates ahead
 void EdgeSeekOperator::load() {
     loaded_ = true;
     source_(context_, ids_);
-    std::sort(ids_.begin(), ids_.end());
+    if (!std::is_sorted(ids_.begin(), ids_.end())) std::sort(ids_.begin(), ids_.end());
     ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
     const ReadView& view = context_.view;
     check_ends_ = view.overlay() && view.overlay()->has_node_deletions();
