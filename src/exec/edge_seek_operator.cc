@@ -16,10 +16,19 @@ constexpr size_t kPrefetchDistance = 16;  // candidates ahead
 // is a bit test instead of a read of the node.
 void EdgeSeekOperator::load() {
     loaded_ = true;
-    source_(context_, ids_);
-    if (!std::is_sorted(ids_.begin(), ids_.end())) std::sort(ids_.begin(), ids_.end());
-    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
     const ReadView& view = context_.view;
+    if (source_) {
+        source_(context_, ids_);
+    } else {
+        every_below_ = view.store().edge_slot_count();
+        if (const TxOverlay* overlay = view.overlay()) {
+            overlay->for_each_edge_entry([&](EdgeId id, const OverlayEdge&) {
+                if (id.value >= every_below_) ids_.push_back(id.value);
+            });
+        }
+    }
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
     check_ends_ = view.overlay() && view.overlay()->has_node_deletions();
     members_ = from_.mode == LabelFilter::Mode::Label && view.labels_exact()
                    ? view.store().label_members(from_.label)
@@ -43,12 +52,16 @@ Result<bool> EdgeSeekOperator::next(DataChunk& chunk) {
     chunk.reset({LogicalType::Kind::Node, LogicalType::Kind::Edge, LogicalType::Kind::Node});
     size_t count = 0;
     const LpgStore& store = context_.view.store();
-    while (position_ < ids_.size() && count < kChunkCapacity) {
-        // Candidates are sparse among the edges: each slot is a cache miss, so ask early.
-        if (position_ + kPrefetchDistance < ids_.size()) {
-            __builtin_prefetch(store.edge_slot(EdgeId{ids_[position_ + kPrefetchDistance]}));
+    const uint64_t candidates = every_below_ + ids_.size();
+    auto candidate = [&](uint64_t i) {
+        return EdgeId{i < every_below_ ? i : ids_[i - every_below_]};
+    };
+    while (position_ < candidates && count < kChunkCapacity) {
+        // Index candidates are sparse among the edges: each slot is a cache miss, so ask early.
+        if (position_ + kPrefetchDistance < candidates) {
+            __builtin_prefetch(store.edge_slot(candidate(position_ + kPrefetchDistance)));
         }
-        const EdgeId id{ids_[position_++]};
+        const EdgeId id = candidate(position_++);
         const EdgeSlot* edge = context_.view.edge(id);
         if (!edge || std::find(types_.begin(), types_.end(), edge->type_id) == types_.end()) {
             continue;
@@ -69,6 +82,7 @@ Result<bool> EdgeSeekOperator::next(DataChunk& chunk) {
 void EdgeSeekOperator::reset() {
     loaded_ = false;
     members_ = nullptr;
+    every_below_ = 0;
     ids_.clear();
     position_ = 0;
 }

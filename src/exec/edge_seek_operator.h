@@ -18,7 +18,8 @@ namespace korvane::exec {
 class EdgeSeekOperator final : public PhysicalOperator {
 public:
     // `direction`: Outgoing (the start node is the edge's source) or Incoming (its target).
-    // `name`: EdgeIndexSeek or EdgeScan.
+    // `name`: EdgeIndexSeek or EdgeScan. An empty `source` stands for every edge: the store's
+    // by id, then those the writer created.
     EdgeSeekOperator(const ExecContext& context, CandidateSource source, LabelFilter from,
                      std::vector<uint32_t> types, Direction direction, std::string_view name)
         : context_(context), source_(std::move(source)), from_(from), types_(std::move(types)),
@@ -39,8 +40,9 @@ private:
     Direction direction_;
     std::string_view name_;
     bool loaded_ = false;
-    std::vector<uint64_t> ids_;  // ascending, unique once loaded
-    size_t position_ = 0;
+    uint64_t every_below_ = 0;   // every edge: the candidates start with the ids below this
+    std::vector<uint64_t> ids_;  // then these, ascending and unique once loaded
+    uint64_t position_ = 0;
     bool check_ends_ = false;               // the writer deleted nodes
     const NodeBitmap* members_ = nullptr;   // the start label's nodes, when exact
 };

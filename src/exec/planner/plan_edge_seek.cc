@@ -11,8 +11,6 @@
 #include "exec/planner/cardinality.h"
 #include "exec/planner/planner.h"
 #include "storage/lpg_store.h"
-#include "storage/read_view.h"
-#include "storage/tx_overlay.h"
 
 namespace korvane::exec {
 
@@ -23,18 +21,6 @@ namespace {
 // An edge scan reads every edge once: worth it when the start label holds at least this
 // share of the nodes (the expand would then visit most edges anyway).
 constexpr double kEdgeScanLabelShare = 0.5;
-
-// Every edge id, and those of edges the writer created.
-void every_edge(const ExecContext& context, std::vector<uint64_t>& out) {
-    const uint64_t end = context.view.store().edge_slot_count();
-    out.reserve(end);
-    for (uint64_t id = 0; id < end; ++id) out.push_back(id);
-    if (const TxOverlay* overlay = context.view.overlay()) {
-        overlay->for_each_edge_entry([&](EdgeId id, const OverlayEdge&) {
-            if (id.value >= end) out.push_back(id.value);
-        });
-    }
-}
 
 bool filters_edge_property(const LogicalExpression& predicate, VariableId edge) {
     std::vector<const LogicalExpression*> parts;
@@ -75,7 +61,8 @@ std::optional<Result<Planned>> Planner::plan_edge_seek(const LogicalOperator& fi
             label_cardinality(store, scan.label) < kEdgeScanLabelShare * nodes) {
             return std::nullopt;
         }
-        seek = IndexSeek{every_edge, false, static_cast<double>(store.edge_count()), ""};
+        // No candidate source: the operator reads every edge.
+        seek = IndexSeek{CandidateSource{}, false, static_cast<double>(store.edge_count()), ""};
         name = "EdgeScan";
     }
 
