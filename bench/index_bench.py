@@ -4,7 +4,9 @@ Part 1 (argv[1] scales it): N = 1,000,000 Person nodes with a distinct integer `
 point lookup by `key` through a scan and through an index (and Kùzu's primary-key lookup),
 the index build, and the index's memory per entry.
 Part 2: the query shapes that trailed Kùzu on 100,000 Person and 1,000,000 KNOWS edges with a
-weight `w` (scaled by argv[2]). Prints best-of times and ratios Korvane / Kùzu.
+weight `w` (scaled by argv[2]). Prints best-of times and ratios Korvane / Kùzu; the edge
+property filter runs again once Korvane has an index on KNOWS.w (Kùzu has no secondary
+index on edge properties, so it scans as before).
 """
 
 import csv
@@ -105,10 +107,19 @@ def shapes(workdir):
     print(f"query shapes on {PEOPLE} Person, {KNOWS} KNOWS; best of {RUNS}")
     print(f"  {'shape':26}{'korvane':>12}{'kuzu':>12}{'ratio':>8}")
     for name, ours in SHAPES.items():
-        k_time, _ = best_time(lambda: db.execute(ours).to_list())
-        z_time, _ = best_time(lambda: conn.execute(KUZU_SHAPES[name]).get_all())
-        print(f"  {name:26}{k_time * 1e3:10.2f}ms{z_time * 1e3:10.2f}ms{k_time / z_time:8.2f}")
+        compare(name, db, ours, conn, KUZU_SHAPES[name])
+    db.execute("CREATE INDEX knows_w FOR ()-[k:KNOWS]-() ON (k.w)")
+    query = SHAPES["edge property filter"]
+    assert any("EdgeIndexSeek" in r["operator"] for r in db.execute("EXPLAIN " + query).to_list())
+    compare("  with an index on w", db, query, conn, KUZU_SHAPES["edge property filter"])
     db.close()
+
+
+def compare(name, db, ours, conn, theirs):
+    k_time, k_rows = best_time(lambda: db.execute(ours).to_list())
+    z_time, z_rows = best_time(lambda: conn.execute(theirs).get_all())
+    assert len(k_rows) == len(z_rows), name
+    print(f"  {name:26}{k_time * 1e3:10.2f}ms{z_time * 1e3:10.2f}ms{k_time / z_time:8.2f}")
 
 
 def main():

@@ -33,6 +33,36 @@ const ValueVector* counted_column(const AggregateSpec& spec, const DataChunk& ch
     return &chunk.column(argument.column);
 }
 
+// Whether two arguments read the same input column, or the same property of it.
+bool same_reading(const PhysicalExpr& a, const PhysicalExpr& b) {
+    if (a.kind != b.kind) return false;
+    if (a.kind == ExprKind::Column) return a.column == b.column;
+    if (a.kind != ExprKind::Property || a.children.size() != 1 || b.children.size() != 1) {
+        return false;
+    }
+    return a.key == b.key && a.key_name == b.key_name && same_reading(a.children[0], b.children[0]);
+}
+
+// For each aggregate, the first one whose argument reads the same values (itself when none),
+// so that avg(n.age), min(n.age) and max(n.age) evaluate n.age once per chunk.
+std::vector<size_t> shared_arguments(const std::vector<AggregateSpec>& aggregates) {
+    std::vector<size_t> shared(aggregates.size());
+    for (size_t a = 0; a < aggregates.size(); ++a) {
+        shared[a] = a;
+        if (!aggregates[a].argument) continue;
+        for (size_t b = 0; b < a; ++b) {
+            // A count of non-null values may read its column directly, evaluating nothing.
+            if (aggregates[b].argument && shared[b] == b &&
+                aggregates[b].function != AggregateFunction::CountNonNull &&
+                same_reading(*aggregates[a].argument, *aggregates[b].argument)) {
+                shared[a] = b;
+                break;
+            }
+        }
+    }
+    return shared;
+}
+
 }  // namespace
 
 Status AggregateOperator::consume_ungrouped() {
@@ -120,6 +150,7 @@ Status AggregateOperator::consume() {
     std::vector<std::vector<const Value*>> keys(group_by_.size());
     std::vector<std::vector<Cell>> inputs(aggregates_.size());
     std::vector<const ValueVector*> counted(aggregates_.size());
+    const std::vector<size_t> shared = shared_arguments(aggregates_);
     std::string scratch;
     const Value null;
     while (true) {
@@ -132,7 +163,7 @@ Status AggregateOperator::consume() {
         }
         for (size_t a = 0; a < aggregates_.size(); ++a) {
             counted[a] = counted_column(aggregates_[a], chunk);
-            if (!aggregates_[a].argument || counted[a]) continue;
+            if (!aggregates_[a].argument || counted[a] || shared[a] != a) continue;
             if (auto ok = evaluator_.evaluate(*aggregates_[a].argument, chunk, inputs[a]); !ok) {
                 return ok;
             }
@@ -146,9 +177,8 @@ Status AggregateOperator::consume() {
                 } else if (counted[a]) {
                     group.states[a].count_rows(!counted[a]->is_null(chunk.row(i)));
                 } else {
-                    if (auto ok = group.states[a].update(inputs[a][i].value_or(null)); !ok) {
-                        return ok;
-                    }
+                    const Cell& cell = inputs[shared[a]][i];
+                    if (auto ok = group.states[a].update(cell ? *cell : null); !ok) return ok;
                 }
             }
         }

@@ -16,7 +16,7 @@ Result<bool> DistinctOperator::next(DataChunk& chunk) {
             const size_t row = chunk.row(i);
             key.clear();
             for (size_t c = 0; c < chunk.column_count(); ++c) {
-                append_key(key, chunk.column(c).get_value(row).value_or(Value()));
+                append_key(key, chunk.column(c), row);
             }
             if (!seen_.insert(key).second) continue;
             if (auto ok = reserve_query_memory(key.size() + sizeof(std::string)); !ok) {

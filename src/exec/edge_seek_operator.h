@@ -1,5 +1,5 @@
 // EdgeSeekOperator: the rows of a one-hop expand from a node scan, found from the edge side
-// through an edge-property index: for each candidate edge the snapshot sees (of one of the
+// (through an edge-property index, or every edge in id order): for each candidate edge the snapshot sees (of one of the
 // types asked, with its start node carrying the label asked) one row of start node, edge and
 // end node, in ascending edge id order. Candidates may be a superset: the planner keeps the
 // predicate as a filter above.
@@ -18,16 +18,19 @@ namespace korvane::exec {
 class EdgeSeekOperator final : public PhysicalOperator {
 public:
     // `direction`: Outgoing (the start node is the edge's source) or Incoming (its target).
+    // `name`: EdgeIndexSeek or EdgeScan. An empty `source` stands for every edge: the store's
+    // by id, then those the writer created.
     EdgeSeekOperator(const ExecContext& context, CandidateSource source, LabelFilter from,
-                     std::vector<uint32_t> types, Direction direction)
+                     std::vector<uint32_t> types, Direction direction, std::string_view name)
         : context_(context), source_(std::move(source)), from_(from), types_(std::move(types)),
-          direction_(direction) {}
+          direction_(direction), name_(name) {}
 
     Result<bool> next(DataChunk& chunk) override;
     void reset() override;
-    std::string_view name() const override { return "EdgeIndexSeek"; }
+    std::string_view name() const override { return name_; }
 
 private:
+    void load();
     bool start_wanted(NodeId id) const;
 
     const ExecContext& context_;
@@ -35,9 +38,13 @@ private:
     LabelFilter from_;
     std::vector<uint32_t> types_;
     Direction direction_;
+    std::string_view name_;
     bool loaded_ = false;
-    std::vector<uint64_t> ids_;  // ascending, unique once loaded
-    size_t position_ = 0;
+    uint64_t every_below_ = 0;   // every edge: the candidates start with the ids below this
+    std::vector<uint64_t> ids_;  // then these, ascending and unique once loaded
+    uint64_t position_ = 0;
+    bool check_ends_ = false;               // the writer deleted nodes
+    const NodeBitmap* members_ = nullptr;   // the start label's nodes, when exact
 };
 
 }  // namespace korvane::exec

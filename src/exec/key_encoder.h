@@ -7,10 +7,14 @@
 #include <string>
 
 #include "common/value.h"
+#include "exec/value_vector.h"
 
 namespace korvane::exec {
 
 void append_key(std::string& key, const Value& value);
+// The same for the value at `row` of a column, read in place (no copy of boxed values);
+// entity identifiers encode like the integers get_value gives for them.
+void append_key(std::string& key, const ValueVector& column, size_t row);
 
 // The value a group key part stands for in results: the value itself.
 inline const Value& group_key_value(const Value& value) { return value; }

@@ -26,6 +26,13 @@ Result<bool> ProjectOperator::next(DataChunk& chunk) {
             for (size_t i = 0; i < rows; ++i) out.push_from(in, input_chunk_.row(i));
             continue;
         }
+        if (expr.kind == ExprKind::Property) {
+            // Read in place where the evaluator can: one copy into the output, not two.
+            auto ok = evaluator_.evaluate_refs(expr, input_chunk_, cells_, refs_);
+            if (!ok) return fail(ok.error());
+            for (const Value* value : refs_) value ? out.push_value(*value) : out.push_null();
+            continue;
+        }
         if (auto ok = evaluator_.evaluate(expr, input_chunk_, cells_); !ok) return fail(ok.error());
         push_cells(out, cells_);
     }

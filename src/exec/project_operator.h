@@ -27,6 +27,7 @@ private:
     ExpressionEvaluator evaluator_;
     DataChunk input_chunk_;
     std::vector<Cell> cells_;
+    std::vector<const Value*> refs_;
 };
 
 // Writes cells into a column; no value is written as Null.

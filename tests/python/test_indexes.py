@@ -362,18 +362,37 @@ def edge_rows(runner, query):
     return sorted(tuple(sorted(r.items())) for r in runner.execute(query).to_list())
 
 
+def edge_start(runner, query):
+    operators = [line.strip().split(" ")[0] for line in plan(runner, query)]
+    return next((o for o in operators if o in ("EdgeIndexSeek", "EdgeScan", "Expand")), None)
+
+
 @pytest.mark.parametrize("query", EDGE_QUERIES)
-def test_edge_index_seeks_answer_like_expands(weighted, query):
+def test_edge_seeks_and_scans_answer_like_expands(weighted, query):
     unindexed = query.replace("k.w", "k.w2")
-    assert any("EdgeIndexSeek" in line for line in plan(weighted, query))
-    assert not any("EdgeIndexSeek" in line for line in plan(weighted, unindexed))
-    assert edge_rows(weighted, query) == edge_rows(weighted, unindexed)
+    expanded = query.replace("k.w", "coalesce(k.w2, null)")  # no look-up: a plain expand
+    assert [edge_start(weighted, q) for q in (query, unindexed, expanded)] == [
+        "EdgeIndexSeek", "EdgeScan", "Expand"]
+    rows = [edge_rows(weighted, q) for q in (query, unindexed, expanded)]
+    assert rows[0] == rows[1] == rows[2]
     tx = weighted.begin_transaction()              # the overlay: new, changed, deleted edges
-    tx.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b)")
+    tx.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) "
+               "CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b)")
     tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 2 SET k.w = 9.8, k.w2 = 9.8")
     tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 1 DELETE k")
-    assert edge_rows(tx, query) == edge_rows(tx, unindexed)
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
+    tx.execute("MATCH (n:P {name: 'p2'}) DETACH DELETE n")
+    tx.execute("MATCH (n:P {name: 'p1'}) REMOVE n:P")
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
     tx.rollback()
+
+
+def test_edge_scan_only_when_the_start_label_holds_most_nodes(weighted):
+    for i in range(10):
+        weighted.create_node(["O"], {"name": f"o{i}"})
+    query = "MATCH (a:P)-[k:R]->(b) WHERE k.w2 > 9 RETURN a.name, b.name"
+    assert edge_start(weighted, query) == "Expand"
+    assert edge_start(weighted, query.replace("(a:P)", "(a)")) == "EdgeScan"
 
 
 def test_explain_and_profile(db):

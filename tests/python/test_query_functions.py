@@ -143,6 +143,28 @@ def test_aggregates(db, query, expected):
     assert db.execute(query, {"p": 0.3}).to_list()[0]["v"] == expected
 
 
+@pytest.mark.parametrize("query, expected", [
+    # Several aggregates over one property per group, beside counts that may read it directly.
+    ("MATCH (n:G) RETURN n.g AS g, count(n.x) AS c, min(n.x) AS lo, max(n.x) AS hi, "
+     "avg(n.x) AS mean, count(DISTINCT n.x) AS d, collect(n.x) AS xs ORDER BY g",
+     [{"g": "a", "c": 2, "lo": 1, "hi": 3, "mean": 2.0, "d": 2, "xs": [1, 3]},
+      {"g": "b", "c": 3, "lo": 1.0, "hi": 2, "mean": 4 / 3, "d": 2, "xs": [1.0, 2, 1]}]),
+    ("MATCH (n:G) WITH n.x AS x, n AS n RETURN n.g AS g, count(x) AS c, sum(x) AS s, "
+     "max(x) AS hi ORDER BY g",
+     [{"g": "a", "c": 2, "s": 4, "hi": 3}, {"g": "b", "c": 3, "s": 4.0, "hi": 2}]),
+    # DISTINCT over numbers of both kinds, nulls, strings and nodes read in place.
+    ("MATCH (n:G) RETURN DISTINCT n.g AS g, n.x AS x ORDER BY g, x",
+     [{"g": "a", "x": 1}, {"g": "a", "x": 3}, {"g": "a", "x": None}, {"g": "b", "x": 1.0},
+      {"g": "b", "x": 2}]),
+    ("MATCH (n:G), (m:G) WHERE n.x = 1 RETURN DISTINCT n.g AS g, m.g AS h ORDER BY g, h",
+     [{"g": "a", "h": "a"}, {"g": "a", "h": "b"}, {"g": "b", "h": "a"}, {"g": "b", "h": "b"}]),
+])
+def test_grouped_aggregates_and_distinct_rows(db, query, expected):
+    db.execute("CREATE (:G {g: 'a', x: 1}), (:G {g: 'a', x: 3}), (:G {g: 'a'}), "
+               "(:G {g: 'b', x: 1.0}), (:G {g: 'b', x: 2}), (:G {g: 'b', x: 1})")
+    assert db.execute(query).to_list() == expected
+
+
 @pytest.mark.parametrize("query", [
     "UNWIND ['a', 'b'] AS x RETURN sum(x) AS v",
     "UNWIND [1, 'b'] AS x RETURN avg(x) AS v",

@@ -111,9 +111,11 @@ CandidateSource index_candidates(const CatalogIndex* index, IndexLookup lookup, 
         }
         const TxOverlay* overlay = context.view.overlay();
         if (overlay && on_edges) {
-            overlay->for_each_edge_entry([&](EdgeId id, const OverlayEdge&) { out.push_back(id.value); });
+            overlay->for_each_edge_entry(
+                [&](EdgeId id, const OverlayEdge&) { out.push_back(id.value); });
         } else if (overlay) {
-            overlay->for_each_node_entry([&](NodeId id, const OverlayNode&) { out.push_back(id.value); });
+            overlay->for_each_node_entry(
+                [&](NodeId id, const OverlayNode&) { out.push_back(id.value); });
         }
     };
 }
