@@ -5,6 +5,7 @@
 //   the scan's label and p built before the reader's snapshot      -> IndexSeek
 // The whole predicate still filters the seek's rows, so a seek only has to yield every node
 // that can satisfy it.
+#include <algorithm>
 #include <optional>
 
 #include "exec/filter_operator.h"
@@ -104,6 +105,12 @@ BinaryOp mirrored(BinaryOp op) {
     }
 }
 
+// The index holds booleans, numbers and strings only: a value of another kind (a timestamp, a
+// date, a list ...) is found by a scan. Null and NaN equal nothing, so the index serves them.
+bool index_serves(const Value& v) {
+    return v.is_null() || v.is_float() || PropertyIndex::encode(v).has_value();
+}
+
 std::optional<IndexLookup> lookup_of(const LogicalExpression& e, VariableId variable) {
     if (e.kind != ExpressionKind::Binary || e.children.size() != 2) return std::nullopt;
     const LogicalExpression* property = &e.children[0];
@@ -120,14 +127,17 @@ std::optional<IndexLookup> lookup_of(const LogicalExpression& e, VariableId vari
     lookup.text = render(e);
     if (op == BinaryOp::In) {
         auto items = list_items(*constant);
-        if (!items) return std::nullopt;
+        if (!items || !std::all_of(items->begin(), items->end(), index_serves)) return std::nullopt;
         lookup.values = std::move(*items);
         return lookup;
     }
     if (constant->kind != ExpressionKind::Literal) return std::nullopt;
     const Value& value = constant->literal;
     switch (op) {
-        case BinaryOp::Eq: lookup.values = {value}; return lookup;
+        case BinaryOp::Eq:
+            if (!index_serves(value)) return std::nullopt;
+            lookup.values = {value};
+            return lookup;
         case BinaryOp::StartsWith:
             if (!value.is_string() && !value.is_null()) return std::nullopt;
             lookup.kind = IndexLookup::Kind::StartsWith;
