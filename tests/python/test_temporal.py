@@ -179,3 +179,13 @@ def test_an_indexed_property_still_finds_values_the_index_does_not_hold(db, valu
     db.execute("CREATE INDEX FOR (n:P) ON (n.k)")
     assert scalar(db, f"MATCH (n:P) WHERE n.k = {value} RETURN count(*) AS v") == 1
     assert scalar(db, f"MATCH (n:P) WHERE n.k IN [{value}, 5] RETURN count(*) AS v") == 1
+
+
+def test_clock_functions_read_one_moment_per_statement(db):
+    row = db.execute("UNWIND range(1, 500) AS i WITH localdatetime() AS a, datetime.statement() AS b"
+                     " RETURN count(DISTINCT a) AS a, count(DISTINCT b) AS b").to_list()[0]
+    assert row == {"a": 1, "b": 1}
+    before = datetime.datetime.now(UTC)
+    now = scalar(db, "RETURN datetime() AS v")
+    assert before - datetime.timedelta(seconds=5) <= now <= datetime.datetime.now(UTC)
+    assert scalar(db, "RETURN date({timezone: '+14:00'}) >= date({timezone: '-12:00'}) AS v")

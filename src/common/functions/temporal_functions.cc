@@ -33,12 +33,13 @@ Result<Value> construct(Args args) {
     return wrap(construct_temporal(type, args[0]));
 }
 
-template <T type>
+template <T type, bool realtime>
 Result<Value> clock(Args args) {
-    if (!args.empty() && !args[0].is_string() && !args[0].is_map() && !args[0].is_null()) {
+    if (!args.empty() && args[0].is_null()) return Value();
+    if (!args.empty() && !args[0].is_string() && !args[0].is_map()) {
         return argument_error(temporal_type_name(type), args[0]);
     }
-    return wrap(current_temporal(type, args.empty() ? nullptr : &args[0]));
+    return wrap(current_temporal(type, args.empty() ? nullptr : &args[0], realtime));
 }
 
 template <T type>
@@ -83,9 +84,9 @@ constexpr auto K = FunctionKind::Scalar;
 
 #define KORVANE_TEMPORAL_FAMILY(prefix, type)                     \
     {prefix, K, 0, 1, construct<type>},                           \
-    {prefix ".transaction", K, 0, 1, clock<type>},                \
-    {prefix ".statement", K, 0, 1, clock<type>},                  \
-    {prefix ".realtime", K, 0, 1, clock<type>},                   \
+    {prefix ".transaction", K, 0, 1, clock<type, false>},         \
+    {prefix ".statement", K, 0, 1, clock<type, false>},           \
+    {prefix ".realtime", K, 0, 1, clock<type, true>},             \
     {prefix ".truncate", K, 2, 3, truncate<type>}
 
 constexpr FunctionInfo kTemporalFunctions[] = {
@@ -122,18 +123,9 @@ const FunctionInfo* find_temporal_function(std::string_view name) {
     return nullptr;
 }
 
-bool reads_clock(std::string_view name, std::span<const Value> args) {
+bool reads_clock(std::string_view name, std::span<const Value>) {
     const FunctionInfo* info = find_temporal_function(name);
-    if (!info) return false;
-    if (info->evaluate == construct<T::Date> || info->evaluate == construct<T::LocalTime> ||
-        info->evaluate == construct<T::Time> || info->evaluate == construct<T::LocalDateTime> ||
-        info->evaluate == construct<T::DateTime>) {
-        return args.empty() || is_zone_only_map(args[0]);
-    }
-    const auto dot = name.find('.');
-    if (dot == std::string_view::npos) return false;
-    const std::string_view suffix = info->name.substr(info->name.find('.'));
-    return suffix == ".transaction" || suffix == ".statement" || suffix == ".realtime";
+    return info && info->name.ends_with(".realtime");
 }
 
 }  // namespace korvane::functions

@@ -14,7 +14,9 @@ namespace korvane::functions {
 
 // Case-insensitive; null when no temporal function has this name.
 const FunctionInfo* find_temporal_function(std::string_view name);
-// Whether the call reads the clock (and so must not be computed ahead of time).
+// Whether the call reads the clock afresh each time (the .realtime forms), so that it must not
+// be computed ahead of time. The other clock forms read it once per statement: computed as
+// constants when the statement is planned, every call of one statement sees the same moment.
 bool reads_clock(std::string_view name, std::span<const Value> args);
 
 }  // namespace korvane::functions

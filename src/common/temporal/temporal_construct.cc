@@ -1,11 +1,11 @@
 #include "common/temporal/temporal_construct.h"
 
 #include <cctype>
-#include <chrono>
 #include <optional>
 #include <string>
 
 #include "common/temporal/duration_builder.h"
+#include "common/temporal/statement_clock.h"
 #include "common/temporal/temporal_range.h"
 #include "common/temporal/temporal_parse.h"
 #include "common/temporal/temporal_zone.h"
@@ -350,7 +350,7 @@ Result<TemporalValue> datetime_from_epoch(int64_t seconds, int64_t nanos) {
     return datetime_at_instant(seconds, nanos, kUtc);
 }
 
-Result<TemporalValue> current_temporal(TemporalType type, const Value* argument) {
+Result<TemporalValue> current_temporal(TemporalType type, const Value* argument, bool realtime) {
     ZoneSpec zone = kUtc;
     if (argument && !argument->is_null()) {
         const Value* text = argument;
@@ -365,8 +365,7 @@ Result<TemporalValue> current_temporal(TemporalType type, const Value* argument)
         if (!parsed) return fail(parsed.error());
         zone = *parsed;
     }
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    const int64_t nanos = StatementClock::now_nanos(realtime);
     const TemporalValue moment =
         datetime_at_instant(floor_div(nanos, kNanosPerSecond), floor_mod(nanos, kNanosPerSecond), zone);
     return convert(type, moment);

@@ -15,9 +15,11 @@ namespace korvane {
 // date(x), localtime(x), time(x), localdatetime(x), datetime(x), duration(x) for a string, a
 // map or a temporal value x (a duration only from a string or a map).
 Result<TemporalValue> construct_temporal(TemporalType type, const Value& argument);
-// The current moment as the type; the argument, when given, is a zone name or offset, or a
-// map with a timezone entry. UTC otherwise.
-Result<TemporalValue> current_temporal(TemporalType type, const Value* argument);
+// The current moment as the type: the statement's (see StatementClock), or the system's
+// when `realtime`. The argument, when given, is a zone name or offset, or a map with a
+// timezone entry; UTC otherwise.
+Result<TemporalValue> current_temporal(TemporalType type, const Value* argument,
+                                       bool realtime = false);
 // A date-time at an instant given in seconds and nanoseconds since the epoch, in UTC.
 Result<TemporalValue> datetime_from_epoch(int64_t seconds, int64_t nanos);
 // date.truncate(unit, value, fields) and its kin for the other types: the value taken as the
