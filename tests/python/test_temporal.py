@@ -189,3 +189,21 @@ def test_clock_functions_read_one_moment_per_statement(db):
     now = scalar(db, "RETURN datetime() AS v")
     assert before - datetime.timedelta(seconds=5) <= now <= datetime.datetime.now(UTC)
     assert scalar(db, "RETURN date({timezone: '+14:00'}) >= date({timezone: '-12:00'}) AS v")
+
+
+@pytest.mark.parametrize("query, expected", [
+    ("RETURN date.truncate('month', date('2024-02-29')) AS v", "2024-02-01"),
+    ("RETURN datetime.fromEpochMillis(0) AS v", "1970-01-01T00:00Z"),
+    ("RETURN duration.between(date('2024-01-31'), date('2024-03-01')) AS v", "P1M1D"),
+    ("RETURN DURATION.INDAYS(date('2024-01-01'), date('2024-03-01')) AS v", "P60D"),
+    # A dotted name without a call is still a property of a value.
+    ("WITH {truncate: 7} AS date RETURN date.truncate AS v", 7),
+])
+def test_dotted_function_names(db, query, expected):
+    value = scalar(db, query)
+    assert (str(value) if not isinstance(value, int) else value) == expected
+
+
+def test_unknown_dotted_function_is_a_compile_error(db):
+    with pytest.raises(korvane.QueryError, match="date.nothing"):
+        db.execute("RETURN date.nothing(1) AS v")
