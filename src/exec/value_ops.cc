@@ -6,6 +6,7 @@
 
 #include "common/temporal/temporal_arithmetic.h"
 #include "common/value_semantics.h"
+#include "common/value_type_name.h"
 
 namespace korvane::exec {
 
@@ -21,7 +22,7 @@ std::string_view symbol(BinaryKind op) {
 std::unexpected<Error> type_error(BinaryKind op, const Value& a, const Value& b) {
     return fail(Error::type_mismatch(
         "operands of '" + std::string(symbol(op)) + "' that suit it",
-        std::string(kind_name(a.kind())) + " and " + std::string(kind_name(b.kind()))));
+        std::string(value_type_name(a)) + " and " + std::string(value_type_name(b))));
 }
 
 std::unexpected<Error> overflow() { return fail(Error::invalid_value("Integer overflow")); }
@@ -209,7 +210,7 @@ Result<Cell> apply_unary(UnaryKind op, const Cell& operand) {
             if (null) return Value();
             if (!operand->is_bool()) {
                 return fail(Error::type_mismatch("a boolean operand of NOT",
-                                                 std::string(kind_name(operand->kind()))));
+                                                 std::string(value_type_name(*operand))));
             }
             return Value(!operand->bool_unchecked());
         case UnaryKind::Neg:
@@ -225,7 +226,7 @@ Result<Cell> apply_unary(UnaryKind op, const Cell& operand) {
                 return Value::temporal(negate_duration(*t));
             }
             return fail(Error::type_mismatch("a number after unary '-'",
-                                             std::string(kind_name(operand->kind()))));
+                                             std::string(value_type_name(*operand))));
     }
     return Value();
 }

@@ -207,3 +207,16 @@ def test_dotted_function_names(db, query, expected):
 def test_unknown_dotted_function_is_a_compile_error(db):
     with pytest.raises(korvane.QueryError, match="date.nothing"):
         db.execute("RETURN date.nothing(1) AS v")
+
+
+@pytest.mark.parametrize("query, message", [
+    ("RETURN date('2024-01-01') - date('2023-01-01') AS v", "found Date and Date"),
+    ("RETURN duration('P1D') * duration('P1D') AS v", "found Duration and Duration"),
+    ("RETURN toUpper(localtime('10:00')) AS v", "LocalTime"),
+    ("RETURN duration({days: 1e300}) AS v", "Duration out of range"),
+    ("RETURN duration({fortnights: 1}) AS v", "Unknown duration field: fortnights"),
+    ("RETURN date('+999999999-12-31') + duration('P1D') AS v", "out of range"),
+])
+def test_type_and_range_errors_name_the_temporal_type(db, query, message):
+    with pytest.raises(korvane.Error, match=message):
+        db.execute(query).to_list()

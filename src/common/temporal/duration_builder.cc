@@ -43,6 +43,8 @@ bool fits(__int128 v) {
 
 }  // namespace
 
+bool DurationBuilder::is_unit(std::string_view name) { return find_unit(name) != nullptr; }
+
 bool DurationBuilder::add_whole(std::string_view name, int64_t amount) {
     const Unit* unit = find_unit(name);
     if (!unit) return false;

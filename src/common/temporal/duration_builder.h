@@ -14,7 +14,9 @@ namespace korvane {
 class DurationBuilder {
 public:
     // Units: years, quarters, months, weeks, days, hours, minutes, seconds, milliseconds,
-    // microseconds, nanoseconds (lower case). False for any other name.
+    // microseconds, nanoseconds (lower case).
+    static bool is_unit(std::string_view unit);
+    // False for an unknown unit or an amount no duration holds.
     bool add_whole(std::string_view unit, int64_t amount);
     bool add_fractional(std::string_view unit, long double amount);
     void add_nanos(__int128 nanos) { nanos_ += nanos; }

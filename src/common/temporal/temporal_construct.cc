@@ -264,6 +264,9 @@ Result<TemporalValue> duration_from_map(const ValueMap& map) {
     for (const auto& [key, value] : map) {
         if (value.is_null()) continue;
         const std::string unit = lower(key.name());
+        if (!DurationBuilder::is_unit(unit)) {
+            return invalid("Unknown duration field: " + std::string(key.name()));
+        }
         bool known = false;
         if (value.is_int()) {
             known = builder.add_whole(unit, value.int_unchecked());
@@ -272,7 +275,7 @@ Result<TemporalValue> duration_from_map(const ValueMap& map) {
         } else {
             return invalid("The " + std::string(key.name()) + " field of a duration must be a number");
         }
-        if (!known) return invalid("Unknown duration field: " + std::string(key.name()));
+        if (!known) return invalid("Duration out of range");
     }
     return builder.build();
 }
