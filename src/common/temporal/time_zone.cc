@@ -128,8 +128,8 @@ const TimeZone* TimeZone::find(std::string_view name) {
     if (auto it = zones.find(name); it != zones.end()) return it->second.get();
     auto zone = std::make_unique<TimeZone>();
     zone->name_ = std::string(name);
-    if (!zone->load(kZoneDirectory + zone->name_)) zone.reset();
-    // Misses are remembered too, so a bad name costs one failed open.
+    // Misses are not remembered, so that made-up names cannot grow the table.
+    if (!zone->load(kZoneDirectory + zone->name_)) return nullptr;
     return zones.emplace(std::string(name), std::move(zone)).first->second.get();
 }
 
