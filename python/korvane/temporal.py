@@ -320,6 +320,8 @@ def _to_engine(value: Any) -> Optional[tuple[int, int, int, int, int, int, str]]
         return (_DATE, value.toordinal() - _EPOCH_ORDINAL, 0, 0, 0, 0, "")
     if isinstance(value, _dt.time):
         time_offset = value.utcoffset()
+        if time_offset is None and value.tzinfo is not None:
+            raise ValueError("A time in a named zone has no fixed offset: give it a fixed one")
         if time_offset is None:
             return (_LOCAL_TIME, 0, _nanos_of_day(value), 0, 0, 0, "")
         return (_TIME, 0, _nanos_of_day(value), 0, 0, int(time_offset.total_seconds()), "")

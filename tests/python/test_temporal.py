@@ -220,3 +220,10 @@ def test_unknown_dotted_function_is_a_compile_error(db):
 def test_type_and_range_errors_name_the_temporal_type(db, query, message):
     with pytest.raises(korvane.Error, match=message):
         db.execute(query).to_list()
+
+
+def test_a_time_in_a_named_zone_is_refused_rather_than_made_local(db):
+    node = db.create_node([])
+    with pytest.raises(ValueError, match="no fixed offset"):
+        db.set_node_property(node.id, "t", datetime.time(10, tzinfo=STOCKHOLM))
+    assert "t" not in db.get_node(node.id)
