@@ -77,10 +77,12 @@ def test_parameters_become_temporal_values(db, given, text, back):
     assert str(value) == text
 
 
-def test_plain_datetime_stays_a_timestamp(db):
-    aware = datetime.datetime(2024, 1, 1, 12, tzinfo=PLUS_2)
+def test_plain_datetime_stays_a_timestamp_that_temporal_functions_take(db):
+    aware = datetime.datetime(2024, 1, 1, 12, 0, 0, 5, tzinfo=PLUS_2)
     node = db.create_node([], {"t": aware})
-    assert db.get_node(node.id)["t"] == datetime.datetime(2024, 1, 1, 10)
+    assert db.get_node(node.id)["t"] == datetime.datetime(2024, 1, 1, 10, 0, 0, 5)
+    assert str(scalar(db, "RETURN datetime($t) AS v", t=aware)) == "2024-01-01T10:00:00.000005Z"
+    assert str(scalar(db, "MATCH (n) RETURN date(n.t) AS v")) == "2024-01-01"
 
 
 def test_parameters_meet_query_values(db):

@@ -341,6 +341,12 @@ Result<TemporalValue> construct_temporal(TemporalType type, const Value& argumen
         return from_fields(type, *fields, Mode::Construct);
     }
     if (const TemporalValue* t = argument.as_temporal()) return convert(type, *t);
+    if (auto stamp = argument.as_timestamp()) {
+        // A timestamp (a Python datetime.datetime) is an instant in UTC.
+        const TemporalValue instant = datetime_at_instant(
+            floor_div(stamp->micros, 1'000'000), floor_mod(stamp->micros, 1'000'000) * 1000, kUtc);
+        return convert(type, instant);
+    }
     return invalid(std::string(temporal_type_name(type)) +
                    " values are built from a string, a map or another temporal value");
 }

@@ -13,7 +13,8 @@
 namespace korvane {
 
 // date(x), localtime(x), time(x), localdatetime(x), datetime(x), duration(x) for a string, a
-// map or a temporal value x (a duration only from a string or a map).
+// map, a temporal value or a timestamp (an instant in UTC) x; a duration only from a string or
+// a map.
 Result<TemporalValue> construct_temporal(TemporalType type, const Value& argument);
 // The current moment as the type: the statement's (see StatementClock), or the system's
 // when `realtime`. The argument, when given, is a zone name or offset, or a map with a
