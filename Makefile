@@ -4,7 +4,7 @@ PYTHON ?= python3
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 APT_PACKAGES := build-essential cmake ninja-build pkg-config libre2-dev libboost1.81-dev \
-                libgtest-dev zlib1g-dev python3-dev
+                libgtest-dev zlib1g-dev python3-dev tzdata
 PIP_PACKAGES := nanobind scikit-build-core pytest hypothesis networkx numpy pandas pyarrow tqdm mypy
 BENCH_PACKAGES := kuzu python-igraph rustworkx
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "bindings.h"
+#include "temporal_conversion.h"
 
 namespace korvane::python {
 namespace {
@@ -222,6 +223,7 @@ Converted Converter::convert(nb::handle object) {
     }
     if (PyDict_Check(o)) return map_from_py(object);
     if (is_sequence(object)) return list_from_py(object);
+    if (auto temporal = temporal_from_py(object)) return std::move(*temporal);
     if (PyObject_IsInstance(o, datetime_type().ptr()) == 1) return timestamp_from_py(object);
     PyErr_Clear();
     return unsupported(object);
@@ -289,6 +291,7 @@ nb::object to_py(const Value& value) {
             }
             return dict;
         }
+        case Value::Kind::Temporal: return temporal_to_py(value.temporal_unchecked());
     }
     return nb::none();
 }

@@ -24,6 +24,7 @@ from ._korvane import (
 )
 from . import _korvane
 from .path import Path
+from .temporal import Date, DateTime, Duration, LocalDateTime, LocalTime, Time
 
 # A library logs to its own logger and leaves handlers to the application.
 logging.getLogger("korvane").addHandler(logging.NullHandler())
@@ -42,4 +43,5 @@ __all__ = [
     "Value", "Path", "Algorithms", "NetworkXAdapter", "OmbrixAdapter", "__version__",
     "Error", "QueryError", "ConflictError", "DatabaseClosedError", "StorageError",
     "NodeTable", "EdgeTable", "ImportResult",
+    "Date", "LocalTime", "Time", "LocalDateTime", "DateTime", "Duration",
 ]

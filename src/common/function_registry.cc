@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/functions/function_library.h"
+#include "common/functions/temporal_functions.h"
 
 namespace korvane {
 
@@ -112,7 +113,7 @@ const FunctionInfo* find_function(std::string_view name) {
     for (const auto& info : kFunctions) {
         if (equals_ignoring_case(name, info.name)) return &info;
     }
-    return nullptr;
+    return functions::find_temporal_function(name);
 }
 
 bool is_aggregate(FunctionKind kind) { return kind >= K::Count && kind <= K::PercentileDisc; }

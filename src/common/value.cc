@@ -1,5 +1,7 @@
 #include "common/value.h"
 
+#include "common/temporal/temporal_format.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,6 +28,14 @@ Value Value::path(std::vector<int64_t> alternating) {
     ValueList items(alternating.begin(), alternating.end());
     Value v = list(std::move(items));
     v.kind_ = Kind::Path;
+    return v;
+}
+
+Value Value::temporal(TemporalValue value) {
+    Value v;
+    v.kind_ = Kind::Temporal;
+    v.temporal_ = new TemporalRep{};
+    v.temporal_->value = std::move(value);
     return v;
 }
 
@@ -65,6 +75,10 @@ void Value::copy_from(const Value& other) noexcept {
             map_ = other.map_;
             map_->refs.fetch_add(1, std::memory_order_relaxed);
             break;
+        case Kind::Temporal:
+            temporal_ = other.temporal_;
+            temporal_->refs.fetch_add(1, std::memory_order_relaxed);
+            break;
         default:
             int_ = other.int_;
     }
@@ -85,6 +99,9 @@ void Value::move_from(Value&& other) noexcept {
         case Kind::Map:
             map_ = other.map_;
             break;
+        case Kind::Temporal:
+            temporal_ = other.temporal_;
+            break;
         default:
             int_ = other.int_;
     }
@@ -104,6 +121,9 @@ void Value::destroy() noexcept {
             break;
         case Kind::Map:
             if (map_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete map_;
+            break;
+        case Kind::Temporal:
+            if (temporal_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete temporal_;
             break;
         default:
             break;
@@ -150,6 +170,9 @@ const ValueList* Value::as_list() const {
     return kind_ == Kind::List ? &list_->items : nullptr;
 }
 const ValueMap* Value::as_map() const { return kind_ == Kind::Map ? &map_->entries : nullptr; }
+const TemporalValue* Value::as_temporal() const {
+    return kind_ == Kind::Temporal ? &temporal_->value : nullptr;
+}
 
 bool Value::operator==(const Value& other) const {
     if (kind_ != other.kind_) return false;
@@ -171,13 +194,16 @@ bool Value::operator==(const Value& other) const {
             return list_->items == other.list_->items;
         case Kind::Map:
             return map_->entries == other.map_->entries;
+        case Kind::Temporal:
+            return temporal_identical(temporal_->value, other.temporal_->value);
     }
     return false;
 }
 
 std::string_view kind_name(Value::Kind kind) {
     static constexpr std::string_view names[] = {"Null",   "Bool",  "Int64",     "Float64", "String",
-                                                 "Bytes", "Timestamp", "List", "Map", "Path"};
+                                                 "Bytes", "Timestamp", "List", "Map", "Path",
+                                                 "Temporal"};
     return names[static_cast<int>(kind)];
 }
 
@@ -288,6 +314,13 @@ std::string Value::debug_text() const {
                 out += korvane::debug_text(key) + ": " + item.debug_text();
             }
             return out + "})";
+        }
+        case Kind::Temporal: {
+            std::string out(temporal_type_name(temporal_->value.type));
+            out += '(';
+            out += format_temporal(temporal_->value);
+            out += ')';
+            return out;
         }
     }
     return "Null";

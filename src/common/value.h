@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/shared_text.h"
+#include "common/temporal/temporal_value.h"
 
 namespace korvane {
 
@@ -33,8 +34,11 @@ using ValueMap = std::vector<std::pair<PropertyKey, Value>>;
 class Value {
 public:
     // The order is the variant index written by the log encoding.
-    // Path is never stored or logged: it exists only in query results.
-    enum class Kind : uint8_t { Null, Bool, Int64, Float64, String, Bytes, Timestamp, List, Map, Path };
+    // Path is never stored or logged: it exists only in query results. Temporal holds dates,
+    // times and durations (TemporalValue says which).
+    enum class Kind : uint8_t {
+        Null, Bool, Int64, Float64, String, Bytes, Timestamp, List, Map, Path, Temporal
+    };
 
     Value() noexcept : kind_(Kind::Null), int_(0) {}
     Value(bool b) noexcept : kind_(Kind::Bool), bool_(b) {}
@@ -52,6 +56,7 @@ public:
     static Value map(ValueMap entries);
     // A path alternates node and edge identifiers: n0, e1, n1, ..., en, nn (odd length).
     static Value path(std::vector<int64_t> alternating);
+    static Value temporal(TemporalValue value);
 
     Value(const Value& other) noexcept { copy_from(other); }
     Value(Value&& other) noexcept { move_from(std::move(other)); }
@@ -70,6 +75,7 @@ public:
     bool is_list() const { return kind_ == Kind::List; }
     bool is_map() const { return kind_ == Kind::Map; }
     bool is_path() const { return kind_ == Kind::Path; }
+    bool is_temporal() const { return kind_ == Kind::Temporal; }
     bool is_number() const { return kind_ == Kind::Int64 || kind_ == Kind::Float64; }
 
     // Typed reads: nothing unless the kind matches. No read converts between kinds.
@@ -81,6 +87,7 @@ public:
     std::optional<Timestamp> as_timestamp() const;
     const ValueList* as_list() const;
     const ValueMap* as_map() const;
+    const TemporalValue* as_temporal() const;
 
     // Unchecked reads for callers that tested the kind.
     bool bool_unchecked() const { return bool_; }
@@ -92,6 +99,7 @@ public:
     const ValueMap& map_unchecked() const { return map_->entries; }
     // A path's node and edge identifiers, alternating, as Int64 values.
     const ValueList& path_unchecked() const { return list_->items; }
+    const TemporalValue& temporal_unchecked() const { return temporal_->value; }
 
     // Structural equality: kinds must match; Null equals Null; NaN equals nothing.
     bool operator==(const Value& other) const;
@@ -108,6 +116,10 @@ private:
         std::atomic<uint32_t> refs{1};
         ValueMap entries;
     };
+    struct TemporalRep {
+        std::atomic<uint32_t> refs{1};
+        TemporalValue value;
+    };
 
     void copy_from(const Value& other) noexcept;
     void move_from(Value&& other) noexcept;
@@ -121,6 +133,7 @@ private:
         SharedText text_;
         ListRep* list_;
         MapRep* map_;
+        TemporalRep* temporal_;
     };
 };
 

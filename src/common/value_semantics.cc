@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include "common/temporal/temporal_order.h"
+
 namespace korvane {
 
 namespace {
@@ -37,7 +39,7 @@ int compare_numbers(const Value& a, const Value& b) {
     return int_left ? result : -result;
 }
 
-constexpr int kNanRank = 8;
+constexpr int kNanRank = 9;
 
 // The ORDER BY rank of a kind, ascending.
 int kind_rank(const Value& v) {
@@ -45,10 +47,11 @@ int kind_rank(const Value& v) {
         case Value::Kind::Map: return 0;
         case Value::Kind::List: return 1;
         case Value::Kind::Path: return 2;
-        case Value::Kind::Timestamp: return 3;
-        case Value::Kind::String: return 4;
-        case Value::Kind::Bytes: return 5;
-        case Value::Kind::Bool: return 6;
+        case Value::Kind::Temporal: return 3;
+        case Value::Kind::Timestamp: return 4;
+        case Value::Kind::String: return 5;
+        case Value::Kind::Bytes: return 6;
+        case Value::Kind::Bool: return 7;
         case Value::Kind::Int64:
         case Value::Kind::Float64: return is_nan(v) ? kNanRank : kNanRank - 1;
         case Value::Kind::Null: return kNanRank + 1;
@@ -74,6 +77,7 @@ std::optional<bool> equals(const Value& a, const Value& b) {
         case Value::Kind::String: return a.text_unchecked() == b.text_unchecked();
         case Value::Kind::Bytes: return *a.as_bytes() == *b.as_bytes();
         case Value::Kind::Timestamp: return a.int_unchecked() == b.int_unchecked();
+        case Value::Kind::Temporal: return temporal_equal(a.temporal_unchecked(), b.temporal_unchecked());
         case Value::Kind::Path: return a.path_unchecked() == b.path_unchecked();
         case Value::Kind::List: {
             const auto& x = a.list_unchecked();
@@ -118,6 +122,8 @@ std::optional<int> compare(const Value& a, const Value& b) {
         case Value::Kind::String: return three_way(a.text_unchecked(), b.text_unchecked());
         case Value::Kind::Bytes: return three_way(*a.as_bytes(), *b.as_bytes());
         case Value::Kind::Timestamp: return three_way(a.int_unchecked(), b.int_unchecked());
+        case Value::Kind::Temporal:
+            return compare_temporal(a.temporal_unchecked(), b.temporal_unchecked());
         case Value::Kind::List: {
             const auto& x = a.list_unchecked();
             const auto& y = b.list_unchecked();
@@ -162,6 +168,7 @@ int order(const Value& a, const Value& b) {
             }
             return three_way(x.size(), y.size());
         }
+        case Value::Kind::Temporal: return order_temporal(a.temporal_unchecked(), b.temporal_unchecked());
         default: return compare(a, b).value_or(0);
     }
 }
@@ -208,6 +215,7 @@ size_t hash_value(const Value& v) {
         case Value::Kind::String: return std::hash<std::string_view>{}(v.text_unchecked());
         case Value::Kind::Bytes: return std::hash<std::string_view>{}(*v.as_bytes()) ^ kMix;
         case Value::Kind::Timestamp: return std::hash<int64_t>{}(v.int_unchecked()) ^ (kMix >> 1);
+        case Value::Kind::Temporal: return hash_temporal(v.temporal_unchecked());
         case Value::Kind::Path: {
             size_t h = 11;
             for (const auto& item : v.path_unchecked()) h = h * kMix + hash_value(item);

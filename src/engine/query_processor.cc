@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/query_memory.h"
+#include "common/temporal/statement_clock.h"
 #include "engine/statement_prefix.h"
 #include "engine/write_set.h"
 #include "plan/compile_query.h"
@@ -103,6 +104,7 @@ Result<QueryResult> run(std::string_view text, const QueryParameters& params,
 
 Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& params,
                                 const ReadView& view, LpgStore& store, WriteSet& writes) {
+    const StatementClock clock;  // one moment for every clock function of the statement
     // Operators report failures as values; this guards against allocation failure only.
     try {
         return run(text, params, view, store, writes);

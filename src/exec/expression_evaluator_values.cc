@@ -2,6 +2,7 @@
 // properties), slicing and CASE.
 #include <algorithm>
 
+#include "common/temporal/temporal_fields.h"
 #include "common/value_semantics.h"
 #include "exec/deleted_entity.h"
 #include "exec/expression_evaluator.h"
@@ -75,6 +76,9 @@ Result<Cell> ExpressionEvaluator::index_value(const PhysicalExpr& expr, const Va
         const auto& items = base.list_unchecked();
         auto at = position(index.int_unchecked(), items.size());
         return at ? items[*at] : Value();
+    }
+    if (base.is_temporal() && index.is_string()) {
+        return temporal_field(base.temporal_unchecked(), index.text_unchecked());
     }
     if (base.is_map() && index.is_string()) {
         for (const auto& [key, value] : base.map_unchecked()) {

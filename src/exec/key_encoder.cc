@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/temporal/temporal_order.h"
+
 namespace korvane::exec {
 
 namespace {
@@ -77,6 +79,13 @@ void append_key(std::string& key, const Value& value) {
             key.push_back('t');
             append_word(key, static_cast<uint64_t>(value.int_unchecked()));
             return;
+        case Value::Kind::Temporal: {
+            const TemporalValue& t = value.temporal_unchecked();
+            key.push_back('T');
+            key.push_back(static_cast<char>(t.type));
+            for (int64_t word : equality_key(t).words) append_word(key, static_cast<uint64_t>(word));
+            return;
+        }
         case Value::Kind::List:
             key.push_back('L');
             append_varint(key, value.list_unchecked().size());

@@ -4,7 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "common/temporal/temporal_arithmetic.h"
 #include "common/value_semantics.h"
+#include "common/value_type_name.h"
 
 namespace korvane::exec {
 
@@ -20,7 +22,7 @@ std::string_view symbol(BinaryKind op) {
 std::unexpected<Error> type_error(BinaryKind op, const Value& a, const Value& b) {
     return fail(Error::type_mismatch(
         "operands of '" + std::string(symbol(op)) + "' that suit it",
-        std::string(kind_name(a.kind())) + " and " + std::string(kind_name(b.kind()))));
+        std::string(value_type_name(a)) + " and " + std::string(value_type_name(b))));
 }
 
 std::unexpected<Error> overflow() { return fail(Error::invalid_value("Integer overflow")); }
@@ -93,6 +95,23 @@ Result<Cell> plus(const Value& a, const Value& b) {
     return type_error(BinaryKind::Add, a, b);
 }
 
+// Dates, times and durations: shifted by durations; durations added, scaled and divided.
+Result<Cell> temporal_operands(BinaryKind op, const Value& a, const Value& b) {
+    std::optional<TemporalOp> temporal_op;
+    switch (op) {
+        case BinaryKind::Add: temporal_op = TemporalOp::Add; break;
+        case BinaryKind::Sub: temporal_op = TemporalOp::Sub; break;
+        case BinaryKind::Mul: temporal_op = TemporalOp::Mul; break;
+        case BinaryKind::Div: temporal_op = TemporalOp::Div; break;
+        default: break;
+    }
+    if (!temporal_op) return type_error(op, a, b);
+    auto result = temporal_arithmetic(*temporal_op, a, b);
+    if (!result) return type_error(op, a, b);
+    if (!*result) return fail(result->error());
+    return Cell(std::move(**result));
+}
+
 // AND, OR, XOR over true, false and null; any other operand is a type error.
 Result<Cell> logical(BinaryKind op, const Value& a, const Value& b) {
     for (const Value* v : {&a, &b}) {
@@ -161,6 +180,7 @@ Result<Cell> apply_binary(BinaryKind op, const Value& a, const Value& b) {
         default: break;
     }
     if (a.is_null() || b.is_null()) return Value();
+    if (a.is_temporal() || b.is_temporal()) return temporal_operands(op, a, b);
     if (op == BinaryKind::Add && !(a.is_number() && b.is_number())) return plus(a, b);
     if (!a.is_number() || !b.is_number()) return type_error(op, a, b);
     if (a.is_int() && b.is_int()) return integer_arithmetic(op, a.int_unchecked(), b.int_unchecked());
@@ -190,7 +210,7 @@ Result<Cell> apply_unary(UnaryKind op, const Cell& operand) {
             if (null) return Value();
             if (!operand->is_bool()) {
                 return fail(Error::type_mismatch("a boolean operand of NOT",
-                                                 std::string(kind_name(operand->kind()))));
+                                                 std::string(value_type_name(*operand))));
             }
             return Value(!operand->bool_unchecked());
         case UnaryKind::Neg:
@@ -202,8 +222,11 @@ Result<Cell> apply_unary(UnaryKind op, const Cell& operand) {
                 return Value(-operand->int_unchecked());
             }
             if (operand->is_float()) return Value(-operand->float_unchecked());
+            if (const TemporalValue* t = operand->as_temporal(); t && t->type == TemporalType::Duration) {
+                return Value::temporal(negate_duration(*t));
+            }
             return fail(Error::type_mismatch("a number after unary '-'",
-                                             std::string(kind_name(operand->kind()))));
+                                             std::string(value_type_name(*operand))));
     }
     return Value();
 }

@@ -145,6 +145,14 @@ Result<Expression> Parser::parse_postfix() {
             advance();
             auto key = parse_symbolic_name("Expected property name");
             if (!key) return fail(key.error());
+            // A dotted function name: date.truncate(...), duration.between(...).
+            const auto* name = std::get_if<Variable>(&e.node);
+            if (name && at(TokenKind::LParen)) {
+                auto call = parse_function_call(name->name + "." + *key, e.span);
+                if (!call) return call;
+                e = std::move(*call);
+                continue;
+            }
             e = make(PropertyAccess{boxed(std::move(e)), std::move(*key)}, span);
         } else if (at(TokenKind::LBracket)) {
             if (auto ok = enter_nesting(); !ok) return fail(ok.error());

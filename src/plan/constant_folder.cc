@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/functions/temporal_functions.h"
+
 namespace korvane::plan {
 
 namespace {
@@ -63,6 +65,7 @@ std::optional<Value> fold_function(const LogicalExpression& e) {
         if (!arg) return std::nullopt;
         args.push_back(std::move(*arg));
     }
+    if (functions::reads_clock(e.name, args)) return std::nullopt;
     auto result = find_function(e.name)->evaluate(args);
     if (!result) return std::nullopt;
     return std::move(*result);

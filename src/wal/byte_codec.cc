@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "wal/temporal_codec.h"
+
 namespace korvane::wal {
 namespace {
 
@@ -125,6 +127,7 @@ Status ByteWriter::put_value_at(const Value& value, int depth) {
             }
             return {};
         case Value::Kind::Path: return fail(Error::serialization("a path cannot be stored"));
+        case Value::Kind::Temporal: put_temporal(*this, value.temporal_unchecked()); return {};
     }
     return fail(Error::serialization("unknown value kind"));
 }
@@ -246,6 +249,7 @@ Result<Value> ByteReader::value_at(int depth) {
         }
         case Value::Kind::List: return list_value(depth);
         case Value::Kind::Map: return map_value(depth);
+        case Value::Kind::Temporal: return read_temporal(*this);
         case Value::Kind::Path: break;  // never written
     }
     return fail(Error::serialization("invalid value tag " + std::to_string(*tag)));

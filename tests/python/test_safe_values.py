@@ -106,7 +106,6 @@ REFUSED = [
     (nested_dicts(30_000), ValueError, "Value nested deeper than 256 levels"),
     ({1, 2}, ValueError, "Unsupported Python type: set"),
     (frozenset(), ValueError, "Unsupported Python type: frozenset"),
-    (datetime.date(2024, 1, 1), ValueError, "Unsupported Python type: date"),
     (complex(1, 2), ValueError, "Unsupported Python type: complex"),
 ]
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/functions/function_library.h"
+#include "common/temporal/temporal_format.h"
 
 namespace korvane::functions {
 
@@ -86,6 +87,7 @@ std::optional<Value> text(const Value& v) {
             }
             return Value(std::string_view(out));
         }
+        case Value::Kind::Temporal: return Value(format_temporal(v.temporal_unchecked()));
         default: return std::nullopt;
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/functions/function_library.h"
+#include "common/value_type_name.h"
 
 namespace korvane::functions {
 
@@ -53,7 +54,7 @@ std::string trimmed(std::string_view text, bool front, bool back) {
 
 std::unexpected<Error> argument_error(std::string_view function, const Value& got) {
     return fail(Error::type_mismatch("a suitable argument for " + std::string(function) + "()",
-                                     std::string(kind_name(got.kind()))));
+                                     std::string(value_type_name(got))));
 }
 
 std::u32string code_points(std::string_view text) {

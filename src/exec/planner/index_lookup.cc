@@ -1,5 +1,7 @@
 #include "exec/planner/index_lookup.h"
 
+#include <algorithm>
+
 #include "storage/read_view.h"
 #include "storage/tx_overlay.h"
 
@@ -17,6 +19,12 @@ BinaryOp mirrored(BinaryOp op) {
         case BinaryOp::Ge: return BinaryOp::Le;
         default: return op;
     }
+}
+
+// The index holds booleans, numbers and strings only: a value of another kind (a timestamp, a
+// date, a list ...) is found by a scan. Null and NaN equal nothing, so the index serves them.
+bool index_serves(const Value& v) {
+    return v.is_null() || v.is_float() || PropertyIndex::encode(v).has_value();
 }
 
 }  // namespace
@@ -56,14 +64,17 @@ std::optional<IndexLookup> lookup_of(const LogicalExpression& e, VariableId vari
     lookup.text = render(e);
     if (op == BinaryOp::In) {
         auto items = list_items(*constant);
-        if (!items) return std::nullopt;
+        if (!items || !std::all_of(items->begin(), items->end(), index_serves)) return std::nullopt;
         lookup.values = std::move(*items);
         return lookup;
     }
     if (constant->kind != ExpressionKind::Literal) return std::nullopt;
     const Value& value = constant->literal;
     switch (op) {
-        case BinaryOp::Eq: lookup.values = {value}; return lookup;
+        case BinaryOp::Eq:
+            if (!index_serves(value)) return std::nullopt;
+            lookup.values = {value};
+            return lookup;
         case BinaryOp::StartsWith:
             if (!value.is_string() && !value.is_null()) return std::nullopt;
             lookup.kind = IndexLookup::Kind::StartsWith;

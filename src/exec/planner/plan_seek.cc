@@ -5,6 +5,7 @@
 //   the scan's label and p built before the reader's snapshot      -> IndexSeek
 // The whole predicate still filters the seek's rows, so a seek only has to yield every node
 // that can satisfy it.
+#include <algorithm>
 #include <optional>
 
 #include "exec/filter_operator.h"

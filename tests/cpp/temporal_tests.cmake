@@ -1,0 +1,1 @@
+korvane_add_test(temporal_test temporal_test.cc)
