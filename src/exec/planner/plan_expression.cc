@@ -138,7 +138,27 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         if (!compiled) return compiled;
         out.children.push_back(std::move(*compiled));
     }
+    if (out.kind == ExprKind::Index) return entity_index(std::move(out), e, columns);
     return out;
+}
+
+// list[i] of a list of entities is an entity; entity['key'] (and entity.key after an index,
+// as in nodes[0].name) reads the property.
+PhysicalExpr Planner::entity_index(PhysicalExpr index, const LogicalExpression& e,
+                                   const PlannedColumns& columns) const {
+    const PhysicalExpr& base = index.children[0];
+    const PhysicalExpr& key = index.children[1];
+    if (base.entity != EntityKind::None && key.kind == ExprKind::Constant &&
+        key.constant.is_string()) {
+        PhysicalExpr property;
+        property.kind = ExprKind::Property;
+        property.key_name = key.constant.text_unchecked();
+        property.key = context_.store.find_property_key(property.key_name);
+        property.children.push_back(std::move(index.children[0]));
+        return property;
+    }
+    index.entity = entity_of(projected_type(e, columns));
+    return index;
 }
 
 Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
@@ -157,7 +177,7 @@ Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
     out.children.push_back(std::move(*list));
     // The element is one more column after the row's.
     PlannedColumns inner = columns;
-    inner.push_back({e.variable.id, LogicalType::Kind::Any, true});
+    inner.push_back({e.variable.id, element_type(e.children[0], columns), true});
     out.column = columns.size();
     for (size_t c = 1; c < e.children.size(); ++c) {
         auto part = compile(e.children[c], inner);
@@ -190,7 +210,26 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
     return out;
 }
 
+LogicalType Planner::element_type(const LogicalExpression& list,
+                                  const PlannedColumns& columns) const {
+    LogicalType type = projected_type(list, columns);
+    if (type.kind() == LogicalType::Kind::List && !type.children().empty()) {
+        return type.children().front();
+    }
+    return LogicalType::Kind::Any;
+}
+
 LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedColumns& columns) const {
+    // An element of a list of entities is an entity; other indexes are values.
+    if (e.kind == ExpressionKind::Index && e.children.size() == 2) {
+        const auto& index = e.children[1];
+        const bool by_key = index.kind == ExpressionKind::Literal && index.literal.is_string();
+        if (!by_key) {
+            LogicalType element = element_type(e.children[0], columns);
+            if (entity_of(element) != EntityKind::None) return element;
+        }
+        return LogicalType::Kind::Any;
+    }
     if (e.kind != ExpressionKind::Variable) return LogicalType::Kind::Any;
     if (auto position = position_of(columns, e.variable.id)) return columns[*position].type;
     if (outer_) {

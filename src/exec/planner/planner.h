@@ -126,6 +126,11 @@ private:
     // The column type a projected expression keeps: an entity variable stays an entity.
     LogicalType projected_type(const plan::LogicalExpression& e,
                                const PlannedColumns& columns) const;
+    // The element type of a list expression: Node or Edge for collected entities, else Any.
+    LogicalType element_type(const plan::LogicalExpression& list,
+                             const PlannedColumns& columns) const;
+    PhysicalExpr entity_index(PhysicalExpr index, const plan::LogicalExpression& e,
+                              const PlannedColumns& columns) const;
 
     const plan::LogicalPlan& plan_;
     const ExecContext& context_;
