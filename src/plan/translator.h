@@ -143,6 +143,9 @@ private:
                               const std::vector<std::optional<std::string>>& aliases,
                               const std::vector<VariableRef>& outputs, bool projected);
 
+    // n{.key, key: expr, .*} (translate_map_projection.cc).
+    Result<LogicalExpression> translate_map_projection(const gql::MapProjection& projection,
+                                                       SourceSpan span);
     // [x IN list WHERE p | e] and the quantifiers, by kind name.
     Result<LogicalExpression> translate_comprehension(std::string kind, const std::string& variable,
                                                       const gql::Expression& list,
