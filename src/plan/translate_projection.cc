@@ -59,6 +59,22 @@ struct AggregateExtractor {
     }
 };
 
+// The names `predicate` reads that are bound in `scope` but not among `outputs`, once each.
+std::vector<std::string> dropped_names_read(const LogicalExpression& predicate,
+                                            const std::vector<std::string>& outputs,
+                                            const TranslationScope& scope) {
+    std::vector<std::string> dropped;
+    for_each_variable(predicate, [&](const VariableRef& ref) {
+        const auto& name = ref.name;
+        if (!scope.contains(name) || std::find(outputs.begin(), outputs.end(), name) != outputs.end() ||
+            std::find(dropped.begin(), dropped.end(), name) != dropped.end()) {
+            return;
+        }
+        dropped.push_back(name);
+    });
+    return dropped;
+}
+
 // The first name that occurs twice; by hash past a few, as a RETURN may have many thousands
 // of columns.
 const std::string* first_duplicate(const std::vector<std::string>& names) {
@@ -206,12 +222,29 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
                                   "': give the items distinct aliases with AS",
                               with.span);
     }
+    const bool aggregating = std::any_of(all.begin(), all.end(),
+                                         [](const auto& e) { return contains_aggregate(e); });
+    std::optional<LogicalExpression> where;
+    if (with.where) {
+        auto predicate = translate_expression(*with.where);
+        if (!predicate) return fail(predicate.error());
+        where = std::move(*predicate);
+    }
+    // WHERE may read names the projection drops (WITH b WHERE a IS NULL): they pass through
+    // it as extra items and are dropped after the filter. Grouping or DISTINCT would change
+    // with them, so there the names stay out of reach.
+    const size_t visible = all.size();
+    if (where && !aggregating && !with.body.distinct) {
+        for (auto& name : dropped_names_read(*where, names, building.scope)) {
+            all.push_back(LogicalExpression::make_variable(name));
+            aliases.push_back(name);
+            names.push_back(std::move(name));
+        }
+    }
     // What each output holds, read in the scope the items are computed in.
     std::vector<BindingKind> kinds;
     kinds.reserve(all.size());
     for (const auto& e : all) kinds.push_back(kind_of(e, building.scope));
-    const bool aggregating = std::any_of(all.begin(), all.end(),
-                                         [](const auto& e) { return contains_aggregate(e); });
     LogicalOperator plan = std::move(building.plan);
     std::vector<VariableRef> outputs;
     const bool order_first = !aggregating && !with.body.distinct;
@@ -234,10 +267,15 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
     building.scope.clear();
     building.created.clear();
     for (size_t i = 0; i < outputs.size(); ++i) building.scope.add(outputs[i].name, kinds[i]);
-    if (with.where) {
-        auto predicate = translate_expression(*with.where);
-        if (!predicate) return fail(predicate.error());
-        plan = make_unary_operator(FilterOp{std::move(*predicate)}, std::move(plan));
+    if (where) plan = make_unary_operator(FilterOp{std::move(*where)}, std::move(plan));
+    if (outputs.size() > visible) {
+        ProjectOp keep;
+        building.scope.clear();
+        for (size_t i = 0; i < visible; ++i) {
+            keep.projections.push_back({variable_of(outputs[i]), outputs[i]});
+            building.scope.add(outputs[i].name, kinds[i]);
+        }
+        plan = make_unary_operator(std::move(keep), std::move(plan));
     }
     building.plan = std::move(plan);
     return {};
