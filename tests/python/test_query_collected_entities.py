@@ -4,6 +4,8 @@ And names a statement creates (labels, edge types) are matched by its later clau
 
 import pytest
 
+import korvane
+
 
 @pytest.fixture
 def graph(db):
@@ -59,3 +61,22 @@ NEW_NAME_CASES = [
 @pytest.mark.parametrize("query, expected", NEW_NAME_CASES)
 def test_names_created_by_a_statement_are_matched_later_in_it(graph, query, expected):
     assert rows(graph, query) == expected
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH (n) RETURN [n, 1] AS l",
+    "MATCH p = (n)-->() RETURN [n, p] AS l",
+    "MATCH (n)-[r]->() WITH [r, 1] AS l RETURN type(l[0])",
+    "MATCH (n)-[r]->() WITH [n, r, 3.14] AS l UNWIND l AS x RETURN x",
+])
+def test_a_list_mixing_entities_with_other_values_is_refused(graph, query):
+    # Held by their ids, the entities would compare and sort as numbers.
+    with pytest.raises(korvane.QueryError, match="mixes nodes or edges with other values"):
+        graph.execute(query)
+
+
+def test_a_list_of_entities_is_kept(graph):
+    got = graph.execute("MATCH (a:P)-[r:R]->(b) RETURN [a, null, r, b] AS l, a, r, b").to_list()
+    row = got[0]
+    assert got == [{"l": [row["a"], None, row["r"], row["b"]], "a": row["a"], "r": row["r"],
+                    "b": row["b"]}]

@@ -139,7 +139,28 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         out.children.push_back(std::move(*compiled));
     }
     if (out.kind == ExprKind::Index) return entity_index(std::move(out), e, columns);
+    if (out.kind == ExprKind::List) {
+        if (auto ok = check_list_of_entities(out); !ok) return fail(ok.error());
+    }
     return out;
+}
+
+// Inside a list a node or an edge is held by its id. Beside other values (numbers, strings,
+// paths) it would compare, sort and print as a number, so such a list is refused; a list of
+// nodes and edges (and nulls) is kept.
+Status Planner::check_list_of_entities(const PhysicalExpr& list) const {
+    bool has_entity = false;
+    bool has_other = false;
+    for (const auto& item : list.children) {
+        if (item.kind == ExprKind::Constant && item.constant.is_null()) continue;
+        has_entity = has_entity || item.entity != EntityKind::None;
+        has_other = has_other || item.entity == EntityKind::None;
+    }
+    if (!has_entity || !has_other) return {};
+    return fail(Error::query(QueryError{QueryErrorKind::Semantic,
+                                        "A list that mixes nodes or edges with other values is "
+                                        "not supported",
+                                        {}, {}, {}}));
 }
 
 // list[i] of a list of entities is an entity; entity['key'] (and entity.key after an index,

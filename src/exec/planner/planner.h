@@ -131,6 +131,7 @@ private:
                              const PlannedColumns& columns) const;
     PhysicalExpr entity_index(PhysicalExpr index, const plan::LogicalExpression& e,
                               const PlannedColumns& columns) const;
+    Status check_list_of_entities(const PhysicalExpr& list) const;
 
     const plan::LogicalPlan& plan_;
     const ExecContext& context_;
