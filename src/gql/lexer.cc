@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace korvane::gql {
 
@@ -40,19 +41,37 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
 
+struct Keyword {
+    std::string_view name;  // "Match": first letter upper case
+    TokenKind kind;
+};
+
 // Keyword kinds are the first kKeywordCount kinds; their upper-cased names are the keywords.
-// Looked up by length and first letter, so an identifier costs a few comparisons.
+// Grouped by first letter once, so an identifier costs a few comparisons.
+const std::array<std::vector<Keyword>, 26>& keywords_by_letter() {
+    static const auto table = [] {
+        std::array<std::vector<Keyword>, 26> letters;
+        for (int k = 0; k < kKeywordCount; ++k) {
+            auto kind = static_cast<TokenKind>(k);
+            std::string_view name = token_kind_name(kind);
+            letters[static_cast<size_t>(name[0] - 'A')].push_back({name, kind});
+        }
+        return letters;
+    }();
+    return table;
+}
+
 TokenKind keyword_or_identifier(std::string_view text) {
     constexpr size_t kLongestKeyword = 8;  // DISTINCT, OPTIONAL, CONTAINS
     if (text.size() > kLongestKeyword || text.size() < 2) return TokenKind::Identifier;
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    for (int k = 0; k < kKeywordCount; ++k) {
-        auto kind = static_cast<TokenKind>(k);
-        std::string_view name = token_kind_name(kind);  // "Match": first letter upper case
-        if (name.size() != text.size() || name[0] != upper(text[0])) continue;
+    const char first = upper(text[0]);
+    if (first < 'A' || first > 'Z') return TokenKind::Identifier;
+    for (const auto& keyword : keywords_by_letter()[static_cast<size_t>(first - 'A')]) {
+        if (keyword.name.size() != text.size()) continue;
         bool same = true;
-        for (size_t i = 1; same && i < text.size(); ++i) same = upper(name[i]) == upper(text[i]);
-        if (same) return kind;
+        for (size_t i = 1; same && i < text.size(); ++i) same = upper(keyword.name[i]) == upper(text[i]);
+        if (same) return keyword.kind;
     }
     return TokenKind::Identifier;
 }
@@ -75,6 +94,11 @@ void Lexer::advance() {
 
 void Lexer::skip_white_space() {
     while (!at_end()) {
+        if (input_[position_] == ' ') {  // the common case, without decoding
+            ++position_;
+            ++column_;
+            continue;
+        }
         char32_t c = current_char();
         if (c == '/' && peek_byte(1) == '/') {
             while (!at_end() && current_char() != '\n') advance();
@@ -202,9 +226,13 @@ TokenKind Lexer::scan_quoted_name() {
 }
 
 TokenKind Lexer::scan_identifier() {
-    size_t start = position_;
-    while (is_word_char(peek_byte())) advance();
-    return keyword_or_identifier(input_.substr(start, position_ - start));
+    // Word characters are ASCII: one byte, one column each.
+    const size_t start = position_;
+    size_t end = start;
+    while (end < input_.size() && is_word_char(input_[end])) ++end;
+    column_ += static_cast<uint32_t>(end - start);
+    position_ = end;
+    return keyword_or_identifier(input_.substr(start, end - start));
 }
 
 TokenKind Lexer::scan_symbol() {

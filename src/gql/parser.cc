@@ -144,6 +144,8 @@ Result<QueryStatement> Parser::parse_query_statement() {
 Result<SingleQuery> Parser::parse_single_query() {
     SingleQuery query;
     query.span = current_.span;
+    constexpr size_t kUsualClauses = 4;  // one allocation for most queries
+    query.clauses.reserve(kUsualClauses);
     while (starts_clause(current_.kind)) {
         auto clause = parse_clause();
         if (!clause) return fail(clause.error());

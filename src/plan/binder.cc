@@ -61,6 +61,17 @@ private:
     // name (a copy of that side, repeated to be joined back to it).
     VariableRef computed(const std::string& name, VariableKind kind, const Environment& env);
     VariableKind kind_of(VariableId id) const { return variables_[id].kind; }
+    // min and max of nodes or edges are a node or an edge; other aggregates are values.
+    VariableKind aggregate_kind(const AggregateExpr& aggregate) const {
+        const bool picks_one = aggregate.function == FunctionKind::Min ||
+                               aggregate.function == FunctionKind::Max;
+        if (!picks_one || !aggregate.argument ||
+            aggregate.argument->kind != ExpressionKind::Variable) {
+            return VariableKind::Value;
+        }
+        const VariableKind kind = kind_of(aggregate.argument->variable.id);
+        return kind == VariableKind::Node || kind == VariableKind::Edge ? kind : VariableKind::Value;
+    }
     // type() takes an edge and labels() a node: a variable known to be something else is
     // refused before the query runs.
     Status check_entity_argument(LogicalExpression& call, const Scope& scope,
@@ -382,7 +393,7 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                         return fail(ok.error());
                     }
                 }
-                agg.output = computed(agg.output.name, VariableKind::Value, env);
+                agg.output = computed(agg.output.name, aggregate_kind(agg), env);
                 outputs.push_back(agg.output);
             }
             return outputs;

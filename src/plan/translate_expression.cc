@@ -96,6 +96,9 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
                                        quantifier->variable, *quantifier->list,
                                        quantifier->where.get(), nullptr);
     }
+    if (auto* projection = std::get_if<gql::MapProjection>(&node)) {
+        return translate_map_projection(*projection, expression.span);
+    }
     if (auto* choice = std::get_if<gql::CaseExpression>(&node)) {
         E e;
         e.kind = ExpressionKind::Case;

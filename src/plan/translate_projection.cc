@@ -59,8 +59,34 @@ struct AggregateExtractor {
     }
 };
 
-// The first name that occurs twice, by hash: a RETURN may have many thousands of columns.
+// The names `predicate` reads that are bound in `scope` but not among `outputs`, once each.
+std::vector<std::string> dropped_names_read(const LogicalExpression& predicate,
+                                            const std::vector<std::string>& outputs,
+                                            const TranslationScope& scope) {
+    std::vector<std::string> dropped;
+    for_each_variable(predicate, [&](const VariableRef& ref) {
+        const auto& name = ref.name;
+        if (!scope.contains(name) || std::find(outputs.begin(), outputs.end(), name) != outputs.end() ||
+            std::find(dropped.begin(), dropped.end(), name) != dropped.end()) {
+            return;
+        }
+        dropped.push_back(name);
+    });
+    return dropped;
+}
+
+// The first name that occurs twice; by hash past a few, as a RETURN may have many thousands
+// of columns.
 const std::string* first_duplicate(const std::vector<std::string>& names) {
+    constexpr size_t kCompareAllUpTo = 16;
+    if (names.size() <= kCompareAllUpTo) {
+        for (size_t i = 1; i < names.size(); ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                if (names[j] == names[i]) return &names[i];
+            }
+        }
+        return nullptr;
+    }
     std::unordered_set<std::string_view> seen;
     seen.reserve(names.size());
     for (const auto& name : names) {
@@ -198,38 +224,58 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
     }
     const bool aggregating = std::any_of(all.begin(), all.end(),
                                          [](const auto& e) { return contains_aggregate(e); });
+    std::optional<LogicalExpression> where;
+    if (with.where) {
+        auto predicate = translate_expression(*with.where);
+        if (!predicate) return fail(predicate.error());
+        where = std::move(*predicate);
+    }
+    // WHERE may read names the projection drops (WITH b WHERE a IS NULL): they pass through
+    // it as extra items and are dropped after the filter. Grouping or DISTINCT would change
+    // with them, so there the names stay out of reach.
+    const size_t visible = all.size();
+    if (where && !aggregating && !with.body.distinct) {
+        for (auto& name : dropped_names_read(*where, names, building.scope)) {
+            all.push_back(LogicalExpression::make_variable(name));
+            aliases.push_back(name);
+            names.push_back(std::move(name));
+        }
+    }
+    // What each output holds, read in the scope the items are computed in.
+    std::vector<BindingKind> kinds;
+    kinds.reserve(all.size());
+    for (const auto& e : all) kinds.push_back(kind_of(e, building.scope));
     LogicalOperator plan = std::move(building.plan);
     std::vector<VariableRef> outputs;
     const bool order_first = !aggregating && !with.body.distinct;
     if (order_first) {
-        auto sorted = add_ordering(std::move(plan), with.body, all, aliases, outputs, false);
-        if (!sorted) return fail(sorted.error());
-        auto paged = add_skip_limit(std::move(*sorted), with.body);
-        if (!paged) return fail(paged.error());
-        plan = std::move(*paged);
+        if (auto ok = add_order_and_page(plan, with.body, all, aliases, outputs, false); !ok) {
+            return ok;
+        }
     }
-    auto projected = project_items(std::move(plan), aliases, all, outputs);
+    std::vector<LogicalExpression> expressions =
+        order_first || with.body.order_by.empty() ? std::move(all) : all;
+    auto projected = project_items(std::move(plan), aliases, std::move(expressions), outputs);
     if (!projected) return fail(projected.error());
     plan = std::move(*projected);
     if (with.body.distinct) plan = make_unary_operator(DistinctOp{}, std::move(plan));
     if (!order_first) {
-        auto sorted = add_ordering(std::move(plan), with.body, all, aliases, outputs, true);
-        if (!sorted) return fail(sorted.error());
-        auto paged = add_skip_limit(std::move(*sorted), with.body);
-        if (!paged) return fail(paged.error());
-        plan = std::move(*paged);
+        if (auto ok = add_order_and_page(plan, with.body, all, aliases, outputs, true); !ok) {
+            return ok;
+        }
     }
-    // What each output holds, read before the scope it was computed in goes.
-    std::vector<BindingKind> kinds;
-    kinds.reserve(all.size());
-    for (const auto& e : all) kinds.push_back(kind_of(e, building.scope));
     building.scope.clear();
     building.created.clear();
     for (size_t i = 0; i < outputs.size(); ++i) building.scope.add(outputs[i].name, kinds[i]);
-    if (with.where) {
-        auto predicate = translate_expression(*with.where);
-        if (!predicate) return fail(predicate.error());
-        plan = make_unary_operator(FilterOp{std::move(*predicate)}, std::move(plan));
+    if (where) plan = make_unary_operator(FilterOp{std::move(*where)}, std::move(plan));
+    if (outputs.size() > visible) {
+        ProjectOp keep;
+        building.scope.clear();
+        for (size_t i = 0; i < visible; ++i) {
+            keep.projections.push_back({variable_of(outputs[i]), outputs[i]});
+            building.scope.add(outputs[i].name, kinds[i]);
+        }
+        plan = make_unary_operator(std::move(keep), std::move(plan));
     }
     building.plan = std::move(plan);
     return {};
@@ -256,31 +302,48 @@ Status GqlTranslator::add_return(Building& building, const gql::ReturnClause& re
                                   "': give the items distinct aliases with AS",
                               ret.span);
     }
-    std::vector<ReturnItem> columns;
-    columns.reserve(all.size());
-    for (size_t i = 0; i < all.size(); ++i) columns.push_back({all[i], std::move(names[i])});
+    auto columns_of = [&](std::vector<LogicalExpression> items) {
+        std::vector<ReturnItem> columns;
+        columns.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            columns.push_back({std::move(items[i]), std::move(names[i])});
+        }
+        return columns;
+    };
     const bool aggregating = std::any_of(all.begin(), all.end(),
                                          [](const auto& e) { return contains_aggregate(e); });
     LogicalOperator plan = std::move(building.plan);
     std::vector<VariableRef> outputs;
     if (!aggregating && !ret.body.distinct) {
-        auto sorted = add_ordering(std::move(plan), ret.body, all, aliases, outputs, false);
-        if (!sorted) return fail(sorted.error());
-        auto paged = add_skip_limit(std::move(*sorted), ret.body);
-        if (!paged) return fail(paged.error());
-        building.plan = make_unary_operator(ReturnOp{std::move(columns)}, std::move(*paged));
+        if (auto ok = add_order_and_page(plan, ret.body, all, aliases, outputs, false); !ok) return ok;
+        building.plan = make_unary_operator(ReturnOp{columns_of(std::move(all))}, std::move(plan));
         return {};
     }
-    auto projected = project_items(std::move(plan), aliases, all, outputs);
+    // The ordering compares its keys with the items, so they are copied only when it has some.
+    std::vector<LogicalExpression> expressions = ret.body.order_by.empty() ? std::move(all) : all;
+    auto projected = project_items(std::move(plan), aliases, std::move(expressions), outputs);
     if (!projected) return fail(projected.error());
     plan = std::move(*projected);
     if (ret.body.distinct) plan = make_unary_operator(DistinctOp{}, std::move(plan));
-    auto sorted = add_ordering(std::move(plan), ret.body, all, aliases, outputs, true);
+    if (auto ok = add_order_and_page(plan, ret.body, all, aliases, outputs, true); !ok) return ok;
+    std::vector<LogicalExpression> output_variables;
+    output_variables.reserve(outputs.size());
+    for (const auto& output : outputs) output_variables.push_back(variable_of(output));
+    auto columns = columns_of(std::move(output_variables));
+    building.plan = make_unary_operator(ReturnOp{std::move(columns)}, std::move(plan));
+    return {};
+}
+
+Status GqlTranslator::add_order_and_page(LogicalOperator& plan, const gql::ProjectionBody& body,
+                                         const std::vector<LogicalExpression>& translated,
+                                         const std::vector<std::optional<std::string>>& aliases,
+                                         const std::vector<VariableRef>& outputs, bool projected) {
+    if (body.order_by.empty() && !body.skip && !body.limit) return {};
+    auto sorted = add_ordering(std::move(plan), body, translated, aliases, outputs, projected);
     if (!sorted) return fail(sorted.error());
-    auto paged = add_skip_limit(std::move(*sorted), ret.body);
+    auto paged = add_skip_limit(std::move(*sorted), body);
     if (!paged) return fail(paged.error());
-    for (size_t i = 0; i < columns.size(); ++i) columns[i].expression = variable_of(outputs[i]);
-    building.plan = make_unary_operator(ReturnOp{std::move(columns)}, std::move(*paged));
+    plan = std::move(*paged);
     return {};
 }
 

@@ -17,6 +17,7 @@ Status GqlTranslator::add_unwind(Building& building, const gql::UnwindClause& un
 
 Result<PropertyAssignments> GqlTranslator::translate_properties(const gql::PropertyMap& map) {
     PropertyAssignments assignments;
+    assignments.reserve(map.size());
     for (const auto& [key, value] : map) {
         auto translated = translate_expression(value);
         if (!translated) return fail(translated.error());

@@ -83,7 +83,14 @@ BindingKind kind_of(const LogicalExpression& e, const TranslationScope& scope) {
         }
         case ExpressionKind::Literal:
             return e.literal.is_null() ? BindingKind::Unknown : BindingKind::Value;
-        case ExpressionKind::Function: return kind_of_function(e);
+        case ExpressionKind::Function:
+            // min and max of entities pick one of them.
+            if ((e.function == FunctionKind::Min || e.function == FunctionKind::Max) &&
+                e.children.size() == 1 && e.children[0].kind == ExpressionKind::Variable) {
+                const BindingKind argument = kind_of(e.children[0], scope);
+                if (argument == BindingKind::Node || argument == BindingKind::Edge) return argument;
+            }
+            return kind_of_function(e);
         case ExpressionKind::Property:
         case ExpressionKind::Binary:
         case ExpressionKind::Unary:

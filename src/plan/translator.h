@@ -141,7 +141,15 @@ private:
                                           std::vector<LogicalExpression> translated,
                                           std::vector<VariableRef>& outputs);
     Result<LogicalOperator> add_skip_limit(LogicalOperator plan, const gql::ProjectionBody& body);
+    // ORDER BY, then SKIP and LIMIT, over `plan` in place; nothing when the body has none.
+    Status add_order_and_page(LogicalOperator& plan, const gql::ProjectionBody& body,
+                              const std::vector<LogicalExpression>& translated,
+                              const std::vector<std::optional<std::string>>& aliases,
+                              const std::vector<VariableRef>& outputs, bool projected);
 
+    // n{.key, key: expr, .*} (translate_map_projection.cc).
+    Result<LogicalExpression> translate_map_projection(const gql::MapProjection& projection,
+                                                       SourceSpan span);
     // [x IN list WHERE p | e] and the quantifiers, by kind name.
     Result<LogicalExpression> translate_comprehension(std::string kind, const std::string& variable,
                                                       const gql::Expression& list,

@@ -45,6 +45,7 @@ CONFLICTS = [
     # renamed by WITH, the kind goes along
     ("MATCH (a)-[r]->() WITH r AS a MATCH (a) RETURN a", "`a` is bound to an edge"),
     ("MATCH (a)-[r]->() WITH a AS r MATCH ()-[r]->() RETURN r", "`r` is bound to a node"),
+    ("MATCH (n) WITH min(n) AS m MATCH ()-[m]->() RETURN m", "`m` is bound to a node"),
     # shortest paths and updates
     ("MATCH ()-[r]->() MATCH p = shortestPath((r)-[*]-(b)) RETURN p", "`r` is bound to an edge"),
     ("MATCH ()-[r]->() CREATE (r)-[:T]->() RETURN r", "`r` is bound to an edge"),

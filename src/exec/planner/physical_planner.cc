@@ -1,6 +1,7 @@
 #include "exec/planner/physical_planner.h"
 
 #include "exec/planner/planner.h"
+#include "exec/planner/written_names.h"
 #include "exec/single_row_operator.h"
 
 namespace korvane::exec {
@@ -59,6 +60,7 @@ std::vector<std::string> output_names(const LogicalPlan& plan, const PlannedColu
 
 Result<PhysicalPlan> plan_physical(const LogicalPlan& plan, const ExecContext& context,
                                    std::shared_ptr<PlanProfile> profile) {
+    register_written_names(plan.root, context.store);
     Planner planner(plan, context, std::move(profile));
     auto planned = planner.plan(plan.root);
     if (!planned) return fail(planned.error());

@@ -151,10 +151,20 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         if (!compiled) return compiled;
         out.children.push_back(std::move(*compiled));
     }
-    if (out.kind == ExprKind::Index || out.kind == ExprKind::Slice) take_elements(out);
+    if (out.kind == ExprKind::List) {
+        if (auto ok = check_list_of_entities(out); !ok) return fail(ok.error());
+    }
+    if (out.kind == ExprKind::Index || out.kind == ExprKind::Slice) {
+        // Members of a walk's list (`nodes(p)`, an edge list) carry their kind with them;
+        // members of a list whose static type is known get theirs from it.
+        if (out.children[0].elements != EntityKind::None) {
+            take_elements(out);
+        } else if (out.kind == ExprKind::Index) {
+            return entity_index(std::move(out), e, columns);
+        }
+    }
     return out;
 }
-
 void Planner::take_elements(PhysicalExpr& e) const {
     const EntityKind elements = e.children[0].elements;
     if (elements == EntityKind::None) return;
@@ -177,6 +187,43 @@ void Planner::take_elements(PhysicalExpr& e) const {
     e.entity = elements;
 }
 
+// Inside a list a node or an edge is held by its id. Beside other values (numbers, strings,
+// paths) it would compare, sort and print as a number, so such a list is refused; a list of
+// nodes and edges (and nulls) is kept.
+Status Planner::check_list_of_entities(const PhysicalExpr& list) const {
+    bool has_entity = false;
+    bool has_other = false;
+    for (const auto& item : list.children) {
+        if (item.kind == ExprKind::Constant && item.constant.is_null()) continue;
+        has_entity = has_entity || item.entity != EntityKind::None;
+        has_other = has_other || item.entity == EntityKind::None;
+    }
+    if (!has_entity || !has_other) return {};
+    return fail(Error::query(QueryError{QueryErrorKind::Semantic,
+                                        "A list that mixes nodes or edges with other values is "
+                                        "not supported",
+                                        {}, {}, {}}));
+}
+
+// list[i] of a list of entities is an entity; entity['key'] (and entity.key after an index,
+// as in nodes[0].name) reads the property.
+PhysicalExpr Planner::entity_index(PhysicalExpr index, const LogicalExpression& e,
+                                   const PlannedColumns& columns) const {
+    const PhysicalExpr& base = index.children[0];
+    const PhysicalExpr& key = index.children[1];
+    if (base.entity != EntityKind::None && key.kind == ExprKind::Constant &&
+        key.constant.is_string()) {
+        PhysicalExpr property;
+        property.kind = ExprKind::Property;
+        property.key_name = key.constant.text_unchecked();
+        property.key = context_.store.find_property_key(property.key_name);
+        property.children.push_back(std::move(index.children[0]));
+        return property;
+    }
+    index.entity = entity_of(projected_type(e, columns));
+    return index;
+}
+
 Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
                                                    const PlannedColumns& columns) {
     PhysicalExpr out;
@@ -193,7 +240,11 @@ Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
     out.children.push_back(std::move(*list));
     // The element is one more column after the row's.
     PlannedColumns inner = columns;
-    inner.push_back({e.variable.id, type_of(out.children[0].elements), true});
+    inner.push_back({e.variable.id,
+                     out.children[0].elements != EntityKind::None
+                         ? type_of(out.children[0].elements)
+                         : list_element_type(e.children[0], columns),
+                     true});
     out.column = columns.size();
     for (size_t c = 1; c < e.children.size(); ++c) {
         auto part = compile(e.children[c], inner);
@@ -231,9 +282,24 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
     return out;
 }
 
+LogicalType Planner::list_element_type(const LogicalExpression& list,
+                                       const PlannedColumns& columns) const {
+    LogicalType type = projected_type(list, columns);
+    if (type.kind() == LogicalType::Kind::List && !type.children().empty()) {
+        return type.children().front();
+    }
+    return LogicalType::Kind::Any;
+}
+
 LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedColumns& columns) const {
     // A list or map keeps what it holds, for members read back later (never an entity itself).
     if (e.kind == ExpressionKind::List || e.kind == ExpressionKind::Map) return value_type(e, columns);
+    // A member of a list or map of entities is an entity; other members are values.
+    if (e.kind == ExpressionKind::Index) {
+        LogicalType member = value_type(e, columns);
+        if (entity_of(member) != EntityKind::None) return member;
+        return LogicalType::Kind::Any;
+    }
     if (e.kind != ExpressionKind::Variable) return LogicalType::Kind::Any;
     if (auto position = position_of(columns, e.variable.id)) return columns[*position].type;
     if (outer_) {

@@ -37,11 +37,12 @@ Result<Planned> Planner::plan_unwind(const LogicalOperator& op) {
     auto list = compile(unwind.list, input->columns);
     if (!list) return fail(list.error());
     PlannedColumns columns = input->columns;
+    // Unwinding a walk's list or collected nodes or edges gives nodes or edges.
     const EntityKind elements = list->elements;
     columns.push_back({unwind.variable.id,
                        elements == EntityKind::Node   ? LogicalType::Kind::Node
                        : elements == EntityKind::Edge ? LogicalType::Kind::Edge
-                                                      : LogicalType::Kind::Any,
+                                                      : list_element_type(unwind.list, input->columns),
                        true});
     auto unwinder = std::make_unique<UnwindOperator>(context_, std::move(input->op),
                                                      std::move(*list), types_of(columns));
@@ -145,6 +146,12 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
                                input->columns)
                     .kind();
             const bool entity = kind == LogicalType::Kind::Node || kind == LogicalType::Kind::Edge;
+            // min and max pick one of the entities, collect lists them: ids of the same kind.
+            if (entity && (agg.function == FunctionKind::Min || agg.function == FunctionKind::Max)) {
+                type = kind;
+            } else if (entity && agg.function == FunctionKind::Collect) {
+                type = LogicalType::list(kind);
+            }
             if (entity && agg.function != FunctionKind::Count &&
                 agg.function != FunctionKind::Collect && agg.function != FunctionKind::Min &&
                 agg.function != FunctionKind::Max) {

@@ -144,6 +144,12 @@ private:
     // plan_value_type.cc: the static type of a value, following lists and maps to their
     // members; Any when unknown.
     LogicalType value_type(const plan::LogicalExpression& e, const PlannedColumns& columns) const;
+    // The element type of a list expression: Node or Edge for collected entities, else Any.
+    LogicalType list_element_type(const plan::LogicalExpression& list,
+                                  const PlannedColumns& columns) const;
+    PhysicalExpr entity_index(PhysicalExpr index, const plan::LogicalExpression& e,
+                              const PlannedColumns& columns) const;
+    Status check_list_of_entities(const PhysicalExpr& list) const;
 
     const plan::LogicalPlan& plan_;
     const ExecContext& context_;
