@@ -53,11 +53,21 @@ public:
     // A path alternates node and edge identifiers: n0, e1, n1, ..., en, nn (odd length).
     static Value path(std::vector<int64_t> alternating);
 
-    Value(const Value& other) noexcept { copy_from(other); }
+    // A scalar shares nothing, so it is copied, moved and destroyed inline.
+    Value(const Value& other) noexcept {
+        if (plain(other.kind_)) {
+            kind_ = other.kind_;
+            int_ = other.int_;
+        } else {
+            copy_from(other);
+        }
+    }
     Value(Value&& other) noexcept { move_from(std::move(other)); }
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
-    ~Value() { destroy(); }
+    ~Value() {
+        if (!plain(kind_)) destroy();
+    }
 
     Kind kind() const { return kind_; }
     bool is_null() const { return kind_ == Kind::Null; }
@@ -109,6 +119,9 @@ private:
         ValueMap entries;
     };
 
+    static bool plain(Kind kind) noexcept {
+        return kind <= Kind::Float64 || kind == Kind::Timestamp;
+    }
     void copy_from(const Value& other) noexcept;
     void move_from(Value&& other) noexcept;
     void destroy() noexcept;
