@@ -58,11 +58,21 @@ public:
     static Value path(std::vector<int64_t> alternating);
     static Value temporal(TemporalValue value);
 
-    Value(const Value& other) noexcept { copy_from(other); }
+    // A scalar shares nothing, so it is copied, moved and destroyed inline.
+    Value(const Value& other) noexcept {
+        if (plain(other.kind_)) {
+            kind_ = other.kind_;
+            int_ = other.int_;
+        } else {
+            copy_from(other);
+        }
+    }
     Value(Value&& other) noexcept { move_from(std::move(other)); }
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
-    ~Value() { destroy(); }
+    ~Value() {
+        if (!plain(kind_)) destroy();
+    }
 
     Kind kind() const { return kind_; }
     bool is_null() const { return kind_ == Kind::Null; }
@@ -121,6 +131,9 @@ private:
         TemporalValue value;
     };
 
+    static bool plain(Kind kind) noexcept {
+        return kind <= Kind::Float64 || kind == Kind::Timestamp;
+    }
     void copy_from(const Value& other) noexcept;
     void move_from(Value&& other) noexcept;
     void destroy() noexcept;

@@ -77,6 +77,10 @@ public:
     // statement, so a statement may delete a node and its edges in any order.
     Status check_plain_deletes(const ReadView& view);
 
+    // Room for changes of `nodes` more nodes and `edges` more edges (a hint; SET knows its
+    // row count before it changes anything).
+    void reserve_changes(size_t nodes, size_t edges) { overlay_.reserve(nodes, edges); }
+
     const std::vector<wal::WalRecord>& records() const { return records_; }
     std::vector<wal::WalRecord>& records() { return records_; }
     bool empty() const { return records_.empty(); }

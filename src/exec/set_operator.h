@@ -26,6 +26,9 @@ public:
     std::string_view name() const override { return "Set"; }
 
 private:
+    // Sizes the write set for one change per drained row.
+    void reserve_changes();
+
     const ExecContext& context_;
     OperatorPtr input_;
     std::vector<SetItem> items_;

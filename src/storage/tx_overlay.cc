@@ -121,9 +121,11 @@ OverlayNode& TxOverlay::change_node(const ReadView& view, NodeId id) {
         }
         return it->second;
     }
-    // First change of an existing node: copy its snapshot state.
+    // First change of an existing node: copy its snapshot state, with room for a key the
+    // change may add, so that a typical SET allocates the image once.
     if (recording()) undo_.push_back(NodeUndo{id.value, std::nullopt});
     OverlayNode entry;
+    entry.properties.reserve(kImageRoom);
     view.node_labels(id, entry.labels);
     view.for_each_node_property(
         id, [&](uint32_t key, const Value& value) { entry.properties.emplace_back(key, value); });

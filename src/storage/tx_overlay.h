@@ -116,6 +116,12 @@ public:
         for (const auto& [id, entry] : edges_) f(EdgeId{id}, entry);
     }
 
+    // Room for `count` more node or edge entries, ahead of a change of that many.
+    void reserve(size_t nodes, size_t edges) {
+        nodes_.reserve(nodes_.size() + nodes);
+        edges_.reserve(edges_.size() + edges);
+    }
+
     // Changes. The caller has checked that the entity is visible in `view` (which reads
     // through this overlay).
     void create_node(NodeId id, std::vector<uint32_t> labels, KeyedProperties properties);
@@ -142,6 +148,8 @@ private:
         uint64_t dst;
     };
     using Undo = std::variant<NodeUndo, EdgeUndo, AdjacencyUndo>;
+
+    static constexpr size_t kImageRoom = 4;  // properties a new node image holds unallocated
 
     void undo(Undo& entry);
     bool recording() const { return open_savepoints_ > 0; }
