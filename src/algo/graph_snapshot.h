@@ -123,8 +123,8 @@ private:
     struct PlacedEdge;
     struct SlotMoves;
     void patch_reverse(const GraphSnapshot& old, const std::vector<Index>& old_of,
-                       const std::vector<Index>& remap, const SlotMoves& moves,
-                       std::vector<PlacedEdge>& placed);
+                       const std::vector<Index>& remap, bool same_sources,
+                       const SlotMoves& moves, std::vector<PlacedEdge>& placed);
 
     NodeIndex index_;
     std::vector<size_t> out_offsets_;  // n + 1 entries

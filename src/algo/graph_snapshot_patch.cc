@@ -49,6 +49,14 @@ struct GraphSnapshot::SlotMoves {
             table[s] = static_cast<uint32_t>(s + i - g);
         }
     }
+    // Nothing is gone and few edges came: a slot moves by the count of insertions at or
+    // before it, counted without branches.
+    bool only_few_insertions() const { return gone.empty() && inserted_before.size() <= 8; }
+    uint32_t shifted(uint32_t s) const {
+        uint32_t by = 0;
+        for (uint32_t p : inserted_before) by += p <= s;
+        return s + by;
+    }
     uint32_t operator()(uint32_t s) const {
         if (!table.empty()) return table[s];
         auto g = std::ranges::lower_bound(gone, s);
@@ -217,7 +225,7 @@ std::optional<GraphSnapshot> GraphSnapshot::patched(const TopologyChanges& chang
     }
     if (reverse) {
         moves.finish(edge_count());
-        g.patch_reverse(*this, old_of, remap, moves, placed);
+        g.patch_reverse(*this, old_of, remap, same_positions, moves, placed);
     }
     return g;
 }
@@ -225,8 +233,8 @@ std::optional<GraphSnapshot> GraphSnapshot::patched(const TopologyChanges& chang
 // Reverse lists: each old in-list with its slots moved to the new forward slots, the created
 // edges merged in by (source, slot), which is where a fresh build puts them.
 void GraphSnapshot::patch_reverse(const GraphSnapshot& old, const std::vector<Index>& old_of,
-                                  const std::vector<Index>& remap, const SlotMoves& moves,
-                                  std::vector<PlacedEdge>& placed) {
+                                  const std::vector<Index>& remap, bool same_sources,
+                                  const SlotMoves& moves, std::vector<PlacedEdge>& placed) {
     std::ranges::sort(placed, {}, [](const PlacedEdge& e) {
         return std::tuple(e.target, e.source, e.slot);
     });
@@ -245,8 +253,19 @@ void GraphSnapshot::patch_reverse(const GraphSnapshot& old, const std::vector<In
                 in_slot_of_[at] = placed[next].slot;
             }
         };
-        if (const Index u = old_of[v]; u != kNoIndex) {
-            for (size_t k = old.in_offsets_[u]; k < old.in_offsets_[u + 1]; ++k) {
+        const Index u = old_of[v];
+        const size_t begin = u == kNoIndex ? 0 : old.in_offsets_[u];
+        const size_t end = u == kNoIndex ? 0 : old.in_offsets_[u + 1];
+        const bool receives = next < placed.size() && placed[next].target == v;
+        if (!receives && same_sources && moves.only_few_insertions()) {
+            // The common case of a small patch: the list as it was, its slots shifted.
+            std::copy(old.sources_.begin() + begin, old.sources_.begin() + end,
+                      sources_.begin() + at);
+            for (size_t k = begin; k < end; ++k) {
+                in_slot_of_[at++] = moves.shifted(old.in_slot_of_[k]);
+            }
+        } else {
+            for (size_t k = begin; k < end; ++k) {
                 const uint32_t slot = moves(old.in_slot_of_[k]);
                 if (slot == SlotMoves::kGone) continue;
                 const Index source = remap[old.sources_[k]];
