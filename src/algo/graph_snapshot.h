@@ -114,12 +114,18 @@ public:
     // the changes do not fit this graph (the caller then builds anew). Needs node-set order
     // to be ascending id. The reverse CSR is patched too when present.
     std::optional<GraphSnapshot> patched(const TopologyChanges& changes) const;
+    // The same change made to this graph itself when it is only a few edges (no node created
+    // or deleted); false, with the graph untouched, otherwise.
+    bool patch_in_place(const TopologyChanges& changes);
+    static constexpr size_t kFewInPlaceChanges = 4;
 
 private:
     void build_forward_by_node(const GraphSource& source);
     bool build_forward_by_edge_id(const GraphSource& source, size_t threads);
     void build_reverse(size_t threads = 0);
-    // Pieces of patched(), defined with it.
+    // Pieces of the patches, defined with them.
+    void remove_edge(NodeId source, EdgeId edge);
+    void append_edge(Index u, Index v, EdgeId edge);
     struct PlacedEdge;
     struct SlotMoves;
     void patch_reverse(const GraphSnapshot& old, const std::vector<Index>& old_of,

@@ -279,4 +279,60 @@ void GraphSnapshot::patch_reverse(const GraphSnapshot& old, const std::vector<In
     }
 }
 
+// In place: each edge change moves the tails of the arrays by one entry, which for a handful
+// of changes costs less than writing a whole new graph.
+bool GraphSnapshot::patch_in_place(const TopologyChanges& changes) {
+    auto net = net_changes(changes, index_);
+    if (!net || !net->deleted_nodes.empty() || !net->created_nodes.empty() ||
+        net->created_edges.size() + net->deleted_edges.size() > kFewInPlaceChanges) {
+        return false;
+    }
+    for (const auto& change : changes.changes) {
+        if (change.kind == Kind::DeleteEdge && net->deleted_edges.contains(change.edge.value)) {
+            remove_edge(change.node, change.edge);
+        }
+    }
+    for (const auto& e : net->created_edges) {
+        const Index u = index_.find(e.node);
+        const Index v = index_.find(e.target);
+        if (u != kNoIndex && v != kNoIndex) append_edge(u, v, e.edge);
+    }
+    return true;
+}
+
+void GraphSnapshot::remove_edge(NodeId source, EdgeId edge) {
+    const Index u = index_.find(source);
+    if (u == kNoIndex) return;
+    size_t s = out_begin(u);
+    while (s < out_end(u) && edges_[s] != edge) ++s;
+    if (s == out_end(u)) return;
+    const Index v = targets_[s];
+    targets_.erase(targets_.begin() + s);
+    edges_.erase(edges_.begin() + s);
+    for (size_t i = u + 1; i < out_offsets_.size(); ++i) --out_offsets_[i];
+    if (!has_reverse()) return;
+    size_t k = in_offsets_[v];
+    while (k < in_offsets_[v + 1] && in_slot_of_[k] != s) ++k;
+    sources_.erase(sources_.begin() + k);
+    in_slot_of_.erase(in_slot_of_.begin() + k);
+    for (size_t i = v + 1; i < in_offsets_.size(); ++i) --in_offsets_[i];
+    for (uint32_t& slot : in_slot_of_) slot -= slot > s;
+}
+
+void GraphSnapshot::append_edge(Index u, Index v, EdgeId edge) {
+    const size_t s = out_end(u);
+    targets_.insert(targets_.begin() + s, v);
+    edges_.insert(edges_.begin() + s, edge);
+    for (size_t i = u + 1; i < out_offsets_.size(); ++i) ++out_offsets_[i];
+    if (!has_reverse()) return;
+    for (uint32_t& slot : in_slot_of_) slot += slot >= s;
+    // After the in-edges of lower sources and of u's earlier slots: where a build puts it.
+    size_t k = in_offsets_[v];
+    const size_t end = in_offsets_[v + 1];
+    while (k < end && std::pair(sources_[k], in_slot_of_[k]) < std::pair(u, uint32_t(s))) ++k;
+    sources_.insert(sources_.begin() + k, u);
+    in_slot_of_.insert(in_slot_of_.begin() + k, static_cast<uint32_t>(s));
+    for (size_t i = v + 1; i < in_offsets_.size(); ++i) ++in_offsets_[i];
+}
+
 }  // namespace korvane::algo
