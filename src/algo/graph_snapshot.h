@@ -1,4 +1,5 @@
-// GraphSnapshot: a compact read-only copy of the graph (CSR) that one algorithm call builds once.
+// GraphSnapshot: a compact copy of the graph (CSR), read-only while an algorithm runs on it; a
+// source may keep it between calls and patch it as commits change the graph.
 // Nodes get dense indices 0..n-1 in node-set order; each node's out-edges keep adjacency order.
 // The optional reverse CSR lists a node's in-edges ordered by source index, then by the source's
 // adjacency order, which is the order a walk over every node's out-list in node-set order meets
