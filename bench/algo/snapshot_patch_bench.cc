@@ -38,8 +38,10 @@ int main() {
         StoreGraphSource source(view);
         const auto forward = algo::GraphSnapshot::build(source);
         const auto both = algo::GraphSnapshot::build(source, true);
-        algo::TopologyChanges add_edge, delete_node;
+        algo::TopologyChanges add_edge, delete_node, delete_added;
         add_edge.create_edge(EdgeId{kEdges}, NodeId{5}, NodeId{kNodes / 2});
+        delete_added.delete_edge(EdgeId{kEdges}, NodeId{5}, NodeId{kNodes / 2});
+        auto work = both;
         delete_node.delete_node(NodeId{kNodes / 2});
         struct Row {
             const char* name;
@@ -50,10 +52,14 @@ int main() {
             {"build with reverse", [&] { algo::GraphSnapshot::build(source, true); }},
             {"patch: one edge", [&] { (void)forward.patched(add_edge); }},
             {"patch with reverse: one edge", [&] { (void)both.patched(add_edge); }},
+            {"in place with reverse: edge added, removed", [&] {
+                 (void)work.patch_in_place(add_edge);
+                 (void)work.patch_in_place(delete_added);
+             }},
             {"patch: one node deleted", [&] { (void)forward.patched(delete_node); }},
             {"patch with reverse: node deleted", [&] { (void)both.patched(delete_node); }},
         };
-        for (const Row& row : rows) std::printf("%-34s %8.1f ms\n", row.name, best_ms(row.run));
+        for (const Row& row : rows) std::printf("%-44s %8.1f ms\n", row.name, best_ms(row.run));
         return 0;
     });
     return 0;

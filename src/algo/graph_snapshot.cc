@@ -145,7 +145,8 @@ std::shared_ptr<const GraphSnapshot> GraphSnapshot::of(const GraphSource& source
         source.remember_snapshot(extended);
         return extended;
     }
-    auto built = std::make_shared<const GraphSnapshot>(build(source, with_reverse));
+    // Not const itself: the cache may patch it in place once no call holds it.
+    auto built = std::make_shared<GraphSnapshot>(build(source, with_reverse));
     source.remember_snapshot(built);
     return built;
 }

@@ -1,4 +1,5 @@
-// GraphSnapshot: a compact read-only copy of the graph (CSR) that one algorithm call builds once.
+// GraphSnapshot: a compact copy of the graph (CSR), read-only while an algorithm runs on it; a
+// source may keep it between calls and patch it as commits change the graph.
 // Nodes get dense indices 0..n-1 in node-set order; each node's out-edges keep adjacency order.
 // The optional reverse CSR lists a node's in-edges ordered by source index, then by the source's
 // adjacency order, which is the order a walk over every node's out-list in node-set order meets
@@ -114,17 +115,23 @@ public:
     // the changes do not fit this graph (the caller then builds anew). Needs node-set order
     // to be ascending id. The reverse CSR is patched too when present.
     std::optional<GraphSnapshot> patched(const TopologyChanges& changes) const;
+    // The same change made to this graph itself when it is only a few edges (no node created
+    // or deleted); false, with the graph untouched, otherwise.
+    bool patch_in_place(const TopologyChanges& changes);
+    static constexpr size_t kFewInPlaceChanges = 4;
 
 private:
     void build_forward_by_node(const GraphSource& source);
     bool build_forward_by_edge_id(const GraphSource& source, size_t threads);
     void build_reverse(size_t threads = 0);
-    // Pieces of patched(), defined with it.
+    // Pieces of the patches, defined with them.
+    void remove_edge(NodeId source, EdgeId edge);
+    void append_edge(Index u, Index v, EdgeId edge);
     struct PlacedEdge;
     struct SlotMoves;
     void patch_reverse(const GraphSnapshot& old, const std::vector<Index>& old_of,
-                       const std::vector<Index>& remap, const SlotMoves& moves,
-                       std::vector<PlacedEdge>& placed);
+                       const std::vector<Index>& remap, bool same_sources,
+                       const SlotMoves& moves, std::vector<PlacedEdge>& placed);
 
     NodeIndex index_;
     std::vector<size_t> out_offsets_;  // n + 1 entries

@@ -49,6 +49,14 @@ struct GraphSnapshot::SlotMoves {
             table[s] = static_cast<uint32_t>(s + i - g);
         }
     }
+    // Nothing is gone and few edges came: a slot moves by the count of insertions at or
+    // before it, counted without branches.
+    bool only_few_insertions() const { return gone.empty() && inserted_before.size() <= 8; }
+    uint32_t shifted(uint32_t s) const {
+        uint32_t by = 0;
+        for (uint32_t p : inserted_before) by += p <= s;
+        return s + by;
+    }
     uint32_t operator()(uint32_t s) const {
         if (!table.empty()) return table[s];
         auto g = std::ranges::lower_bound(gone, s);
@@ -217,7 +225,7 @@ std::optional<GraphSnapshot> GraphSnapshot::patched(const TopologyChanges& chang
     }
     if (reverse) {
         moves.finish(edge_count());
-        g.patch_reverse(*this, old_of, remap, moves, placed);
+        g.patch_reverse(*this, old_of, remap, same_positions, moves, placed);
     }
     return g;
 }
@@ -225,8 +233,8 @@ std::optional<GraphSnapshot> GraphSnapshot::patched(const TopologyChanges& chang
 // Reverse lists: each old in-list with its slots moved to the new forward slots, the created
 // edges merged in by (source, slot), which is where a fresh build puts them.
 void GraphSnapshot::patch_reverse(const GraphSnapshot& old, const std::vector<Index>& old_of,
-                                  const std::vector<Index>& remap, const SlotMoves& moves,
-                                  std::vector<PlacedEdge>& placed) {
+                                  const std::vector<Index>& remap, bool same_sources,
+                                  const SlotMoves& moves, std::vector<PlacedEdge>& placed) {
     std::ranges::sort(placed, {}, [](const PlacedEdge& e) {
         return std::tuple(e.target, e.source, e.slot);
     });
@@ -245,8 +253,19 @@ void GraphSnapshot::patch_reverse(const GraphSnapshot& old, const std::vector<In
                 in_slot_of_[at] = placed[next].slot;
             }
         };
-        if (const Index u = old_of[v]; u != kNoIndex) {
-            for (size_t k = old.in_offsets_[u]; k < old.in_offsets_[u + 1]; ++k) {
+        const Index u = old_of[v];
+        const size_t begin = u == kNoIndex ? 0 : old.in_offsets_[u];
+        const size_t end = u == kNoIndex ? 0 : old.in_offsets_[u + 1];
+        const bool receives = next < placed.size() && placed[next].target == v;
+        if (!receives && same_sources && moves.only_few_insertions()) {
+            // The common case of a small patch: the list as it was, its slots shifted.
+            std::copy(old.sources_.begin() + begin, old.sources_.begin() + end,
+                      sources_.begin() + at);
+            for (size_t k = begin; k < end; ++k) {
+                in_slot_of_[at++] = moves.shifted(old.in_slot_of_[k]);
+            }
+        } else {
+            for (size_t k = begin; k < end; ++k) {
                 const uint32_t slot = moves(old.in_slot_of_[k]);
                 if (slot == SlotMoves::kGone) continue;
                 const Index source = remap[old.sources_[k]];
@@ -258,6 +277,62 @@ void GraphSnapshot::patch_reverse(const GraphSnapshot& old, const std::vector<In
         add_created_before(kNoIndex, UINT32_MAX);
         in_offsets_[v + 1] = at;
     }
+}
+
+// In place: each edge change moves the tails of the arrays by one entry, which for a handful
+// of changes costs less than writing a whole new graph.
+bool GraphSnapshot::patch_in_place(const TopologyChanges& changes) {
+    auto net = net_changes(changes, index_);
+    if (!net || !net->deleted_nodes.empty() || !net->created_nodes.empty() ||
+        net->created_edges.size() + net->deleted_edges.size() > kFewInPlaceChanges) {
+        return false;
+    }
+    for (const auto& change : changes.changes) {
+        if (change.kind == Kind::DeleteEdge && net->deleted_edges.contains(change.edge.value)) {
+            remove_edge(change.node, change.edge);
+        }
+    }
+    for (const auto& e : net->created_edges) {
+        const Index u = index_.find(e.node);
+        const Index v = index_.find(e.target);
+        if (u != kNoIndex && v != kNoIndex) append_edge(u, v, e.edge);
+    }
+    return true;
+}
+
+void GraphSnapshot::remove_edge(NodeId source, EdgeId edge) {
+    const Index u = index_.find(source);
+    if (u == kNoIndex) return;
+    size_t s = out_begin(u);
+    while (s < out_end(u) && edges_[s] != edge) ++s;
+    if (s == out_end(u)) return;
+    const Index v = targets_[s];
+    targets_.erase(targets_.begin() + s);
+    edges_.erase(edges_.begin() + s);
+    for (size_t i = u + 1; i < out_offsets_.size(); ++i) --out_offsets_[i];
+    if (!has_reverse()) return;
+    size_t k = in_offsets_[v];
+    while (k < in_offsets_[v + 1] && in_slot_of_[k] != s) ++k;
+    sources_.erase(sources_.begin() + k);
+    in_slot_of_.erase(in_slot_of_.begin() + k);
+    for (size_t i = v + 1; i < in_offsets_.size(); ++i) --in_offsets_[i];
+    for (uint32_t& slot : in_slot_of_) slot -= slot > s;
+}
+
+void GraphSnapshot::append_edge(Index u, Index v, EdgeId edge) {
+    const size_t s = out_end(u);
+    targets_.insert(targets_.begin() + s, v);
+    edges_.insert(edges_.begin() + s, edge);
+    for (size_t i = u + 1; i < out_offsets_.size(); ++i) ++out_offsets_[i];
+    if (!has_reverse()) return;
+    for (uint32_t& slot : in_slot_of_) slot += slot >= s;
+    // After the in-edges of lower sources and of u's earlier slots: where a build puts it.
+    size_t k = in_offsets_[v];
+    const size_t end = in_offsets_[v + 1];
+    while (k < end && std::pair(sources_[k], in_slot_of_[k]) < std::pair(u, uint32_t(s))) ++k;
+    sources_.insert(sources_.begin() + k, u);
+    in_slot_of_.insert(in_slot_of_.begin() + k, static_cast<uint32_t>(s));
+    for (size_t i = v + 1; i < in_offsets_.size(); ++i) ++in_offsets_[i];
 }
 
 }  // namespace korvane::algo

@@ -1,6 +1,5 @@
 #include "algo/traversal.h"
 
-#include "algo/union_find.h"
 
 namespace korvane::algo {
 
@@ -30,6 +29,31 @@ void dfs_from(const GraphSnapshot& g, Index root, std::vector<uint32_t>& mark, u
         } else {
             post_order.push_back(g.node(top.node));
             stack.pop_back();
+        }
+    }
+}
+
+// Rem's union-find with splicing: a parent is never below its child, the root of a set is its
+// largest index, and each step on the way up redirects a node to the other side's higher
+// parent, so paths shorten as they are walked. Faster than ranks with compression here.
+void unite_by_index(std::vector<Index>& parent, Index x, Index y) {
+    while (parent[x] != parent[y]) {
+        if (parent[x] < parent[y]) {
+            if (x == parent[x]) {
+                parent[x] = parent[y];
+                return;
+            }
+            const Index up = parent[x];
+            parent[x] = parent[y];
+            x = up;
+        } else {
+            if (y == parent[y]) {
+                parent[y] = parent[x];
+                return;
+            }
+            const Index up = parent[y];
+            parent[y] = parent[x];
+            y = up;
         }
     }
 }
@@ -115,16 +139,19 @@ NodeValues<uint64_t> connected_components(const GraphSource& source) {
     auto snapshot = GraphSnapshot::of(source);
     const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
-    UnionFind sets(n);
     // Every in-edge of a node is an out-edge of another, so out-edges alone give the partition.
+    std::vector<Index> parent(n);
+    for (Index i = 0; i < n; ++i) parent[i] = i;
     for (Index u = 0; u < n; ++u) {
-        for (Index v : g.out(u)) sets.unite(u, v);
+        for (Index v : g.out(u)) unite_by_index(parent, u, v);
     }
     std::vector<uint64_t> number_of_root(n, UINT64_MAX);
     uint64_t next_number = 0;
     NodeValues<uint64_t> components(n);
     for (Index i = 0; i < n; ++i) {
-        uint64_t& number = number_of_root[sets.find(i)];
+        Index root = i;
+        while (parent[root] != root) root = parent[root];
+        uint64_t& number = number_of_root[root];
         if (number == UINT64_MAX) number = next_number++;
         components[i] = {g.node(i), number};
     }

@@ -5,14 +5,14 @@
 namespace korvane::algo {
 
 UnionFind::UnionFind(size_t n) : parent_(n), rank_(n, 0) {
-    std::iota(parent_.begin(), parent_.end(), size_t{0});
+    std::iota(parent_.begin(), parent_.end(), uint32_t{0});
 }
 
 size_t UnionFind::find(size_t x) {
-    size_t root = x;
+    uint32_t root = static_cast<uint32_t>(x);
     while (parent_[root] != root) root = parent_[root];
     while (parent_[x] != root) {
-        size_t next = parent_[x];
+        uint32_t next = parent_[x];
         parent_[x] = root;
         x = next;
     }
@@ -20,8 +20,8 @@ size_t UnionFind::find(size_t x) {
 }
 
 bool UnionFind::unite(size_t x, size_t y) {
-    size_t a = find(x);
-    size_t b = find(y);
+    const auto a = static_cast<uint32_t>(find(x));
+    const auto b = static_cast<uint32_t>(find(y));
     if (a == b) return false;
     if (rank_[b] < rank_[a]) {
         parent_[b] = a;

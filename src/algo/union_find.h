@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace korvane::algo {
 
+// Fewer than 2^32 elements (as for every node index); narrow entries keep the arrays in cache.
 class UnionFind {
 public:
     explicit UnionFind(size_t n);
@@ -17,8 +19,8 @@ public:
     bool unite(size_t x, size_t y);
 
 private:
-    std::vector<size_t> parent_;
-    std::vector<size_t> rank_;
+    std::vector<uint32_t> parent_;
+    std::vector<uint8_t> rank_;  // at most log2(n)
 };
 
 }  // namespace korvane::algo

@@ -104,13 +104,11 @@ std::shared_ptr<const algo::GraphSnapshot> GraphSnapshotCache::get(uint64_t epoc
     if (epoch < topology_epoch || epoch < epoch_ || !complete_ || accounted_ < topology_epoch) {
         return nullptr;
     }
-    auto patched = snapshot_->patched(changes_);
-    if (!patched) {
+    if (!patch()) {
         snapshot_.reset();
         forget_changes();
         return nullptr;
     }
-    snapshot_ = std::make_shared<const algo::GraphSnapshot>(std::move(*patched));
     epoch_ = epoch;
     changes_.clear();
     accounted_ = epoch;
@@ -144,6 +142,19 @@ void GraphSnapshotCache::note_commit(std::span<const wal::WalRecord> records,
         snapshot_.reset();
         forget_changes();
     }
+}
+
+bool GraphSnapshotCache::patch() {
+    // Held by no running call: no reader can see it change. Graphs the cache holds are never
+    // const objects (GraphSnapshot::of and this method make them), so the cast is sound.
+    if (snapshot_.use_count() == 1 &&
+        const_cast<algo::GraphSnapshot&>(*snapshot_).patch_in_place(changes_)) {
+        return true;
+    }
+    auto patched = snapshot_->patched(changes_);
+    if (!patched) return false;
+    snapshot_ = std::make_shared<algo::GraphSnapshot>(std::move(*patched));
+    return true;
 }
 
 void GraphSnapshotCache::forget_changes() {

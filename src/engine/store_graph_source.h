@@ -32,6 +32,8 @@ public:
                      uint64_t epoch, uint64_t topology_before);
 
 private:
+    // Brings snapshot_ up to date with changes_; false when they do not fit it.
+    bool patch();
     void forget_changes();
 
     std::mutex mutex_;

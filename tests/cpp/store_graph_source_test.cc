@@ -75,7 +75,7 @@ TEST(StoreGraphSource, SequentialBuildMatchesNodeByNodeBuild) {
 
 TEST(GraphSnapshotCache, ServesEverySnapshotOfTheSameShape) {
     GraphSnapshotCache cache;
-    auto built = std::make_shared<const algo::GraphSnapshot>();
+    auto built = std::make_shared<algo::GraphSnapshot>();
     cache.put(5, 3, built);                        // built at epoch 5; shape last changed at 3
     EXPECT_EQ(cache.get(5, 3, false), built);
     EXPECT_EQ(cache.get(9, 3, false), built);      // later commits changed only properties
@@ -230,6 +230,9 @@ TEST(GraphSnapshotCache, PatchedGraphEqualsAFreshBuildAfterEveryCommit) {
         db.commit({wal::CreateNode{NodeId{20'000}, {}}});
         ReadView first(db.store, db.store.current_epoch());
         algo::GraphSnapshot::of(db.source(first), c.with_reverse);
+        // Every other round a caller keeps the graph it got: the patch must leave it alone.
+        std::shared_ptr<const algo::GraphSnapshot> held;
+        std::vector<std::vector<std::pair<uint32_t, uint64_t>>> held_adjacency;
         for (int round = 0; round < 60; ++round) {
             const int commits = 1 + round % 3;
             for (int i = 0; i < commits; ++i) db.commit(db.random_changes(c.changes_per_commit));
@@ -239,6 +242,9 @@ TEST(GraphSnapshotCache, PatchedGraphEqualsAFreshBuildAfterEveryCommit) {
             ASSERT_NE(patched, nullptr) << "round " << round;
             expect_same_graph(*patched, algo::GraphSnapshot::build(StoreGraphSource(view),
                                                                    c.with_reverse));
+            if (held) EXPECT_EQ(adjacency(*held), held_adjacency) << "round " << round;
+            held = round % 2 == 0 ? patched : nullptr;
+            if (held) held_adjacency = adjacency(*held);
         }
     }
 }

@@ -59,7 +59,14 @@ WORK = {
     "algorithm": lambda db: db.algorithms.pagerank(),
     "import": lambda db: korvane.KorvaneDB().import_graph(
         korvane.NodeTable(pd.DataFrame({"id": np.arange(200_000)}))),
+    "transaction": lambda db: commit_transaction(korvane.KorvaneDB()),
 }
+
+
+def commit_transaction(db):
+    tx = db.begin_transaction()
+    tx.execute("UNWIND range(1, 20000) AS i INSERT (:T {i: i})")
+    tx.commit()
 
 
 @pytest.mark.parametrize("name", WORK)
