@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "plan/constant_folder.h"
 #include "plan/translator.h"
@@ -241,14 +243,13 @@ Status GqlTranslator::add_return(Building& building, const gql::ReturnClause& re
     for (const auto& item : ret.body.items) aliases.push_back(item.alias);
 
     std::vector<ReturnItem> columns;
+    std::unordered_set<std::string> names;  // a wide RETURN must not cost a pass per column
     for (size_t i = 0; i < all.size(); ++i) {
         std::string name = aliases[i].value_or(column_name(all[i]));
-        for (const auto& earlier : columns) {
-            if (earlier.column == name) {
-                return semantic_error("Duplicate column name '" + name +
-                                          "': give the items distinct aliases with AS",
-                                      ret.span);
-            }
+        if (!names.insert(name).second) {
+            return semantic_error("Duplicate column name '" + name +
+                                      "': give the items distinct aliases with AS",
+                                  ret.span);
         }
         columns.push_back({all[i], std::move(name)});
     }
