@@ -400,15 +400,11 @@ EXTREME_SHAPES = {
     "backticks": lambda n, d: "`" * n,
     "nul bytes": lambda n, d: "\x00" * n,
 }
-# Shapes that crash today, fixed where the parser is rewritten; `make fuzz` still runs them.
-KNOWN_CRASHES = {
-    "labels": "a long label list is parsed recursively: SIGSEGV from about 20,000 labels",
-}
+# Shapes that crash today (name -> why), expected to fail until fixed; `make fuzz` still runs
+# them. None is known now: every shape is a regression case.
+KNOWN_CRASHES = {}
 # Moderate shapes that crash today on a small thread stack.
-KNOWN_SMALL_STACK_CRASHES = {
-    "insert patterns": "physical planning recurses once per INSERT pattern: SIGSEGV with 1,000 "
-                       "patterns on a 1 MiB thread stack",
-}
+KNOWN_SMALL_STACK_CRASHES = {}
 LARGEST = (100_000, 30_000)
 MODERATE = (1_000, 255)
 # The stack of a thread Python starts with threading.stack_size(): any accepted query must run
@@ -437,11 +433,8 @@ VALUE_SHAPES = {
     "deep tuple": lambda: deeply_nested(LARGEST[1], lambda v: (v,)),
     "long list": lambda: list(range(LARGEST[0] * 10)),
 }
-KNOWN_VALUE_CRASHES = {
-    name: "a Python value that contains itself or nests 30,000 deep is converted recursively"
-    for name in ["self-containing list", "self-containing dict", "deep list", "deep dict",
-                 "deep tuple"]
-}
+# Values that crash today (name -> why); none is known now.
+KNOWN_VALUE_CRASHES = {}
 
 
 def extreme(rng, known_crashes=True):

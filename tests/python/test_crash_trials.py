@@ -28,9 +28,8 @@ def test_committed_transactions_are_whole_and_nothing_is_partial(violations):
     assert of_kinds(violations, "partial", "lost transaction") == []
 
 
-@pytest.mark.xfail(reason="direct changes wait in a buffer inside the process, so a kill may "
-                          "drop acknowledged ones and hand their ids out again", strict=False)
 def test_acknowledged_direct_changes_survive_and_ids_are_never_reused(violations):
+    """Each unit is in the file's shared mapping before its call returns."""
     assert of_kinds(violations, "lost change", "reused id") == []
 
 
