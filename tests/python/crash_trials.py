@@ -51,6 +51,9 @@ WRITER = textwrap.dedent(
             ack(kind="edge", id=edge.id, tag=tag, source=a, target=b)
         elif roll < 0.6:
             victim = nodes.pop(rng.randrange(len(nodes)))
+            # Said before the call: a kill between its return and the acknowledgement
+            # leaves the node rightly gone though no deletion was acknowledged.
+            ack(kind="deleting", id=victim)
             db.delete_node(victim)
             ack(kind="delete", id=victim)
         elif roll < 0.9:
@@ -95,6 +98,7 @@ class History:
         self.node_tags = {}  # id -> tag of the node a caller was given
         self.edge_tags = {}
         self.deleted = set()  # node ids whose deletion was acknowledged
+        self.deleting = set()  # node ids a writer set out to delete; gone or not is fine
         self.transactions = {}  # tag -> size
 
     def record(self, ack):
@@ -103,6 +107,8 @@ class History:
             self.node_tags[ack["id"]] = ack["tag"]
         elif kind == "edge":
             self.edge_tags[ack["id"]] = ack["tag"]
+        elif kind == "deleting":
+            self.deleting.add(ack["id"])
         elif kind == "delete":
             self.deleted.add(ack["id"])
         elif kind == "tx":
@@ -134,7 +140,8 @@ def check(history, state):
     for i, tag in history.node_tags.items():
         if i in nodes and node_tag(nodes[i]) != tag:
             violations.append(("reused id", f"node {i} was {tag}, now {nodes[i]}"))
-        elif i not in nodes and i not in history.deleted and tag not in history.transactions:
+        elif (i not in nodes and i not in history.deleted | history.deleting
+              and tag not in history.transactions):
             violations.append(("lost change", f"node {i} ({tag}) is missing"))
     for i in history.deleted & nodes.keys():
         if node_tag(nodes[i]) == history.node_tags.get(i):
