@@ -3,30 +3,18 @@
 namespace korvane::exec {
 
 Result<bool> ExpandOperator::advance_row() {
-    auto check = [&](const DataChunk& chunk) -> Status {
-        if (source_column_ >= chunk.column_count()) {
-            return fail(column_not_found("Column " + std::to_string(source_column_) + " not found"));
-        }
-        if (chunk.column(source_column_).kind() != VectorKind::NodeId) {
-            return fail(execution_error("Expected node ID in source column"));
-        }
-        return {};
-    };
     while (true) {
-        auto more = rows_.advance(check);
+        // A null source (a node an optional match did not find) has no edges: skipped.
+        auto more = rows_.advance_to_node(source_column_);
         if (!more || !*more) {
             exhausted_ = more.has_value();
             have_input_ = false;
             return more;
         }
         have_input_ = true;
-        const ValueVector& source = rows_.chunk().column(source_column_);
-        const size_t row = rows_.row();
         edges_.clear();
         edge_index_ = 0;
-        // A null source (a node an optional match did not find) has no edges.
-        if (source.is_null(row)) continue;
-        matcher_.for_each(context_.view, NodeId{source.raw(row)},
+        matcher_.for_each(context_.view, rows_.node(source_column_),
                           [this](EdgeId edge, NodeId neighbour) {
                               edges_.emplace_back(edge, neighbour);
                           });

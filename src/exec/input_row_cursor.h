@@ -3,6 +3,8 @@
 // searches) read their input through it.
 #pragma once
 
+#include <string>
+
 #include "exec/data_chunk.h"
 #include "exec/physical_operator.h"
 
@@ -30,6 +32,30 @@ public:
             if (auto ok = check_chunk(chunk_); !ok) return fail(ok.error());
             return true;
         }
+    }
+
+    // Moves to the next live row whose `column` holds a node rather than null; false once the
+    // input is exhausted. Every chunk must carry node ids in `column`.
+    Result<bool> advance_to_node(size_t column) {
+        auto check = [column](const DataChunk& chunk) { return expect_node_column(chunk, column); };
+        while (true) {
+            auto more = advance(check);
+            if (!more || !*more) return more;
+            if (!chunk_.column(column).is_null(row())) return true;
+        }
+    }
+
+    // The node in `column` of the current row.
+    NodeId node(size_t column) const { return NodeId{chunk_.column(column).raw(row())}; }
+
+    static Status expect_node_column(const DataChunk& chunk, size_t column) {
+        if (column >= chunk.column_count()) {
+            return fail(column_not_found("Column " + std::to_string(column) + " not found"));
+        }
+        if (chunk.column(column).kind() != VectorKind::NodeId) {
+            return fail(execution_error("Expected node ID in column " + std::to_string(column)));
+        }
+        return {};
     }
 
     const DataChunk& chunk() const { return chunk_; }

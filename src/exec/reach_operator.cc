@@ -49,24 +49,13 @@ bool ReachOperator::grow() {
 }
 
 Result<bool> ReachOperator::load_next_row() {
-    auto check = [&](const DataChunk& chunk) -> Status {
-        if (source_column_ >= chunk.column_count() ||
-            chunk.column(source_column_).kind() != VectorKind::NodeId) {
-            return fail(execution_error("Expected node ID in source column"));
-        }
-        return {};
-    };
-    while (true) {
-        auto more = rows_.advance(check);
-        if (!more || !*more) {
-            exhausted_ = more.has_value();
-            return more;
-        }
-        const ValueVector& source = rows_.chunk().column(source_column_);
-        if (source.is_null(rows_.row())) continue;
-        start(NodeId{source.raw(rows_.row())});
-        return true;
+    auto more = rows_.advance_to_node(source_column_);
+    if (!more || !*more) {
+        exhausted_ = more.has_value();
+        return more;
     }
+    start(rows_.node(source_column_));
+    return true;
 }
 
 Result<bool> ReachOperator::next(DataChunk& chunk) {

@@ -132,13 +132,8 @@ Status ShortestPathOperator::search(NodeId source, NodeId target) {
 
 Result<bool> ShortestPathOperator::load_next_row() {
     auto check = [&](const DataChunk& chunk) -> Status {
-        for (size_t column : {source_column_, target_column_}) {
-            if (column >= chunk.column_count() ||
-                chunk.column(column).kind() != VectorKind::NodeId) {
-                return fail(execution_error("Expected node ID in path end column"));
-            }
-        }
-        return {};
+        if (auto ok = InputRowCursor::expect_node_column(chunk, source_column_); !ok) return ok;
+        return InputRowCursor::expect_node_column(chunk, target_column_);
     };
     while (true) {
         auto more = rows_.advance(check);

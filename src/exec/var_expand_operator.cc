@@ -30,30 +30,18 @@ Value walk_edge_list(const std::vector<EdgeId>& edges) {
 }
 
 Result<bool> VarExpandOperator::advance_row() {
-    auto check = [&](const DataChunk& chunk) -> Status {
-        if (source_column_ >= chunk.column_count() ||
-            chunk.column(source_column_).kind() != VectorKind::NodeId) {
-            return fail(execution_error("Expected node ID in source column"));
-        }
-        return {};
-    };
-    while (true) {
-        auto more = rows_.advance(check);
-        if (!more || !*more) {
-            exhausted_ = more.has_value();
-            return more;
-        }
-        const ValueVector& source = rows_.chunk().column(source_column_);
-        const size_t row = rows_.row();
-        if (source.is_null(row)) continue;
-        nodes_.assign(1, NodeId{source.raw(row)});
-        edges_.clear();
-        frames_.clear();
-        used_.clear();
-        descend_ = true;
-        emit_start_ = shape_.lower == 0;
-        return true;
+    auto more = rows_.advance_to_node(source_column_);
+    if (!more || !*more) {
+        exhausted_ = more.has_value();
+        return more;
     }
+    nodes_.assign(1, rows_.node(source_column_));
+    edges_.clear();
+    frames_.clear();
+    used_.clear();
+    descend_ = true;
+    emit_start_ = shape_.lower == 0;
+    return true;
 }
 
 bool VarExpandOperator::next_walk() {
