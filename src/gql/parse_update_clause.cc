@@ -109,26 +109,23 @@ Result<std::vector<SetItem>> Parser::parse_set_items(bool removing) {
     }
 }
 
-Result<SetClause> Parser::parse_set_clause() {
-    SetClause clause;
+// SET and REMOVE: the keyword, then its items.
+template <typename Clause>
+Result<Clause> Parser::parse_items_clause(bool removing) {
+    Clause clause;
     clause.span = current_.span;
     advance();
-    auto items = parse_set_items(false);
+    auto items = parse_set_items(removing);
     if (!items) return fail(items.error());
     clause.items = std::move(*items);
     clause.span.end = previous_end_;
     return clause;
 }
 
+Result<SetClause> Parser::parse_set_clause() { return parse_items_clause<SetClause>(false); }
+
 Result<RemoveClause> Parser::parse_remove_clause() {
-    RemoveClause clause;
-    clause.span = current_.span;
-    advance();
-    auto items = parse_set_items(true);
-    if (!items) return fail(items.error());
-    clause.items = std::move(*items);
-    clause.span.end = previous_end_;
-    return clause;
+    return parse_items_clause<RemoveClause>(true);
 }
 
 Result<DeleteClause> Parser::parse_delete_clause() {

@@ -53,6 +53,8 @@ private:
     Result<SetItem> parse_set_item();
     Result<SetItem> parse_remove_item();
     Result<std::vector<SetItem>> parse_set_items(bool removing);
+    template <typename Clause>
+    Result<Clause> parse_items_clause(bool removing);
     Result<std::string> parse_item_variable();
     Result<ProjectionBody> parse_projection_body();
     // item ("," item)*, each item read by `parse_item`.
