@@ -66,6 +66,15 @@ class _Nanoseconds:
 
     __slots__ = ()
 
+    def __new__(cls, *args: Any, nanosecond: Optional[int] = None, **kwargs: Any) -> Any:
+        self = super().__new__(cls, *args, **kwargs)  # type: ignore[call-arg]
+        self._check_zone()
+        _init_nanosecond(self, nanosecond)
+        return self
+
+    def _check_zone(self) -> None:
+        """Raises ValueError when the tzinfo does not suit the type."""
+
     @property
     def nanosecond(self) -> int:
         """Nanoseconds of the second, 0 to 999,999,999."""
@@ -105,11 +114,6 @@ class LocalTime(_Nanoseconds, _dt.time):
 
     __slots__ = ("_nanosecond",)
 
-    def __new__(cls, *args: Any, nanosecond: Optional[int] = None, **kwargs: Any) -> "LocalTime":
-        self = super().__new__(cls, *args, **kwargs)
-        _init_nanosecond(self, nanosecond)
-        return self
-
     def __str__(self) -> str:
         return _time_text(self.hour, self.minute, self.second, self.nanosecond)
 
@@ -121,11 +125,6 @@ class Time(_Nanoseconds, _dt.time):
     """A time of day with an offset from UTC (a datetime.timezone tzinfo); keeps nanoseconds."""
 
     __slots__ = ("_nanosecond",)
-
-    def __new__(cls, *args: Any, nanosecond: Optional[int] = None, **kwargs: Any) -> "Time":
-        self = super().__new__(cls, *args, **kwargs)
-        _init_nanosecond(self, nanosecond)
-        return self
 
     def __str__(self) -> str:
         return (_time_text(self.hour, self.minute, self.second, self.nanosecond)
@@ -140,13 +139,9 @@ class LocalDateTime(_Nanoseconds, _dt.datetime):
 
     __slots__ = ("_nanosecond",)
 
-    def __new__(cls, *args: Any, nanosecond: Optional[int] = None,
-                **kwargs: Any) -> "LocalDateTime":
-        self = super().__new__(cls, *args, **kwargs)
+    def _check_zone(self) -> None:
         if self.tzinfo is not None:
             raise ValueError("A LocalDateTime has no tzinfo")
-        _init_nanosecond(self, nanosecond)
-        return self
 
     @classmethod
     def from_datetime(cls, value: _dt.datetime) -> "LocalDateTime":
@@ -170,12 +165,9 @@ class DateTime(_Nanoseconds, _dt.datetime):
 
     __slots__ = ("_nanosecond",)
 
-    def __new__(cls, *args: Any, nanosecond: Optional[int] = None, **kwargs: Any) -> "DateTime":
-        self = super().__new__(cls, *args, **kwargs)
+    def _check_zone(self) -> None:
         if self.utcoffset() is None:
             raise ValueError("A DateTime needs a tzinfo")
-        _init_nanosecond(self, nanosecond)
-        return self
 
     @classmethod
     def from_datetime(cls, value: _dt.datetime) -> "DateTime":
