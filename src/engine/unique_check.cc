@@ -152,7 +152,12 @@ Status check_new_index(const LpgStore& store, const Touched& touched, IndexDefin
     probe.definition = std::move(d);
     if (auto ok = check_untouched(store, touched, probe); !ok) return ok;
     if (touched.empty()) return {};
-    fill_index(probe.index, store.node_properties().column(probe.key));
+    auto label = store.find_label(probe.definition.label);
+    fill_index(probe.index, label ? store.node_properties().column(probe.key) : nullptr,
+               [&](uint64_t id) {
+                   const NodeSlot* slot = store.node_slot(NodeId{id});
+                   return slot && slot->labels.contains(*label);
+               });
     return check_index(store, touched, probe, false);
 }
 

@@ -242,19 +242,19 @@ def test_index_statements_in_transactions_commit_and_roll_back_with_it(indexed):
     tx.execute("CREATE INDEX name_index FOR (n:P) ON (n.name)")
     tx.execute("DROP INDEX k_index")
     assert show(tx) == [("name_index", None)]                # its own view: not built yet
-    assert show(db) == [("k_index", 7)]                      # others: nothing changed yet
+    assert show(db) == [("k_index", 6)]                      # others: nothing changed yet
     assert names(tx, "n.name = 'b'") == ["b"]
     with pytest.raises(Exception, match="No index or constraint named k_index"):
         tx.execute("DROP INDEX k_index")
     tx.rollback()
-    assert show(db) == [("k_index", 7)]
+    assert show(db) == [("k_index", 6)]
 
     tx = db.begin_transaction()
     tx.execute("CREATE (:P {name: 'z', k: 2})")
     tx.execute("CREATE INDEX name_index FOR (n:P) ON (n.name)")
     tx.execute("CREATE (:P {name: 'y'})")
     tx.commit()
-    assert show(db) == [("k_index", 8), ("name_index", 10)]
+    assert show(db) == [("k_index", 7), ("name_index", 9)]
     assert uses_index(db, "n.name = 'y'")
     assert names(db, "n.name = 'y'") == ["y"]
 
@@ -273,20 +273,49 @@ def test_concurrent_index_changes_conflict_at_commit(indexed):
         tx.commit()
 
 
+# Each change, in autocommit and in a transaction rolled back, and the index's entries after
+# it: only P nodes holding k are listed, while the Q node shares the property name.
+LABEL_CHANGES = [
+    ("MATCH (n:Q) SET n:P", 7),
+    ("MATCH (n:P {name: 'a'}) REMOVE n:P", 5),
+    ("MATCH (n:P {name: 'a'}) SET n:Q", 6),                   # a second label: no change
+    ("MATCH (n:Q) SET n.k = 5", 6),
+    ("CREATE (:Q {k: 2})", 6),
+    ("CREATE (:Q:P {k: 2})", 7),
+    ("MATCH (n:P {name: 'b'}) SET n:Q REMOVE n:P", 5),
+    ("MATCH (n:P {name: 'b'}) REMOVE n.k", 5),
+    ("MATCH (n:P {name: 'f'}) SET n.k = 1", 7),               # f had no k
+    ("MATCH (n:P {name: 'b'}) DETACH DELETE n", 5),
+    ("MATCH (n:Q) SET n:P REMOVE n.k", 6),
+]
+
+
+@pytest.mark.parametrize("statement,entries", LABEL_CHANGES)
+def test_an_index_lists_only_its_label(indexed, statement, entries):
+    tx = indexed.begin_transaction()
+    tx.execute(statement)
+    tx.rollback()
+    assert show(indexed) == [("k_index", 6)]
+    indexed.execute(statement)
+    assert show(indexed) == [("k_index", entries)]
+    assert indexed.execute("MATCH (n:P) WHERE n.k IS NOT NULL RETURN count(n)").scalar() == entries
+    assert names(indexed, "n.k = 2") == names(indexed, "n.k + 0 = 2")
+
+
 def test_replaced_values_leave_the_index(indexed):
     db = indexed
     for value in range(50):
         db.execute("MATCH (n:P {name: 'a'}) SET n.k = $v", {"v": value})
     db.execute("MATCH (n:P {name: 'b'}) DETACH DELETE n")
     db.execute("MATCH (n:P {name: 'c'}) REMOVE n.k")
-    assert show(db) == [("k_index", 5)]                      # the Q's value is listed too
+    assert show(db) == [("k_index", 4)]                      # the Q's value is not listed
     reader = db.begin_transaction()                          # an older snapshot keeps them
     db.execute("MATCH (n:P {name: 'd'}) SET n.k = 'changed'")
     assert names(reader, "n.k = 'x'") == ["d"]
     assert names(db, "n.k = 'x'") == []
     reader.rollback()
     db.execute("MATCH (n:P {name: 'e'}) SET n.k = 'changed too'")  # no reader left
-    assert show(db) == [("k_index", 5)]
+    assert show(db) == [("k_index", 4)]
 
 
 def test_index_definitions_are_logged_with_the_graph(tmp_path):
