@@ -223,6 +223,59 @@ class TestUniqueConstraints:
         with pytest.raises(Exception, match="Unique constraint q_email violated"):
             unique.execute("CREATE (:Q {email: 'a@x'})")
 
+    # Statements of one transaction, each with whether it breaks a constraint; the failing
+    # ones are undone and the transaction goes on to commit. Each statement is checked against
+    # what the earlier ones left, committed nodes included.
+    Q_UNIQUE = "CREATE CONSTRAINT q FOR (n:Q) REQUIRE n.email IS UNIQUE"
+    SEQUENCES = [
+        [("CREATE (:P {email: 'c@x'})", False), ("CREATE (:P {email: 'c@x'})", True),
+         ("CREATE (:P {email: 'd@x'})", False), ("CREATE (:P {email: 1}), (:P {email: 1.0})", True)],
+        [("CREATE (:P {email: 'c@x'})", False),
+         ("MATCH (n:P {email: 'c@x'}) SET n.email = 'd@x'", False),
+         ("CREATE (:P {email: 'c@x'})", False), ("CREATE (:P {email: 'd@x'})", True)],
+        [("MATCH (n:P {email: 'a@x'}) REMOVE n:P", False), ("CREATE (:P {email: 'a@x'})", False),
+         ("MATCH (n:Q) SET n:P", True), ("MATCH (n:Q) SET n.email = 'q@x'", False),
+         ("MATCH (n:Q) SET n:P", False)],
+        [("MATCH (n:P) DETACH DELETE n", False), ("CREATE (:P {email: 'a@x'})", False),
+         ("CREATE (:P {email: 'a@x'})", True)],
+        [(Q_UNIQUE, False), ("CREATE (:Q {email: 'a@x'})", True),
+         ("CREATE (:Q {email: 'z'})", False), ("CREATE (:Q {email: 'z'})", True),
+         ("MATCH (n:Q {email: 'z'}) SET n.email = 'y'", False), ("CREATE (:Q {email: 'z'})", False),
+         ("MATCH (n:Q {email: 'a@x'}) REMOVE n.email", False), ("CREATE (:Q {email: 'a@x'})", False)],
+        [("MATCH (n:Q) SET n.email = 'z'", False), (Q_UNIQUE, False),
+         ("CREATE (:Q {email: 'a@x'})", False), ("CREATE (:Q {email: 'z'})", True),
+         ("MATCH (n:Q {email: 'z'}) REMOVE n:Q", False), ("CREATE (:Q {email: 'z'})", False)],
+    ]
+
+    @pytest.mark.parametrize("sequence", SEQUENCES)
+    def test_each_statement_is_checked_against_the_earlier_ones(self, unique, sequence):
+        tx = unique.begin_transaction()
+        for statement, breaks in sequence:
+            if breaks:
+                with pytest.raises(Exception, match="Unique constraint .* violated"):
+                    tx.execute(statement)
+            else:
+                tx.execute(statement)
+        tx.commit()
+        for label in ["P", "Q"]:
+            emails = [r["e"] for r in unique.execute(
+                f"MATCH (n:{label}) WHERE n.email IS NOT NULL RETURN n.email AS e").to_list()]
+            if label == "P" or any(s == self.Q_UNIQUE for s, _ in sequence):
+                assert len(emails) == len(set(emails))
+
+    def test_statements_after_another_commit_check_against_it(self, unique):
+        tx = unique.begin_transaction()
+        tx.execute(self.Q_UNIQUE)
+        tx.execute("MATCH (n:Q) SET n.email = 'q@x'")
+        tx.execute("CREATE (:P {email: 'c@x'})")
+        unique.execute("CREATE (:P {email: 'd@x'})")
+        with pytest.raises(Exception, match="Unique constraint email violated"):
+            tx.execute("CREATE (:P {email: 'd@x'})")
+        tx.execute("CREATE (:P {email: 'e@x'})")
+        unique.execute("CREATE (:P {email: 'e@x'})")
+        with pytest.raises(Exception, match="Unique constraint email violated"):
+            tx.commit()
+
     def test_constraint_fails_at_commit_when_others_broke_it(self, unique):
         tx = unique.begin_transaction()
         tx.execute("CREATE CONSTRAINT q_email FOR (n:Q) REQUIRE n.email IS UNIQUE")
