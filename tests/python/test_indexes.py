@@ -469,6 +469,42 @@ def test_edge_seeks_and_scans_answer_like_expands(weighted, query):
     tx.rollback()
 
 
+# Shapes beyond one type from a scan: several types each with an index, and an edge further
+# along a pattern (a seek joined with the pattern's rows). Undirected and a type without an
+# index keep their expand.
+EDGE_SHAPES = [
+    ("MATCH (a:P)-[k:R|S]->(b) WHERE k.w <= 2 RETURN a.name, b.name", True),
+    ("MATCH (a)<-[k:S|R]-(b:P) WHERE k.w = 2 RETURN a.name, b.name", True),
+    ("MATCH (a:P)-[:S]->(b)-[k:R]->(c) WHERE k.w > 9 RETURN a.name, b.name, c.name", True),
+    ("MATCH (a:P)-[j:R]->(b)<-[k:R]-(c) WHERE k.w = 'x' AND j.w2 <> 3 "
+     "RETURN a.name, b.name, c.name, j.w2", True),
+    ("MATCH (a:P)-[k:R|T]->(b) WHERE k.w <= 2 RETURN a.name, b.name", False),
+    ("MATCH (a:P)-[k:R]-(b) WHERE k.w > 9 RETURN a.name, b.name", False),
+]
+
+
+@pytest.mark.parametrize("query,seeks", EDGE_SHAPES)
+def test_edge_seeks_serve_more_shapes(weighted, query, seeks):
+    weighted.execute("CREATE INDEX s_w FOR ()-[s:S]-() ON (s.w)")
+    weighted.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) "
+                     "CREATE (a)-[:S {w: 9.9, w2: 9.9}]->(b), (b)-[:T {w: 1, w2: 1}]->(a)")
+    unindexed = query.replace("k.w", "k.w2")
+    expanded = query.replace("k.w", "coalesce(k.w2, null)")
+    uses = ["EdgeIndexSeek" in " ".join(plan(weighted, q)) for q in (query, unindexed, expanded)]
+    assert uses == [seeks, False, False]
+    rows = [edge_rows(weighted, q) for q in (query, unindexed, expanded)]
+    assert rows[0] == rows[1] == rows[2] != []
+    tx = weighted.begin_transaction()
+    tx.execute("MATCH (a:P {name: 'p2'}), (b:P {name: 'p0'}) "
+               "CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b), (a)-[:S {w: 2, w2: 2}]->(b)")
+    tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 1 SET k.w = 9.8, k.w2 = 9.8")
+    tx.execute("MATCH ()-[k]->() WHERE k.w2 = 3 DELETE k")
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
+    tx.execute("MATCH (n:P {name: 'p2'}) DETACH DELETE n")
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
+    tx.rollback()
+
+
 def test_edge_scan_only_when_the_start_label_holds_most_nodes(weighted):
     for i in range(10):
         weighted.create_node(["O"], {"name": f"o{i}"})
