@@ -457,6 +457,9 @@ def test_edge_seeks_and_scans_answer_like_expands(weighted, query):
         "EdgeIndexSeek", "EdgeScan", "Expand"]
     rows = [edge_rows(weighted, q) for q in (query, unindexed, expanded)]
     assert rows[0] == rows[1] == rows[2]
+    seek_rows = [p["rows_out"] for p in weighted.execute("PROFILE " + query).profile
+                 if "EdgeIndexSeek" in p["operator"]]
+    assert seek_rows[0] < 9                        # the index's candidates, not every R edge
     tx = weighted.begin_transaction()              # the overlay: new, changed, deleted edges
     tx.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) "
                "CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b)")
@@ -553,3 +556,25 @@ def test_edge_property_filters_read_columns_like_the_overlay(db, predicate):
     tx.execute("MATCH (n:P) CREATE (n)-[:OTHER]->(n)")  # an edge change: no column reads
     assert tx.execute(query).scalar() == committed
     tx.rollback()
+
+
+# An edge scan leaves out the edges whose value cannot meet the conjunct before making rows:
+# over values of every kind it keeps exactly what the filter keeps.
+@pytest.mark.parametrize("predicate", [
+    "k.w > 1.5", "k.w <= 2", "k.w = 2", "k.w = 2.0", "k.w IN [2, 'a', true, null]",
+    "k.w >= 'b'", "k.w < 'b'", "k.w STARTS WITH 'a'", "k.w = true", "k.w > false",
+    "k.w >= 9007199254740993", "k.w = 9007199254740993", "k.w > null", "k.w = null",
+    "k.w < $nan", "k.w >= $nan",
+])
+def test_edge_scans_keep_what_the_filter_keeps(db, predicate):
+    a = db.create_node(["P"]).id
+    values = [1, 2, 2.0, 2.5, float("nan"), "a", "ab", "b", None, 3, True, False, [2],
+              9007199254740992, 9007199254740993, 9007199254740993.0]
+    for w in values:
+        db.create_edge(a, a, "KNOWS", {} if w is None else {"w": w})
+    query = f"MATCH (:P)-[k:KNOWS]->() WHERE {predicate} RETURN count(k)"
+    reference = query.replace("k.w", "coalesce(k.w, null)")
+    params = {"nan": float("nan")}
+    assert "EdgeScan" in " ".join(plan(db, query, params))
+    assert "EdgeScan" not in " ".join(plan(db, reference, params))
+    assert db.execute(query, params).scalar() == db.execute(reference, params).scalar()

@@ -27,13 +27,15 @@ namespace {
 // share of the nodes (the expand would then visit most edges anyway).
 constexpr double kEdgeScanLabelShare = 0.5;
 
-bool filters_edge_property(const LogicalExpression& predicate, VariableId edge) {
+// The first conjunct that looks up a property of the edge.
+std::optional<IndexLookup> edge_property_lookup(const LogicalExpression& predicate,
+                                                VariableId edge) {
     std::vector<const LogicalExpression*> parts;
     conjuncts(predicate, parts);
     for (const LogicalExpression* part : parts) {
-        if (lookup_of(*part, edge)) return true;
+        if (auto lookup = lookup_of(*part, edge)) return lookup;
     }
-    return false;
+    return std::nullopt;
 }
 
 // A one-hop expand binding its edge in one direction, to a fresh end node.
@@ -71,7 +73,9 @@ std::optional<Planner::IndexSeek> Planner::edge_index_seek(
         all->estimate += seek->estimate;
         all->text += ", " + seek->text;
     }
-    if (sources.size() > 1) {
+    if (sources.size() == 1) {
+        all->source = std::move(sources.front());
+    } else {
         all->source = [sources = std::move(sources)](const ExecContext& context,
                                                      std::vector<uint64_t>& out) {
             for (const auto& source : sources) source(context, out);
@@ -100,11 +104,12 @@ std::optional<Result<Planned>> Planner::plan_edge_seek(const LogicalOperator& fi
     const auto& predicate = filter_op.as<FilterOp>().predicate;
     auto seek = edge_index_seek(expand, predicate);
     std::string_view name = "EdgeIndexSeek";
+    std::optional<IndexLookup> scan_test;
     if (!seek) {
         const LpgStore& store = context_.store;
         const double nodes = static_cast<double>(store.node_count());
-        if (!filters_edge_property(predicate, expand.edge->id) ||
-            label_cardinality(store, scan.label) < kEdgeScanLabelShare * nodes) {
+        scan_test = edge_property_lookup(predicate, expand.edge->id);
+        if (!scan_test || label_cardinality(store, scan.label) < kEdgeScanLabelShare * nodes) {
             return std::nullopt;
         }
         // No candidate source: the operator reads every edge.
@@ -117,9 +122,18 @@ std::optional<Result<Planned>> Planner::plan_edge_seek(const LogicalOperator& fi
                            {expand.to.id, LogicalType::Kind::Node, false}};
     auto compiled = compile(predicate, columns);
     if (!compiled) return fail(compiled.error());
-    OperatorPtr op = std::make_unique<EdgeSeekOperator>(
+    auto edges = std::make_unique<EdgeSeekOperator>(
         context_, std::move(seek->source), label_filter(scan.label), std::move(*types),
         direction_of(expand.direction), name);
+    auto key = scan_test ? context_.store.find_property_key(scan_test->property) : std::nullopt;
+    if (key) {
+        // The scan leaves out the edges whose value fails the look-up's conjunct before
+        // making their rows.
+        edges->set_value_test(*key, [lookup = std::move(*scan_test)](const Value& value) {
+            return lookup_admits(lookup, value);
+        });
+    }
+    OperatorPtr op = std::move(edges);
     if (profile_) {
         std::string detail = render_line(scan_op).substr(9) + " " +
                              render_line(expand_op).substr(7);
