@@ -91,7 +91,7 @@ Result<QueryResult> Database::run_index_statement_in(WriteSet& transaction,
     if (!change) return fail(change.error());
     if (!*change) return no_rows();
     transaction.records().push_back(std::move(**change));
-    if (auto ok = check_unique_constraints(store_, transaction.records()); !ok) {
+    if (auto ok = transaction.unique_checks().check(store_, transaction.records()); !ok) {
         transaction.records().pop_back();
         return fail(ok.error());
     }

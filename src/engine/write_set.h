@@ -20,6 +20,7 @@
 #include "common/error.h"
 #include "common/ids.h"
 #include "common/value.h"
+#include "engine/unique_check.h"
 #include "storage/tx_overlay.h"
 #include "wal/wal_record.h"
 
@@ -84,6 +85,8 @@ public:
     const std::vector<wal::WalRecord>& records() const { return records_; }
     std::vector<wal::WalRecord>& records() { return records_; }
     bool empty() const { return records_.empty(); }
+    // The unique constraint checks of this writer's statements so far.
+    UniqueChecks& unique_checks() { return unique_checks_; }
 
 private:
     Status check_node(const ReadView& view, NodeId id) const;
@@ -94,6 +97,7 @@ private:
     std::vector<wal::WalRecord> records_;
     TxOverlay overlay_;
     std::vector<NodeId> plain_deletes_;
+    UniqueChecks unique_checks_;
 };
 
 }  // namespace korvane

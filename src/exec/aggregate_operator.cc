@@ -63,6 +63,16 @@ std::vector<size_t> shared_arguments(const std::vector<AggregateSpec>& aggregate
     return shared;
 }
 
+// Texts live apart from their rows: a single text key's bytes are asked for this many rows
+// ahead, so hashing them does not wait on memory.
+constexpr size_t kKeyPrefetchDistance = 8;
+
+void prefetch_text_key(const std::vector<std::vector<const Value*>>& keys, size_t row) {
+    if (keys.size() != 1 || row >= keys[0].size()) return;
+    const Value* key = keys[0][row];
+    if (key && key->is_string()) __builtin_prefetch(key->shared_text_unchecked().data());
+}
+
 }  // namespace
 
 Status AggregateOperator::consume_ungrouped() {
@@ -170,6 +180,7 @@ Status AggregateOperator::consume() {
         }
         const size_t groups_before = groups_.size();
         for (size_t i = 0; i < chunk.row_count(); ++i) {
+            prefetch_text_key(keys, i + kKeyPrefetchDistance);
             Group& group = groups_[group_of(keys, i, scratch)];
             for (size_t a = 0; a < aggregates_.size(); ++a) {
                 if (!aggregates_[a].argument) {

@@ -13,6 +13,7 @@
 #include "exec/aggregate_state.h"
 #include "exec/expression_evaluator.h"
 #include "exec/physical_operator.h"
+#include "exec/text_hash.h"
 
 namespace korvane::exec {
 
@@ -61,10 +62,10 @@ private:
 
     bool consumed_ = false;
     std::vector<Group> groups_;
-    boost::unordered_flat_map<std::string, size_t> index_;
+    boost::unordered_flat_map<std::string, size_t, TextHash, std::equal_to<>> index_;
     // With one group expression, text and integer keys are indexed here instead of in index_
     // (each kind always in the same place). Text keys view the group's own key value.
-    boost::unordered_flat_map<std::string_view, size_t> text_index_;
+    boost::unordered_flat_map<std::string_view, size_t, TextHash> text_index_;
     boost::unordered_flat_map<int64_t, size_t> int_index_;
     size_t emitted_ = 0;
 };

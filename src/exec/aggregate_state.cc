@@ -106,7 +106,10 @@ Status AggregateState::update_value(const Value& value) {
         }
         case AggregateFunction::Min:
         case AggregateFunction::Max:
-            if (!has_value_) {
+            if (has_value_ && value.is_int() && value_.is_int()) {
+                const int64_t v = value.int_unchecked(), held = value_.int_unchecked();
+                if (function_ == AggregateFunction::Min ? v < held : held < v) value_ = value;
+            } else if (!has_value_) {
                 value_ = value;
                 has_value_ = true;
             } else if (function_ == AggregateFunction::Min ? orders_before(value, value_)

@@ -5,6 +5,25 @@
 
 namespace korvane::exec {
 
+namespace {
+
+// Texts live apart from their rows: their bytes are asked for this many rows ahead, so
+// encoding them does not wait on memory.
+constexpr size_t kTextPrefetchDistance = 8;
+
+void prefetch_texts(const DataChunk& chunk, size_t i) {
+    if (i >= chunk.row_count()) return;
+    const size_t row = chunk.row(i);
+    for (size_t c = 0; c < chunk.column_count(); ++c) {
+        const ValueVector& column = chunk.column(c);
+        if (column.kind() != VectorKind::String || column.is_null(row)) continue;
+        const Value& value = column.boxed(row);
+        if (value.is_string()) __builtin_prefetch(value.shared_text_unchecked().data());
+    }
+}
+
+}  // namespace
+
 Result<bool> DistinctOperator::next(DataChunk& chunk) {
     std::string key;
     std::vector<uint16_t> kept;
@@ -13,6 +32,7 @@ Result<bool> DistinctOperator::next(DataChunk& chunk) {
         if (!more || !*more) return more;
         kept.clear();
         for (size_t i = 0; i < chunk.row_count(); ++i) {
+            prefetch_texts(chunk, i + kTextPrefetchDistance);
             const size_t row = chunk.row(i);
             key.clear();
             for (size_t c = 0; c < chunk.column_count(); ++c) {

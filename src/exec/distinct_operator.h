@@ -7,6 +7,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "exec/physical_operator.h"
+#include "exec/text_hash.h"
 
 namespace korvane::exec {
 
@@ -23,7 +24,7 @@ public:
 
 private:
     OperatorPtr input_;
-    boost::unordered_flat_set<std::string> seen_;
+    boost::unordered_flat_set<std::string, TextHash, std::equal_to<>> seen_;
 };
 
 }  // namespace korvane::exec

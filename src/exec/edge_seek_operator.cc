@@ -66,6 +66,10 @@ Result<bool> EdgeSeekOperator::next(DataChunk& chunk) {
         if (!edge || std::find(types_.begin(), types_.end(), edge->type_id) == types_.end()) {
             continue;
         }
+        if (admits_) {
+            const Value* value = context_.view.edge_property(id, test_key_);
+            if (!value || !admits_(*value)) continue;
+        }
         const bool outgoing = direction_ == Direction::Outgoing;
         const NodeId start = outgoing ? edge->src : edge->dst;
         const NodeId end = outgoing ? edge->dst : edge->src;

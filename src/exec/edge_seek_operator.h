@@ -5,6 +5,7 @@
 // predicate as a filter above.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,13 @@ public:
         : context_(context), source_(std::move(source)), from_(from), types_(std::move(types)),
           direction_(direction), name_(name) {}
 
+    // Rows whose edge value of `key` fails `admits` (or is missing) are left out: a test the
+    // predicate above implies, checked before the row is made.
+    void set_value_test(uint32_t key, std::function<bool(const Value&)> admits) {
+        test_key_ = key;
+        admits_ = std::move(admits);
+    }
+
     Result<bool> next(DataChunk& chunk) override;
     void reset() override;
     std::string_view name() const override { return name_; }
@@ -39,6 +47,8 @@ private:
     std::vector<uint32_t> types_;
     Direction direction_;
     std::string_view name_;
+    uint32_t test_key_ = 0;
+    std::function<bool(const Value&)> admits_;
     bool loaded_ = false;
     uint64_t every_below_ = 0;   // every edge: the candidates start with the ids below this
     std::vector<uint64_t> ids_;  // then these, ascending and unique once loaded

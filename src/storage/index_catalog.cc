@@ -4,11 +4,13 @@
 
 namespace korvane {
 
-void fill_index(PropertyIndex& index, const PropertyColumn* column) {
+void fill_index(PropertyIndex& index, const PropertyColumn* column,
+                const std::function<bool(uint64_t)>& member) {
     std::vector<std::pair<std::string, uint64_t>> entries;
     if (column) {
         entries.reserve(column->count());
         column->for_each([&](uint64_t id, const Value& value) {
+            if (!member(id)) return;
             if (auto encoded = PropertyIndex::encode(value)) {
                 entries.emplace_back(std::move(*encoded), id);
             }
@@ -35,16 +37,22 @@ const CatalogIndex* IndexCatalog::find_on(bool on_edges, std::string_view label,
     return found;
 }
 
-CatalogIndex& IndexCatalog::add(IndexDefinition definition, uint32_t key, uint64_t epoch,
-                                const PropertyColumn* column) {
-    auto& keys = definition.on_edges ? edge_keys_ : node_keys_;
-    if (key >= keys.size()) keys.resize(key + 1, 0);
-    ++keys[key];
+void IndexCatalog::count(std::vector<uint32_t>& counts, uint32_t id, int delta) {
+    if (id >= counts.size()) counts.resize(id + 1, 0);
+    counts[id] += delta;
+}
+
+CatalogIndex& IndexCatalog::add(IndexDefinition definition, uint32_t key, uint32_t label,
+                                uint64_t epoch, const PropertyColumn* column,
+                                const std::function<bool(uint64_t)>& member) {
+    count(definition.on_edges ? edge_keys_ : node_keys_, key, 1);
+    if (!definition.on_edges) count(node_label_counts_, label, 1);
     auto entry = std::make_unique<CatalogIndex>();
     entry->definition = std::move(definition);
     entry->key = key;
+    entry->label = label;
     entry->built_epoch = epoch;
-    fill_index(entry->index, column);
+    fill_index(entry->index, column, member);
     indexes_.push_back(std::move(entry));
     return *indexes_.back();
 }
@@ -53,28 +61,24 @@ bool IndexCatalog::remove(std::string_view name) {
     auto it = std::find_if(indexes_.begin(), indexes_.end(),
                            [&](const auto& entry) { return entry->definition.name == name; });
     if (it == indexes_.end()) return false;
-    auto& keys = (*it)->definition.on_edges ? edge_keys_ : node_keys_;
-    --keys[(*it)->key];
+    const bool on_edges = (*it)->definition.on_edges;
+    count(on_edges ? edge_keys_ : node_keys_, (*it)->key, -1);
+    if (!on_edges) count(node_label_counts_, (*it)->label, -1);
     indexes_.erase(it);
     return true;
 }
 
-void IndexCatalog::on_set(bool on_edges, uint32_t key, const Value& value, uint64_t id) {
-    if (!has_key(on_edges, key)) return;
-    for (auto& entry : indexes_) {
-        if (entry->definition.on_edges == on_edges && entry->key == key) {
-            entry->index.add(value, id);
+void IndexCatalog::on_set(bool on_edges, uint32_t key, const Value& value, uint64_t id,
+                          std::span<const uint32_t> labels) {
+    for_each_on_key(on_edges, key, [&](CatalogIndex& entry) {
+        if (std::find(labels.begin(), labels.end(), entry.label) != labels.end()) {
+            entry.index.add(value, id);
         }
-    }
+    });
 }
 
 void IndexCatalog::on_unset(bool on_edges, uint32_t key, const Value& value, uint64_t id) {
-    if (!has_key(on_edges, key)) return;
-    for (auto& entry : indexes_) {
-        if (entry->definition.on_edges == on_edges && entry->key == key) {
-            entry->index.remove(value, id);
-        }
-    }
+    for_each_on_key(on_edges, key, [&](CatalogIndex& entry) { entry.index.remove(value, id); });
 }
 
 }  // namespace korvane

@@ -226,6 +226,11 @@ bool LpgStore::add_label(NodeId id, uint32_t label, uint64_t epoch) {
     slot->life.changed = epoch;
     if (label >= label_index_.size()) label_index_.resize(label + 1);
     label_index_[label].set(id.value);
+    property_indexes_.for_each_on_label(label, [&](CatalogIndex& entry) {
+        if (const Value* value = node_properties_.get(id.value, entry.key)) {
+            entry.index.add(*value, id.value);
+        }
+    });
     return true;
 }
 
@@ -240,6 +245,15 @@ bool LpgStore::remove_label(NodeId id, uint32_t label, uint64_t epoch) {
     } else {
         label_index_[label].reset(id.value);
     }
+    property_indexes_.for_each_on_label(label, [&](CatalogIndex& entry) {
+        const Value* value = node_properties_.get(id.value, entry.key);
+        if (!value) return;
+        if (retain_history_) {
+            stale_index_entries_.push_back({false, entry.key, id.value, *value});
+        } else {
+            entry.index.remove(*value, id.value);
+        }
+    });
     return true;
 }
 
@@ -303,13 +317,30 @@ void LpgStore::purge_deferred() {
     }
     pending_labels_ = {};
     for (const StaleIndexEntry& stale : stale_index_entries_) {
-        const PropertyStorage& properties = stale.on_edges ? edge_properties_ : node_properties_;
-        const Value* now = properties.get(stale.id, stale.key);
-        // The entity may have taken the value again since.
-        if (now && PropertyIndex::encode(*now) == PropertyIndex::encode(stale.value)) continue;
-        property_indexes_.on_unset(stale.on_edges, stale.key, stale.value, stale.id);
+        property_indexes_.for_each_on_key(stale.on_edges, stale.key, [&](CatalogIndex& entry) {
+            // The entity may have taken the value (or the label) again since.
+            if (!still_listed(entry, stale)) entry.index.remove(stale.value, stale.id);
+        });
     }
     stale_index_entries_ = {};
+}
+
+bool LpgStore::still_listed(const CatalogIndex& entry, const StaleIndexEntry& stale) const {
+    if (stale.on_edges) {
+        const EdgeSlot& slot = edges_[stale.id];
+        if (!slot.life.alive() || slot.type_id != entry.label) return false;
+    } else {
+        const NodeSlot& slot = nodes_[stale.id];
+        if (!slot.life.alive() || !slot.labels.contains(entry.label)) return false;
+    }
+    const PropertyStorage& properties = stale.on_edges ? edge_properties_ : node_properties_;
+    const Value* now = properties.get(stale.id, stale.key);
+    return now && PropertyIndex::encode(*now) == PropertyIndex::encode(stale.value);
+}
+
+std::span<const uint32_t> LpgStore::index_labels(bool on_edges, uint64_t id) const {
+    if (on_edges) return {&edges_[id].type_id, 1};
+    return nodes_[id].labels.ids();
 }
 
 void LpgStore::reindex(bool on_edges, uint32_t key, const Value* old, const Value* now,
@@ -323,7 +354,7 @@ void LpgStore::reindex(bool on_edges, uint32_t key, const Value* old, const Valu
             property_indexes_.on_unset(on_edges, key, *old, id);
         }
     }
-    if (now) property_indexes_.on_set(on_edges, key, *now, id);
+    if (now) property_indexes_.on_set(on_edges, key, *now, id, index_labels(on_edges, id));
 }
 
 void LpgStore::unindex_all(bool on_edges, uint64_t id) {
@@ -335,9 +366,15 @@ void LpgStore::unindex_all(bool on_edges, uint64_t id) {
 
 CatalogIndex& LpgStore::create_index(IndexDefinition definition, uint64_t epoch) {
     const uint32_t key = property_key_id(definition.property);
-    const PropertyColumn* column = definition.on_edges ? edge_properties_.column(key)
-                                                       : node_properties_.column(key);
-    return property_indexes_.add(std::move(definition), key, epoch, column);
+    const bool on_edges = definition.on_edges;
+    const uint32_t label = on_edges ? edge_type_id(definition.label) : label_id(definition.label);
+    const PropertyColumn* column = on_edges ? edge_properties_.column(key)
+                                            : node_properties_.column(key);
+    auto member = [&](uint64_t id) {
+        if (on_edges) return id < edges_.size() && edges_[id].type_id == label;
+        return id < nodes_.size() && nodes_[id].labels.contains(label);
+    };
+    return property_indexes_.add(std::move(definition), key, label, epoch, column, member);
 }
 
 }  // namespace korvane

@@ -129,8 +129,9 @@ public:
     const PropertyStorage& node_properties() const { return node_properties_; }
     const PropertyStorage& edge_properties() const { return edge_properties_; }
     const VersionHistory& node_history() const { return node_history_; }
-    // Property indexes; every installed property value is added to those on its key, and a
-    // replaced or removed one leaves them once no snapshot can see it.
+    // Property indexes; every installed property value is added to those on its key and one of
+    // the entity's labels (or its type), and a replaced or removed one, or one whose label
+    // goes, leaves them once no snapshot can see it.
     const IndexCatalog& property_indexes() const { return property_indexes_; }
     IndexCatalog& property_indexes() { return property_indexes_; }
     // Builds an index from the newest committed values; readers at snapshots older than
@@ -167,6 +168,11 @@ private:
     void reindex(bool on_edges, uint32_t key, const Value* old, const Value* now, uint64_t id);
     // Before an entity's properties all go.
     void unindex_all(bool on_edges, uint64_t id);
+    // The labels (or the edge type) by which an entity belongs to indexes.
+    std::span<const uint32_t> index_labels(bool on_edges, uint64_t id) const;
+    struct StaleIndexEntry;
+    // Whether the entity still holds the stale entry's value in the index's label.
+    bool still_listed(const CatalogIndex& entry, const StaleIndexEntry& stale) const;
 
     SegmentedArray<NodeSlot> nodes_;
     SegmentedArray<EdgeSlot> edges_;

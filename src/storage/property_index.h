@@ -2,9 +2,9 @@
 // seeks by =, IN, ranges and STARTS WITH.
 //
 // Invariants
-// - Superset: every value an entity holds for the key is listed with the entity's id. The store
-//   removes an entry when the value is replaced or the entity goes, but only once no open
-//   snapshot can still see the old value, so a reader at any snapshot taken after the build
+// - Superset: every value an entity of the index's label holds for the key is listed with the
+//   entity's id. The store removes an entry when the value is replaced, the entity leaves the
+//   label or goes, but only once no open snapshot can still see the old value, so a reader at any snapshot taken after the build
 //   finds every entity whose visible value matches; the caller checks each candidate
 //   (visibility, labels, the predicate itself).
 // - Keys are order-preserving encodings of a kind tag and the value: numbers (integers and

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,87 @@ TEST(LpgStore, EdgeIndexEntriesLeaveWithTheirEdges) {
     out.clear();
     f.store.property_indexes().find("by_w")->index.equal(Value(1.5), out);
     EXPECT_TRUE(out.empty());
+}
+
+// An index lists only its own label's nodes (or its type's edges) holding the key, through
+// label changes, property changes and deletion; with snapshots open, once they close.
+class IndexMembership : public ::testing::TestWithParam<bool> {};
+
+TEST_P(IndexMembership, IndexesListOnlyTheirLabel) {
+    const bool snapshots_open = GetParam();
+    Fixture f;
+    const uint32_t robot = f.store.label_id("Robot");
+    using Ids = std::vector<uint64_t>;
+    auto make = [&](std::vector<uint32_t> labels) {
+        NodeId id = f.store.allocate_node_id();
+        f.store.insert_node(id, labels, 1);
+        f.store.set_node_property(id, f.age, Value(30), 1);
+        return id;
+    };
+    NodeId person = make({f.person}), robot_only = make({robot}), both = make({f.person, robot});
+    NodeId bare = make({}), back = make({f.person});
+    f.store.create_index({"by_age", false, "Person", "age", false}, 1);
+    f.store.create_index({"robot_age", false, "Robot", "age", false}, 1);
+    EXPECT_EQ(index_holders(f.store, Value(30)), (Ids{person.value, both.value, back.value}));
+
+    f.store.set_retain_history(snapshots_open);
+    uint64_t epoch = 2;
+    struct Step {
+        std::function<void()> change;
+        Ids listed;  // the Person index's holders of 30 once no snapshot is open
+    };
+    const std::vector<Step> steps = {
+        {[&] { f.store.add_label(robot_only, f.person, epoch); },
+         {person.value, robot_only.value, both.value, back.value}},
+        {[&] { f.store.remove_label(person, f.person, epoch); },
+         {robot_only.value, both.value, back.value}},
+        {[&] { f.store.set_node_property(person, f.age, Value(31), epoch); },
+         {robot_only.value, both.value, back.value}},
+        {[&] { f.store.add_label(bare, robot, epoch); }, {robot_only.value, both.value, back.value}},
+        {[&] { f.store.remove_label(both, robot, epoch); },
+         {robot_only.value, both.value, back.value}},
+        {[&] { f.store.remove_label(back, f.person, epoch); }, {robot_only.value, both.value}},
+        {[&] { f.store.add_label(back, f.person, epoch); },
+         {robot_only.value, both.value, back.value}},
+        {[&] { f.store.remove_node_property(robot_only, f.age, epoch); },
+         {both.value, back.value}},
+        {[&] { f.store.delete_node(both, epoch); }, {back.value}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].change();
+        ++epoch;
+        if (!snapshots_open) {
+            EXPECT_EQ(index_holders(f.store, Value(30)), steps[i].listed) << i;
+        }
+    }
+    f.store.set_retain_history(false);
+    EXPECT_EQ(index_holders(f.store, Value(30)), steps.back().listed);
+    EXPECT_EQ(f.store.property_indexes().find("by_age")->index.entry_count(), 1u);
+    std::vector<uint64_t> robots;
+    f.store.property_indexes().find("robot_age")->index.equal(Value(30), robots);
+    std::sort(robots.begin(), robots.end());
+    EXPECT_EQ(robots, Ids{bare.value});  // robot_only lost the key, both went
+}
+
+INSTANTIATE_TEST_SUITE_P(SnapshotsOpen, IndexMembership, ::testing::Bool());
+
+TEST(LpgStore, EdgeIndexesListOnlyTheirType) {
+    Fixture f;
+    NodeId a = f.node(), b = f.node();
+    const uint32_t likes = f.store.edge_type_id("LIKES");
+    const uint32_t w = f.store.property_key_id("w");
+    EdgeId knows = f.edge(a, b);
+    EdgeId liked = f.store.allocate_edge_id();
+    f.store.insert_edge(liked, a, b, likes, 1);
+    f.store.set_edge_property(knows, w, Value(1.5), 1);
+    f.store.set_edge_property(liked, w, Value(1.5), 1);
+    f.store.create_index({"by_w", true, "KNOWS", "w", false}, 1);
+    EdgeId later = f.store.allocate_edge_id();
+    f.store.insert_edge(later, b, a, likes, 2);
+    f.store.set_edge_property(later, w, Value(1.5), 2);
+    std::vector<uint64_t> out;
+    f.store.property_indexes().find("by_w")->index.equal(Value(1.5), out);
+    EXPECT_EQ(out, std::vector<uint64_t>{knows.value});
 }
 
 }  // namespace

@@ -223,6 +223,59 @@ class TestUniqueConstraints:
         with pytest.raises(Exception, match="Unique constraint q_email violated"):
             unique.execute("CREATE (:Q {email: 'a@x'})")
 
+    # Statements of one transaction, each with whether it breaks a constraint; the failing
+    # ones are undone and the transaction goes on to commit. Each statement is checked against
+    # what the earlier ones left, committed nodes included.
+    Q_UNIQUE = "CREATE CONSTRAINT q FOR (n:Q) REQUIRE n.email IS UNIQUE"
+    SEQUENCES = [
+        [("CREATE (:P {email: 'c@x'})", False), ("CREATE (:P {email: 'c@x'})", True),
+         ("CREATE (:P {email: 'd@x'})", False), ("CREATE (:P {email: 1}), (:P {email: 1.0})", True)],
+        [("CREATE (:P {email: 'c@x'})", False),
+         ("MATCH (n:P {email: 'c@x'}) SET n.email = 'd@x'", False),
+         ("CREATE (:P {email: 'c@x'})", False), ("CREATE (:P {email: 'd@x'})", True)],
+        [("MATCH (n:P {email: 'a@x'}) REMOVE n:P", False), ("CREATE (:P {email: 'a@x'})", False),
+         ("MATCH (n:Q) SET n:P", True), ("MATCH (n:Q) SET n.email = 'q@x'", False),
+         ("MATCH (n:Q) SET n:P", False)],
+        [("MATCH (n:P) DETACH DELETE n", False), ("CREATE (:P {email: 'a@x'})", False),
+         ("CREATE (:P {email: 'a@x'})", True)],
+        [(Q_UNIQUE, False), ("CREATE (:Q {email: 'a@x'})", True),
+         ("CREATE (:Q {email: 'z'})", False), ("CREATE (:Q {email: 'z'})", True),
+         ("MATCH (n:Q {email: 'z'}) SET n.email = 'y'", False), ("CREATE (:Q {email: 'z'})", False),
+         ("MATCH (n:Q {email: 'a@x'}) REMOVE n.email", False), ("CREATE (:Q {email: 'a@x'})", False)],
+        [("MATCH (n:Q) SET n.email = 'z'", False), (Q_UNIQUE, False),
+         ("CREATE (:Q {email: 'a@x'})", False), ("CREATE (:Q {email: 'z'})", True),
+         ("MATCH (n:Q {email: 'z'}) REMOVE n:Q", False), ("CREATE (:Q {email: 'z'})", False)],
+    ]
+
+    @pytest.mark.parametrize("sequence", SEQUENCES)
+    def test_each_statement_is_checked_against_the_earlier_ones(self, unique, sequence):
+        tx = unique.begin_transaction()
+        for statement, breaks in sequence:
+            if breaks:
+                with pytest.raises(Exception, match="Unique constraint .* violated"):
+                    tx.execute(statement)
+            else:
+                tx.execute(statement)
+        tx.commit()
+        for label in ["P", "Q"]:
+            emails = [r["e"] for r in unique.execute(
+                f"MATCH (n:{label}) WHERE n.email IS NOT NULL RETURN n.email AS e").to_list()]
+            if label == "P" or any(s == self.Q_UNIQUE for s, _ in sequence):
+                assert len(emails) == len(set(emails))
+
+    def test_statements_after_another_commit_check_against_it(self, unique):
+        tx = unique.begin_transaction()
+        tx.execute(self.Q_UNIQUE)
+        tx.execute("MATCH (n:Q) SET n.email = 'q@x'")
+        tx.execute("CREATE (:P {email: 'c@x'})")
+        unique.execute("CREATE (:P {email: 'd@x'})")
+        with pytest.raises(Exception, match="Unique constraint email violated"):
+            tx.execute("CREATE (:P {email: 'd@x'})")
+        tx.execute("CREATE (:P {email: 'e@x'})")
+        unique.execute("CREATE (:P {email: 'e@x'})")
+        with pytest.raises(Exception, match="Unique constraint email violated"):
+            tx.commit()
+
     def test_constraint_fails_at_commit_when_others_broke_it(self, unique):
         tx = unique.begin_transaction()
         tx.execute("CREATE CONSTRAINT q_email FOR (n:Q) REQUIRE n.email IS UNIQUE")
@@ -242,19 +295,19 @@ def test_index_statements_in_transactions_commit_and_roll_back_with_it(indexed):
     tx.execute("CREATE INDEX name_index FOR (n:P) ON (n.name)")
     tx.execute("DROP INDEX k_index")
     assert show(tx) == [("name_index", None)]                # its own view: not built yet
-    assert show(db) == [("k_index", 7)]                      # others: nothing changed yet
+    assert show(db) == [("k_index", 6)]                      # others: nothing changed yet
     assert names(tx, "n.name = 'b'") == ["b"]
     with pytest.raises(Exception, match="No index or constraint named k_index"):
         tx.execute("DROP INDEX k_index")
     tx.rollback()
-    assert show(db) == [("k_index", 7)]
+    assert show(db) == [("k_index", 6)]
 
     tx = db.begin_transaction()
     tx.execute("CREATE (:P {name: 'z', k: 2})")
     tx.execute("CREATE INDEX name_index FOR (n:P) ON (n.name)")
     tx.execute("CREATE (:P {name: 'y'})")
     tx.commit()
-    assert show(db) == [("k_index", 8), ("name_index", 10)]
+    assert show(db) == [("k_index", 7), ("name_index", 9)]
     assert uses_index(db, "n.name = 'y'")
     assert names(db, "n.name = 'y'") == ["y"]
 
@@ -273,20 +326,49 @@ def test_concurrent_index_changes_conflict_at_commit(indexed):
         tx.commit()
 
 
+# Each change, in autocommit and in a transaction rolled back, and the index's entries after
+# it: only P nodes holding k are listed, while the Q node shares the property name.
+LABEL_CHANGES = [
+    ("MATCH (n:Q) SET n:P", 7),
+    ("MATCH (n:P {name: 'a'}) REMOVE n:P", 5),
+    ("MATCH (n:P {name: 'a'}) SET n:Q", 6),                   # a second label: no change
+    ("MATCH (n:Q) SET n.k = 5", 6),
+    ("CREATE (:Q {k: 2})", 6),
+    ("CREATE (:Q:P {k: 2})", 7),
+    ("MATCH (n:P {name: 'b'}) SET n:Q REMOVE n:P", 5),
+    ("MATCH (n:P {name: 'b'}) REMOVE n.k", 5),
+    ("MATCH (n:P {name: 'f'}) SET n.k = 1", 7),               # f had no k
+    ("MATCH (n:P {name: 'b'}) DETACH DELETE n", 5),
+    ("MATCH (n:Q) SET n:P REMOVE n.k", 6),
+]
+
+
+@pytest.mark.parametrize("statement,entries", LABEL_CHANGES)
+def test_an_index_lists_only_its_label(indexed, statement, entries):
+    tx = indexed.begin_transaction()
+    tx.execute(statement)
+    tx.rollback()
+    assert show(indexed) == [("k_index", 6)]
+    indexed.execute(statement)
+    assert show(indexed) == [("k_index", entries)]
+    assert indexed.execute("MATCH (n:P) WHERE n.k IS NOT NULL RETURN count(n)").scalar() == entries
+    assert names(indexed, "n.k = 2") == names(indexed, "n.k + 0 = 2")
+
+
 def test_replaced_values_leave_the_index(indexed):
     db = indexed
     for value in range(50):
         db.execute("MATCH (n:P {name: 'a'}) SET n.k = $v", {"v": value})
     db.execute("MATCH (n:P {name: 'b'}) DETACH DELETE n")
     db.execute("MATCH (n:P {name: 'c'}) REMOVE n.k")
-    assert show(db) == [("k_index", 5)]                      # the Q's value is listed too
+    assert show(db) == [("k_index", 4)]                      # the Q's value is not listed
     reader = db.begin_transaction()                          # an older snapshot keeps them
     db.execute("MATCH (n:P {name: 'd'}) SET n.k = 'changed'")
     assert names(reader, "n.k = 'x'") == ["d"]
     assert names(db, "n.k = 'x'") == []
     reader.rollback()
     db.execute("MATCH (n:P {name: 'e'}) SET n.k = 'changed too'")  # no reader left
-    assert show(db) == [("k_index", 5)]
+    assert show(db) == [("k_index", 4)]
 
 
 def test_index_definitions_are_logged_with_the_graph(tmp_path):
@@ -375,6 +457,9 @@ def test_edge_seeks_and_scans_answer_like_expands(weighted, query):
         "EdgeIndexSeek", "EdgeScan", "Expand"]
     rows = [edge_rows(weighted, q) for q in (query, unindexed, expanded)]
     assert rows[0] == rows[1] == rows[2]
+    seek_rows = [p["rows_out"] for p in weighted.execute("PROFILE " + query).profile
+                 if "EdgeIndexSeek" in p["operator"]]
+    assert seek_rows[0] < 9                        # the index's candidates, not every R edge
     tx = weighted.begin_transaction()              # the overlay: new, changed, deleted edges
     tx.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) "
                "CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b)")
@@ -383,6 +468,42 @@ def test_edge_seeks_and_scans_answer_like_expands(weighted, query):
     assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
     tx.execute("MATCH (n:P {name: 'p2'}) DETACH DELETE n")
     tx.execute("MATCH (n:P {name: 'p1'}) REMOVE n:P")
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
+    tx.rollback()
+
+
+# Shapes beyond one type from a scan: several types each with an index, and an edge further
+# along a pattern (a seek joined with the pattern's rows). Undirected and a type without an
+# index keep their expand.
+EDGE_SHAPES = [
+    ("MATCH (a:P)-[k:R|S]->(b) WHERE k.w <= 2 RETURN a.name, b.name", True),
+    ("MATCH (a)<-[k:S|R]-(b:P) WHERE k.w = 2 RETURN a.name, b.name", True),
+    ("MATCH (a:P)-[:S]->(b)-[k:R]->(c) WHERE k.w > 9 RETURN a.name, b.name, c.name", True),
+    ("MATCH (a:P)-[j:R]->(b)<-[k:R]-(c) WHERE k.w = 'x' AND j.w2 <> 3 "
+     "RETURN a.name, b.name, c.name, j.w2", True),
+    ("MATCH (a:P)-[k:R|T]->(b) WHERE k.w <= 2 RETURN a.name, b.name", False),
+    ("MATCH (a:P)-[k:R]-(b) WHERE k.w > 9 RETURN a.name, b.name", False),
+]
+
+
+@pytest.mark.parametrize("query,seeks", EDGE_SHAPES)
+def test_edge_seeks_serve_more_shapes(weighted, query, seeks):
+    weighted.execute("CREATE INDEX s_w FOR ()-[s:S]-() ON (s.w)")
+    weighted.execute("MATCH (a:P {name: 'p1'}), (b:P {name: 'p2'}) "
+                     "CREATE (a)-[:S {w: 9.9, w2: 9.9}]->(b), (b)-[:T {w: 1, w2: 1}]->(a)")
+    unindexed = query.replace("k.w", "k.w2")
+    expanded = query.replace("k.w", "coalesce(k.w2, null)")
+    uses = ["EdgeIndexSeek" in " ".join(plan(weighted, q)) for q in (query, unindexed, expanded)]
+    assert uses == [seeks, False, False]
+    rows = [edge_rows(weighted, q) for q in (query, unindexed, expanded)]
+    assert rows[0] == rows[1] == rows[2] != []
+    tx = weighted.begin_transaction()
+    tx.execute("MATCH (a:P {name: 'p2'}), (b:P {name: 'p0'}) "
+               "CREATE (a)-[:R {w: 9.7, w2: 9.7}]->(b), (a)-[:S {w: 2, w2: 2}]->(b)")
+    tx.execute("MATCH ()-[k:R]->() WHERE k.w2 = 1 SET k.w = 9.8, k.w2 = 9.8")
+    tx.execute("MATCH ()-[k]->() WHERE k.w2 = 3 DELETE k")
+    assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
+    tx.execute("MATCH (n:P {name: 'p2'}) DETACH DELETE n")
     assert edge_rows(tx, query) == edge_rows(tx, unindexed) == edge_rows(tx, expanded)
     tx.rollback()
 
@@ -435,3 +556,25 @@ def test_edge_property_filters_read_columns_like_the_overlay(db, predicate):
     tx.execute("MATCH (n:P) CREATE (n)-[:OTHER]->(n)")  # an edge change: no column reads
     assert tx.execute(query).scalar() == committed
     tx.rollback()
+
+
+# An edge scan leaves out the edges whose value cannot meet the conjunct before making rows:
+# over values of every kind it keeps exactly what the filter keeps.
+@pytest.mark.parametrize("predicate", [
+    "k.w > 1.5", "k.w <= 2", "k.w = 2", "k.w = 2.0", "k.w IN [2, 'a', true, null]",
+    "k.w >= 'b'", "k.w < 'b'", "k.w STARTS WITH 'a'", "k.w = true", "k.w > false",
+    "k.w >= 9007199254740993", "k.w = 9007199254740993", "k.w > null", "k.w = null",
+    "k.w < $nan", "k.w >= $nan",
+])
+def test_edge_scans_keep_what_the_filter_keeps(db, predicate):
+    a = db.create_node(["P"]).id
+    values = [1, 2, 2.0, 2.5, float("nan"), "a", "ab", "b", None, 3, True, False, [2],
+              9007199254740992, 9007199254740993, 9007199254740993.0]
+    for w in values:
+        db.create_edge(a, a, "KNOWS", {} if w is None else {"w": w})
+    query = f"MATCH (:P)-[k:KNOWS]->() WHERE {predicate} RETURN count(k)"
+    reference = query.replace("k.w", "coalesce(k.w, null)")
+    params = {"nan": float("nan")}
+    assert "EdgeScan" in " ".join(plan(db, query, params))
+    assert "EdgeScan" not in " ".join(plan(db, reference, params))
+    assert db.execute(query, params).scalar() == db.execute(reference, params).scalar()

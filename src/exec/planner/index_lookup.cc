@@ -1,6 +1,7 @@
 #include "exec/planner/index_lookup.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "storage/read_view.h"
 #include "storage/tx_overlay.h"
@@ -129,6 +130,65 @@ CandidateSource index_candidates(const CatalogIndex* index, IndexLookup lookup, 
                 [&](NodeId id, const OverlayNode&) { out.push_back(id.value); });
         }
     };
+}
+
+namespace {
+
+std::optional<double> number_of(const Value& v) {
+    if (v.is_int()) return static_cast<double>(v.int_unchecked());
+    if (v.is_float() && !std::isnan(v.float_unchecked())) return v.float_unchecked();
+    return std::nullopt;
+}
+
+// Integers compare as doubles: rounding keeps the order (never strict), so nothing equal or
+// within bounds is turned away.
+bool admits_equal(const Value& wanted, const Value& value) {
+    if (wanted.is_null() || (wanted.is_float() && std::isnan(wanted.float_unchecked()))) {
+        return false;
+    }
+    if (wanted.is_number()) {
+        auto a = number_of(wanted), b = number_of(value);
+        return b && *a == *b;
+    }
+    if (wanted.is_string()) return value.is_string() && wanted.text_unchecked() == value.text_unchecked();
+    if (wanted.is_bool()) return value.is_bool() && wanted.bool_unchecked() == value.bool_unchecked();
+    return true;
+}
+
+bool admits_range(const Value* low, const Value* high, const Value& value) {
+    const Value& bound = low ? *low : *high;
+    if (bound.is_number()) {
+        auto v = number_of(value);
+        auto from = low ? number_of(*low) : std::nullopt;
+        auto to = high ? number_of(*high) : std::nullopt;
+        if ((low && !from) || (high && !to)) return true;  // NaN or another kind: not judged
+        return v && (!from || *v >= *from) && (!to || *v <= *to);
+    }
+    if (bound.is_string()) {
+        if ((low && !low->is_string()) || (high && !high->is_string())) return true;
+        if (!value.is_string()) return false;
+        const std::string_view v = value.text_unchecked();
+        return (!low || v >= low->text_unchecked()) && (!high || v <= high->text_unchecked());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool lookup_admits(const IndexLookup& lookup, const Value& value) {
+    switch (lookup.kind) {
+        case IndexLookup::Kind::Equal:
+            return std::any_of(lookup.values.begin(), lookup.values.end(),
+                               [&](const Value& wanted) { return admits_equal(wanted, value); });
+        case IndexLookup::Kind::StartsWith:
+            if (!lookup.values[0].is_string()) return true;
+            return value.is_string() &&
+                   value.text_unchecked().starts_with(lookup.values[0].text_unchecked());
+        case IndexLookup::Kind::Range:
+            return admits_range(lookup.low ? &*lookup.low : nullptr,
+                                lookup.high ? &*lookup.high : nullptr, value);
+    }
+    return true;
 }
 
 // An equality look-up is estimated by running it (a few binary searches); a range counts a

@@ -34,6 +34,9 @@ void conjuncts(const plan::LogicalExpression& e,
 // Candidates from the index, plus every entity of its kind the writer changed or created
 // (the index holds committed values only).
 CandidateSource index_candidates(const CatalogIndex* index, IndexLookup lookup, bool on_edges);
+// Whether a value can meet the look-up's conjunct: false only when it surely cannot (a value
+// of another kind than a range's bound, outside it, unequal to every value asked ...).
+bool lookup_admits(const IndexLookup& lookup, const Value& value);
 // Candidates the look-up finds among committed values; nothing when it cannot be served.
 std::optional<double> committed_candidates(const IndexLookup& lookup, const PropertyIndex& index);
 

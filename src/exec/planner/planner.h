@@ -98,8 +98,12 @@ private:
     std::optional<IndexSeek> choose_index_seek(bool on_edges, std::string_view label,
                                                plan::VariableId variable,
                                                const plan::LogicalExpression& predicate) const;
-    // plan_edge_seek.cc: a filter over an expand from a node scan as an edge index seek.
+    // plan_edge_seek.cc: a filter over a one-hop expand as an edge index seek (or scan).
     std::optional<Result<Planned>> plan_edge_seek(const plan::LogicalOperator& filter_op);
+    std::optional<Result<Planned>> plan_edge_seek_join(const plan::LogicalOperator& filter_op);
+    std::optional<IndexSeek> edge_index_seek(const plan::ExpandOp& expand,
+                                             const plan::LogicalExpression& predicate) const;
+    std::optional<std::vector<uint32_t>> edge_type_ids(const plan::ExpandOp& expand) const;
     // plan_join.cc
     Result<Planned> plan_join(const plan::LogicalOperator& op);
     Result<Planned> plan_union(const plan::LogicalOperator& op);
