@@ -20,6 +20,9 @@ HEAVY = [
     ("distinct aggregate", f"UNWIND range(1, {ROWS}) AS x RETURN count(DISTINCT x) AS c", ROWS),
     ("join build", f"UNWIND range(1, {ROWS}) AS x WITH x + 0 AS y MATCH (b:B {{k: 1}}) "
                    "RETURN count(y) AS c", ROWS),
+    ("list comprehension", f"RETURN size([x IN range(1, {ROWS // 2}) | [x, x, x, x]]) AS c",
+     ROWS // 2),
+    ("lists in a list", "RETURN size([x IN range(1, 2000) | range(1, 2000)]) AS c", 2000),
     ("update input", f"UNWIND range(1, {ROWS}) AS x WITH toString(x) AS s INSERT (:N {{s: s}})",
      None),
 ]
