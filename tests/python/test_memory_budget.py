@@ -23,6 +23,8 @@ HEAVY = [
     ("list comprehension", f"RETURN size([x IN range(1, {ROWS // 2}) | [x, x, x, x]]) AS c",
      ROWS // 2),
     ("lists in a list", "RETURN size([x IN range(1, 2000) | range(1, 2000)]) AS c", 2000),
+    ("replaced text", f"WITH '{'x' * 4000}' AS a RETURN size(replace(a, 'x', a)) AS c",
+     4000 * 4000),
     ("update input", f"UNWIND range(1, {ROWS}) AS x WITH toString(x) AS s INSERT (:N {{s: s}})",
      None),
 ]
