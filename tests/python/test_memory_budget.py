@@ -1,6 +1,8 @@
 """A query whose intermediate results need more than the memory budget fails with QueryError
 instead of exhausting the machine; the database stays usable and unchanged."""
 
+import math
+
 import pytest
 
 import korvane
@@ -25,6 +27,8 @@ HEAVY = [
     ("lists in a list", "RETURN size([x IN range(1, 2000) | range(1, 2000)]) AS c", 2000),
     ("replaced text", f"WITH '{'x' * 4000}' AS a RETURN size(replace(a, 'x', a)) AS c",
      4000 * 4000),
+    ("pattern comprehension", "MATCH (a:A {k: 1}) RETURN size([(a)-[:L*1..7]->(b) | b.k]) AS c",
+     sum(math.perm(10, n) for n in range(1, 8))),
     ("update input", f"UNWIND range(1, {ROWS}) AS x WITH toString(x) AS s INSERT (:N {{s: s}})",
      None),
 ]
@@ -35,6 +39,8 @@ def directory(tmp_path_factory):
     path = str(tmp_path_factory.mktemp("budget") / "db")
     with korvane.KorvaneDB(path) as db:
         db.execute(f"UNWIND range(1, {NODES}) AS i INSERT (:A {{k: i}}), (:B {{k: i}})")
+        # Ten loops on one node: perm(10, n) walks of each length n, no loop taken twice.
+        db.execute("MATCH (a:A {k: 1}) UNWIND range(1, 10) AS i INSERT (a)-[:L]->(a)")
     return path
 
 
