@@ -535,11 +535,12 @@ def child_main(family, seed, start, count):
     out.flush()
 
 
-def watch_child(command, timeout):
+def watch_child(command, timeout, preexec_fn=None):
     """Runs the child; returns (stdout, stderr, outcome), outcome None when it ended by itself.
-    The deadline is per case: each "start" line the child prints gives it `timeout` seconds
-    more, so a batch of slow cases is not taken for a hang."""
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    The deadline is per case: each line the child prints gives it `timeout` seconds more, so
+    a batch of slow cases is not taken for a hang."""
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             preexec_fn=preexec_fn)
     lines, errors = queue.Queue(), []
 
     def read_lines():
