@@ -6,14 +6,11 @@ the ratio.
 """
 
 import hashlib
+import os
 import sys
-import threading
-import time
 
-import numpy as np
-import pandas as pd
-
-import korvane
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+from thread_workload import random_graph, run_on_threads  # noqa: E402
 
 SCALE = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
 NODES = int(20_000 * SCALE)
@@ -23,31 +20,14 @@ CALLS = 40
 RUNS = 3
 
 
-def build():
-    rng = np.random.default_rng(3)
-    db = korvane.KorvaneDB()
-    db.import_graph(
-        korvane.NodeTable(pd.DataFrame({"id": np.arange(NODES), "age": rng.integers(0, 90, NODES)}),
-                          labels=["Person"]),
-        korvane.EdgeTable(pd.DataFrame({"source": rng.integers(0, NODES, EDGES),
-                                        "target": rng.integers(0, NODES, EDGES)}), type="KNOWS"))
-    return db
-
-
 def throughput(work, threads):
     per_thread = CALLS // threads
-    workers = [threading.Thread(target=lambda: [work() for _ in range(per_thread)])
-               for _ in range(threads)]
-    start = time.perf_counter()
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
-    return per_thread * threads / (time.perf_counter() - start)
+    seconds = run_on_threads([lambda: [work() for _ in range(per_thread)]] * threads)
+    return per_thread * threads / seconds
 
 
 def main():
-    db = build()
+    db = random_graph(3, "Person", "KNOWS", NODES, EDGES)
     block = bytes(16 << 20)
     cases = {
         "read query": lambda: db.execute(QUERY, {"age": 40}).scalar(),

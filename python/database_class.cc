@@ -115,7 +115,7 @@ constexpr const char* kInitDoc =
     "checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;\n"
     "    it waits further while the log is smaller than the last snapshot).\n"
     "memory_limit: memory budget in bytes (default 75 % of the machine's memory); a query whose\n"
-    "    intermediate results need more fails with QueryError.";
+    "    intermediate results or changes need more fails with QueryError.";
 
 void bind_stats(nb::module_& m) {
     nb::class_<DbStats>(m, "DbStats")

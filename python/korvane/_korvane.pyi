@@ -404,7 +404,7 @@ class KorvaneDB:
         checkpoint_threshold: log bytes after which a checkpoint runs by itself (default 64 MiB;
             it waits further while the log is smaller than the last snapshot).
         memory_limit: memory budget in bytes (default 75 % of the machine's memory); a query whose
-            intermediate results need more fails with QueryError.
+            intermediate results or changes need more fails with QueryError.
         """
 
     @staticmethod

@@ -12,10 +12,10 @@ thread_local QueryMemory* current_query = nullptr;
 }  // namespace
 
 Status QueryMemory::check(uint64_t bytes) const {
-    if (bytes <= limit_ - std::min(used_, limit_)) return {};
+    if (used_ <= limit_ && bytes <= limit_ - used_) return {};
     return fail(Error::query(QueryError{
         QueryErrorKind::Execution,
-        "Query exceeds the memory budget: its intermediate results need more than " +
+        "Query exceeds the memory budget: its intermediate results and changes need more than " +
             std::to_string(limit_) + " bytes",
         {}, {}, {}}));
 }
@@ -40,6 +40,10 @@ Status reserve_query_memory(uint64_t bytes) {
 
 Status check_query_memory(uint64_t bytes) {
     return current_query ? current_query->check(bytes) : Status{};
+}
+
+void charge_query_memory(uint64_t bytes) {
+    if (current_query) current_query->charge(bytes);
 }
 
 uint64_t approximate_size(const Value& value) {

@@ -1,5 +1,5 @@
 // QueryMemory: the bytes of intermediate results one query holds (rows kept by joins, sorts,
-// groupings, updates and the result itself), checked against the database's memory budget so
+// groupings, updates, the changes it writes and the result itself), checked against the database's memory budget so
 // that a query too large for it fails with an error instead of exhausting the machine.
 //
 // The stages that keep rows reserve their approximate size as they keep them, through the
@@ -24,6 +24,9 @@ public:
     // counted then).
     Status reserve(uint64_t bytes);
     Status check(uint64_t bytes) const;
+    // Counts `bytes` more even past the limit, for a change that cannot fail where it is made:
+    // every later reserve or check fails then, and so does the statement when it ends.
+    void charge(uint64_t bytes) { used_ += bytes; }
     uint64_t used() const { return used_; }
     uint64_t limit() const { return limit_; }
 
@@ -53,6 +56,9 @@ Status reserve_query_memory(uint64_t bytes);
 // Whether `bytes` more would still fit, without reserving them: for a value that lives only
 // as long as its row.
 Status check_query_memory(uint64_t bytes);
+
+// Charges `bytes` to the query running on this thread, if any (see QueryMemory::charge).
+void charge_query_memory(uint64_t bytes);
 
 // Approximate bytes a value occupies: the value itself, its text, and one level of its list or
 // map (the elements' own payloads are not followed: lists are often shared between rows).

@@ -37,6 +37,7 @@ Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view
         return run_index_statement_in(transaction, **statement);
     }
     QueryMemory memory(budget_.budget);
+    memory.charge(transaction.bytes());  // the transaction's earlier changes are held too
     QueryMemoryScope memory_scope(memory);
     std::shared_lock lock(mutex_);
     // A failing statement leaves the transaction's earlier writes as they were.
@@ -58,6 +59,8 @@ Result<QueryResult> Database::run_statement(std::string_view query, const QueryP
                                             WriteSet& writes) {
     auto result = run_query(query, params, view, store, writes);
     if (!result) return result;
+    // Deletions are charged without a check where they are made.
+    if (auto ok = check_query_memory(0); !ok) return std::unexpected(ok.error());
     if (auto ok = writes.check_plain_deletes(view); !ok) return std::unexpected(ok.error());
     if (auto ok = writes.unique_checks().check(store, writes.records()); !ok) {
         return std::unexpected(ok.error());

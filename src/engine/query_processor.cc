@@ -66,6 +66,8 @@ Result<QueryResult> execute(exec::PhysicalPlan& physical) {
         auto more = physical.root->next(chunk);
         if (!more) return fail(more.error());
         if (!*more) break;
+        // Changes made while producing the chunk may have passed the budget unrefused.
+        if (auto ok = check_query_memory(0); !ok) return fail(ok.error());
         const size_t width = result.columns.size();
         for (size_t i = 0; i < chunk.row_count(); ++i) {
             const size_t row = chunk.row(i);

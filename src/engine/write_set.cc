@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/query_memory.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -47,10 +48,36 @@ bool assign(KeyedProperties& properties, uint32_t key, Value value) {
     return true;
 }
 
+// A change's log record with its share of the overlay's entry and undo log.
+constexpr uint64_t kChangeBytes = sizeof(wal::WalRecord) + 96;
+
+// A property change: its record, and the value held by the record and the overlay (which
+// share any text or list payload).
+uint64_t property_bytes(const Value& value) {
+    return kChangeBytes + approximate_size(value) + sizeof(Value);
+}
+
+uint64_t properties_bytes(const KeyedProperties& properties) {
+    uint64_t bytes = 0;
+    for (const auto& [key, value] : properties) bytes += property_bytes(value);
+    return bytes;
+}
+
 }  // namespace
 
 WriteSet::Savepoint WriteSet::savepoint() {
-    return {overlay_.savepoint(), records_.size(), plain_deletes_.size()};
+    return {overlay_.savepoint(), records_.size(), plain_deletes_.size(), bytes_};
+}
+
+Status WriteSet::charge(uint64_t bytes) {
+    if (auto ok = reserve_query_memory(bytes); !ok) return ok;
+    bytes_ += bytes;
+    return {};
+}
+
+void WriteSet::charge_anyway(uint64_t bytes) {
+    charge_query_memory(bytes);
+    bytes_ += bytes;
 }
 
 void WriteSet::release(const Savepoint& savepoint) { overlay_.release(savepoint.overlay); }
@@ -59,6 +86,7 @@ void WriteSet::rollback_to(const Savepoint& savepoint) {
     overlay_.rollback_to(savepoint.overlay);
     records_.resize(savepoint.records);
     plain_deletes_.resize(savepoint.plain_deletes);
+    bytes_ = savepoint.bytes;
 }
 
 NodeId WriteSet::create_node(LpgStore& store, std::span<const std::string> labels,
@@ -85,6 +113,7 @@ NodeId WriteSet::create_node(LpgStore& store, std::vector<uint32_t> labels,
     }
     records_.push_back(std::move(record));
     properties = normalized(std::move(properties));
+    charge_anyway(kChangeBytes + unique.size() * sizeof(uint32_t) + properties_bytes(properties));
     for (const auto& [key, value] : properties) {
         records_.push_back(wal::SetNodeProperty{id, PropertyKey(store.property_key_text(key)), value});
     }
@@ -97,9 +126,12 @@ Result<EdgeId> WriteSet::create_edge(const ReadView& view, LpgStore& store, Node
     for (NodeId end : {src, dst}) {
         if (auto ok = check_node(view, end); !ok) return std::unexpected(ok.error());
     }
+    properties = normalized(std::move(properties));
+    if (auto ok = charge(kChangeBytes + properties_bytes(properties)); !ok) {
+        return std::unexpected(ok.error());
+    }
     EdgeId id = store.allocate_edge_id();
     records_.push_back(wal::CreateEdge{id, src, dst, store.edge_type_text(type_id)});
-    properties = normalized(std::move(properties));
     for (const auto& [key, value] : properties) {
         records_.push_back(wal::SetEdgeProperty{id, PropertyKey(store.property_key_text(key)), value});
     }
@@ -129,6 +161,7 @@ Status WriteSet::set_node_property(const ReadView& view, NodeId id, uint32_t key
     if (auto ok = check_node(view, id); !ok) return ok;
     const Value* old = view.node_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
+    if (auto ok = charge(property_bytes(value)); !ok) return ok;
     PropertyKey name(view.store().property_key_text(key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveNodeProperty{id, std::move(name)});
@@ -144,6 +177,7 @@ Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key
     if (auto ok = check_edge(view, id); !ok) return ok;
     const Value* old = view.edge_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
+    if (auto ok = charge(property_bytes(value)); !ok) return ok;
     PropertyKey name(view.store().property_key_text(key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveEdgeProperty{id, std::move(name)});
@@ -157,6 +191,7 @@ Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key
 Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (view.node_has_label(id, label)) return {};
+    if (auto ok = charge(kChangeBytes); !ok) return ok;
     records_.push_back(wal::AddLabel{id, view.store().label_text(label)});
     overlay_.change_node(view, id).labels.push_back(label);
     return {};
@@ -165,6 +200,7 @@ Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
 Status WriteSet::remove_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (!view.node_has_label(id, label)) return {};
+    if (auto ok = charge(kChangeBytes); !ok) return ok;
     records_.push_back(wal::RemoveLabel{id, view.store().label_text(label)});
     std::erase(overlay_.change_node(view, id).labels, label);
     return {};
@@ -172,6 +208,7 @@ Status WriteSet::remove_label(const ReadView& view, NodeId id, uint32_t label) {
 
 bool WriteSet::delete_edge(const ReadView& view, EdgeId id) {
     if (!view.has_edge(id)) return false;
+    charge_anyway(kChangeBytes);
     records_.push_back(wal::DeleteEdge{id});
     overlay_.delete_edge(view, id);
     return true;
@@ -187,6 +224,7 @@ bool WriteSet::delete_node(const ReadView& view, NodeId id, DeleteMode mode) {
     } else {
         plain_deletes_.push_back(id);
     }
+    charge_anyway(kChangeBytes);
     records_.push_back(wal::DeleteNode{id});
     overlay_.delete_node(view, id);
     return true;

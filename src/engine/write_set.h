@@ -9,6 +9,12 @@
 //
 // Savepoints: a statement inside a transaction runs on a savepoint; if it fails, rolling back
 // to it undoes that statement's changes only, at a cost proportional to them.
+//
+// Memory: every change is charged to the query running on the thread (common/query_memory.h)
+// at its approximate size, so a statement whose changes pass the memory budget fails. The
+// changes that can fail refuse to be made past the budget; creations and deletions are made
+// and charged anyway, and the statement fails at its next check (the create operators check
+// after each row, the statement when it ends).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +41,7 @@ public:
         TxOverlay::Savepoint overlay;
         size_t records = 0;
         size_t plain_deletes = 0;
+        uint64_t bytes = 0;
     };
     enum class DeleteMode : uint8_t { Plain, Detach };
 
@@ -87,8 +94,15 @@ public:
     bool empty() const { return records_.empty(); }
     // The unique constraint checks of this writer's statements so far.
     UniqueChecks& unique_checks() { return unique_checks_; }
+    // Approximate bytes the changes occupy, as charged.
+    uint64_t bytes() const { return bytes_; }
 
 private:
+    // Charges `bytes` of changes: refused past the budget, or charged anyway for a change
+    // that cannot fail where it is made.
+    Status charge(uint64_t bytes);
+    void charge_anyway(uint64_t bytes);
+
     Status check_node(const ReadView& view, NodeId id) const;
     Status check_edge(const ReadView& view, EdgeId id) const;
 
@@ -98,6 +112,7 @@ private:
     TxOverlay overlay_;
     std::vector<NodeId> plain_deletes_;
     UniqueChecks unique_checks_;
+    uint64_t bytes_ = 0;
 };
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "exec/create_operator.h"
 
+#include "common/query_memory.h"
 #include "engine/write_set.h"
 #include "storage/read_view.h"
 #include "storage/lpg_store.h"
@@ -78,6 +79,8 @@ Result<bool> CreateOperator::next(DataChunk& chunk) {
                              .value;
             chunk.column(copied + n).push_raw(created[n]);
         }
+        // Creating a node cannot refuse; the row's nodes may have passed the memory budget.
+        if (auto ok = check_query_memory(0); !ok) return fail(ok.error());
         // An end is an input column or a node created just now.
         auto end_id = [&](size_t column) -> std::optional<uint64_t> {
             if (column >= copied) return created[column - copied];

@@ -1,6 +1,7 @@
 #include "exec/expression_evaluator.h"
 
 #include "common/functions/function_library.h"
+#include "common/query_memory.h"
 #include "exec/deleted_entity.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
@@ -22,6 +23,7 @@ Result<bool> ExistsProbe::probe() {
 Result<Value> ExistsProbe::collect() {
     plan_->reset();
     ValueList items;
+    uint64_t bytes = 0;
     while (true) {
         auto more = plan_->next(scratch_);
         if (!more) return fail(more.error());
@@ -29,7 +31,10 @@ Result<Value> ExistsProbe::collect() {
         const ValueVector& column = scratch_.column(0);
         for (size_t i = 0; i < scratch_.row_count(); ++i) {
             items.push_back(column.get_value(scratch_.row(i)).value_or(Value()));
+            bytes += approximate_size(items.back());
         }
+        // The list lives as long as the outer row: checked, not reserved.
+        if (auto ok = check_query_memory(bytes); !ok) return fail(ok.error());
     }
 }
 

@@ -2,6 +2,7 @@
 // properties), slicing and CASE.
 #include <algorithm>
 
+#include "common/query_memory.h"
 #include "common/temporal/temporal_fields.h"
 #include "common/value_semantics.h"
 #include "exec/deleted_entity.h"
@@ -230,6 +231,7 @@ Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
     out.assign(chunk.row_count(), Cell());
     std::vector<Cell> where;
     std::vector<Cell> projected;
+    uint64_t built = 0;  // bytes of the lists built for the chunk's rows, which live together
     for (size_t i = 0; i < out.size(); ++i) {
         const Value& list = value_of(lists[i]);
         if (list.is_null()) {
@@ -262,9 +264,11 @@ Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
                     ++true_count;
                     if (expr.comprehension == ComprehensionKind::List) {
                         kept.push_back(value_of(projected[k]));
+                        built += approximate_size(kept.back());
                     }
                 }
             }
+            if (auto ok = check_query_memory(built); !ok) return ok;
         }
         const size_t false_count = elements.size() - true_count - null_count;
         switch (expr.comprehension) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/query_memory.h"
 #include "engine/write_set.h"
 #include "exec/value_ops.h"
 #include "storage/lpg_store.h"
@@ -226,6 +227,7 @@ Result<MergeOperator::Binding> MergeOperator::create(const DataChunk& input, siz
         for (const auto& [key, expr] : node.properties) properties.emplace_back(key, *values[v++][live]);
         binding.nodes.push_back(
             context_.writes.create_node(context_.store, node.labels, std::move(properties)).value);
+        if (auto ok = check_query_memory(0); !ok) return std::unexpected(ok.error());
     }
     for (size_t j = 0; j < pattern_.edges.size(); ++j) {
         const MergeEdge& edge = pattern_.edges[j];

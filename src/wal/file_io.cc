@@ -97,12 +97,20 @@ Status create_directory_tree(const std::filesystem::path& dir) {
         if (at == at.parent_path()) break;
         at = at.parent_path();
     }
+    // A failure part way removes what this call made: a refused path leaves nothing behind.
+    std::vector<std::filesystem::path> made;
+    auto undo = [&made](Error error) {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+        return fail(std::move(error));
+    };
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (file_layer().mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-            return fail(io_error(errno, *it));
+        if (file_layer().mkdir(it->c_str(), 0777) == 0) {
+            made.push_back(*it);
+        } else if (errno != EEXIST) {
+            return undo(io_error(errno, *it));
         }
         const auto parent = it->has_parent_path() ? it->parent_path() : std::filesystem::path(".");
-        if (auto st = sync_directory(parent); !st) return st;
+        if (auto st = sync_directory(parent); !st) return undo(st.error());
     }
     if (!std::filesystem::is_directory(dir, ec)) {
         return fail(io_error(ec ? ec : std::make_error_code(std::errc::not_a_directory), dir));

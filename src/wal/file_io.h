@@ -26,7 +26,8 @@ Status truncate_fd(int fd, uint64_t length, const std::filesystem::path& path);
 // Forces a directory entry change (creation, rename, removal) to disk.
 Status sync_directory(const std::filesystem::path& dir);
 // Creates `dir` and its missing parents, and forces each new entry to disk in its parent, so a
-// directory made here survives a power loss once this returns.
+// directory made here survives a power loss once this returns. On failure the directories it
+// made are removed again.
 Status create_directory_tree(const std::filesystem::path& dir);
 Status rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removing a file that is already gone succeeds.

@@ -28,6 +28,18 @@ TEST(QueryMemory, ARefusedReservationCountsNothing) {
     EXPECT_TRUE(memory.reserve(100));
 }
 
+TEST(QueryMemory, AChargePastTheLimitFailsEveryLaterCheck) {
+    QueryMemory memory(100);
+    memory.charge(101);
+    EXPECT_EQ(memory.used(), 101u);
+    EXPECT_FALSE(memory.check(0));
+    EXPECT_FALSE(memory.reserve(0));
+    QueryMemory exact(100);
+    exact.charge(100);
+    EXPECT_TRUE(exact.check(0));
+    EXPECT_FALSE(exact.check(1));
+}
+
 TEST(QueryMemory, OnlyTheThreadInTheScopeIsCharged) {
     QueryMemory memory(10);
     {

@@ -12,6 +12,7 @@
 #include "common/temporal/time_zone.h"
 #include "common/value_semantics.h"
 #include "wal/byte_codec.h"
+#include "wal/temporal_codec.h"
 
 namespace korvane {
 namespace {
@@ -374,6 +375,28 @@ TEST(TemporalCodec, RoundTripsEveryTypeAndRejectsBadFields) {
     EXPECT_FALSE(wal::ByteReader(bad_type).value().has_value());
     std::string truncated = bytes.substr(0, bytes.size() - 1);
     EXPECT_FALSE(wal::ByteReader(truncated).value().has_value());
+}
+
+// Files written earlier must still read: the fields keep their order on disk.
+TEST(TemporalCodec, KeepsTheFieldOrderOnDisk) {
+    const TemporalValue datetime = parsed(T::DateTime, "2024-06-01T12:00+02:00[Europe/Stockholm]");
+    const TemporalValue duration = parsed(T::Duration, "P1Y2DT3.000000004S");
+    std::string expected;
+    wal::ByteWriter layout(expected);
+    layout.put_byte(static_cast<uint8_t>(T::DateTime));
+    for (int64_t field : {datetime.days, datetime.nanos, int64_t{datetime.offset}}) {
+        layout.put_signed(field);
+    }
+    layout.put_text(datetime.zone);
+    layout.put_byte(static_cast<uint8_t>(T::Duration));
+    for (int64_t field : {duration.months, duration.days, duration.seconds, duration.nanos}) {
+        layout.put_signed(field);
+    }
+    std::string bytes;
+    wal::ByteWriter writer(bytes);
+    wal::put_temporal(writer, datetime);
+    wal::put_temporal(writer, duration);
+    EXPECT_EQ(bytes, expected);
 }
 
 }  // namespace

@@ -15,12 +15,13 @@ import random
 import resource
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import textwrap
 import time
 import zlib
+
+from query_fuzzer import watch_child  # the deadline is per reopened directory
 
 LOG_NAME = "wal_00000000.log"
 NEXT_LOG_NAME = "wal_00000001.log"
@@ -311,18 +312,14 @@ def limit_memory():
 
 
 def reopen_all(paths, timeout):
-    """Outcome of reopening each path: ("crash", text), ("error", text) or ("state", repr)."""
+    """Outcome of reopening each path: ("crash", text), ("error", text) or ("state", repr);
+    each reopening has `timeout` seconds."""
     outcomes = {}
     begin = 0
     while begin < len(paths):
         command = [sys.executable, "-c", CHILD] + paths[begin:]
-        try:
-            child = subprocess.run(command, capture_output=True, text=True, timeout=timeout,
-                                   preexec_fn=limit_memory)
-            output, failure = child.stdout, f"exit status {child.returncode}: {child.stderr[-600:]}"
-        except subprocess.TimeoutExpired as expired:
-            output = (expired.stdout or b"").decode(errors="replace")
-            failure = f"no answer within {timeout} s"
+        output, stderr, outcome = watch_child(command, timeout, preexec_fn=limit_memory)
+        failure = f"{outcome or 'no end of batch'}: {stderr[-600:]}"
         last = begin - 1
         for line in output.splitlines():
             word, _, rest = line.partition(" ")

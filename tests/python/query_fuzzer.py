@@ -14,6 +14,7 @@ import datetime
 import decimal
 import fractions
 import os
+import queue
 import random
 import subprocess
 import sys
@@ -534,19 +535,50 @@ def child_main(family, seed, start, count):
     out.flush()
 
 
+def watch_child(command, timeout, preexec_fn=None):
+    """Runs the child; returns (stdout, stderr, outcome), outcome None when it ended by itself.
+    The deadline is per case: each line the child prints gives it `timeout` seconds more, so
+    a batch of slow cases is not taken for a hang."""
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             preexec_fn=preexec_fn)
+    lines, errors = queue.Queue(), []
+
+    def read_lines():
+        for line in child.stdout:
+            lines.put(line)
+        lines.put(None)  # the child closed its output
+
+    readers = [threading.Thread(target=read_lines),
+               threading.Thread(target=lambda: errors.append(child.stderr.read()))]
+    for reader in readers:
+        reader.start()
+    output, outcome = [], None
+    while True:
+        try:
+            line = lines.get(timeout=timeout)
+        except queue.Empty:
+            child.kill()
+            outcome = f"no answer within {timeout} s"
+            break
+        if line is None:
+            break
+        output.append(line)
+    child.wait()
+    for reader in readers:
+        reader.join()
+    if outcome is None and child.returncode != 0:
+        outcome = f"exit status {child.returncode}"
+    return "".join(output), "".join(errors), outcome
+
+
 def run_batch(family, seed, start, count, timeout):
     """None when every case answered; otherwise (number of the failing case, report)."""
     command = [sys.executable, os.path.abspath(__file__), "--child", family, str(seed),
                str(start), str(count)]
-    try:
-        child = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
-        output, stderr, outcome = child.stdout, child.stderr, f"exit status {child.returncode}"
-        if child.returncode == 0 and output.endswith("done\n"):
-            return None
-    except subprocess.TimeoutExpired as expired:
-        output = (expired.stdout or b"").decode(errors="replace")
-        stderr = (expired.stderr or b"").decode(errors="replace")
-        outcome = f"no answer within {timeout} s"
+    output, stderr, outcome = watch_child(command, timeout)
+    if outcome is None and output.endswith("done\n"):
+        return None
+    outcome = outcome or "no end of batch"
     started = [line for line in output.splitlines() if line.startswith("start ")]
     number = int(started[-1].split()[1]) if started else start
     query, params = make_case(family, seed, number)
@@ -560,7 +592,8 @@ def run_batch(family, seed, start, count, timeout):
 
 
 def fuzz(families, seed, cases, batch=250, timeout=120):
-    """Runs `cases` cases per family in batches; returns the failure reports."""
+    """Runs `cases` cases per family in batches, each case within `timeout` seconds; returns
+    the failure reports."""
     failures = []
     for family in families:
         start = 0

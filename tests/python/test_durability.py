@@ -551,6 +551,14 @@ def test_path_that_cannot_be_created_raises_io_error(tmp_path):
         korvane.KorvaneDB.open(str(target))
 
 
+@pytest.mark.parametrize("below", [("new", "x" * 300, "db"), ("new", "inner", "y" * 5000)],
+                         ids=["long name in the middle", "long last name"])
+def test_a_path_refused_part_way_leaves_no_directory_behind(tmp_path, below):
+    with pytest.raises(korvane.StorageError, match="File name too long"):
+        korvane.KorvaneDB(str(tmp_path.joinpath(*below)))
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_open_of_a_missing_directory_creates_nothing(tmp_path):
     with pytest.raises(FileNotFoundError):
         korvane.KorvaneDB.open(str(tmp_path / "absent"))

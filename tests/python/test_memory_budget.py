@@ -1,6 +1,8 @@
 """A query whose intermediate results need more than the memory budget fails with QueryError
 instead of exhausting the machine; the database stays usable and unchanged."""
 
+import math
+
 import pytest
 
 import korvane
@@ -20,6 +22,13 @@ HEAVY = [
     ("distinct aggregate", f"UNWIND range(1, {ROWS}) AS x RETURN count(DISTINCT x) AS c", ROWS),
     ("join build", f"UNWIND range(1, {ROWS}) AS x WITH x + 0 AS y MATCH (b:B {{k: 1}}) "
                    "RETURN count(y) AS c", ROWS),
+    ("list comprehension", f"RETURN size([x IN range(1, {ROWS // 2}) | [x, x, x, x]]) AS c",
+     ROWS // 2),
+    ("lists in a list", "RETURN size([x IN range(1, 2000) | range(1, 2000)]) AS c", 2000),
+    ("replaced text", f"WITH '{'x' * 4000}' AS a RETURN size(replace(a, 'x', a)) AS c",
+     4000 * 4000),
+    ("pattern comprehension", "MATCH (a:A {k: 1}) RETURN size([(a)-[:L*1..7]->(b) | b.k]) AS c",
+     sum(math.perm(10, n) for n in range(1, 8))),
     ("update input", f"UNWIND range(1, {ROWS}) AS x WITH toString(x) AS s INSERT (:N {{s: s}})",
      None),
 ]
@@ -30,6 +39,8 @@ def directory(tmp_path_factory):
     path = str(tmp_path_factory.mktemp("budget") / "db")
     with korvane.KorvaneDB(path) as db:
         db.execute(f"UNWIND range(1, {NODES}) AS i INSERT (:A {{k: i}}), (:B {{k: i}})")
+        # Ten loops on one node: perm(10, n) walks of each length n, no loop taken twice.
+        db.execute("MATCH (a:A {k: 1}) UNWIND range(1, 10) AS i INSERT (a)-[:L]->(a)")
     return path
 
 
@@ -75,3 +86,75 @@ def test_a_transaction_keeps_its_earlier_writes_after_a_refused_statement(direct
 def test_a_budget_that_is_no_byte_count_is_refused(limit):
     with pytest.raises(TypeError):
         korvane.KorvaneDB(memory_limit=limit)
+
+
+BIG = "x" * 200_000  # 100 nodes holding a copy each pass BUDGET
+DELETED = 100_000
+
+# (what the changes are, write statement, parameters): each one's changes pass BUDGET while
+# what it reads and returns stays small.
+HEAVY_WRITES = [
+    ("created nodes", "FOREACH (x IN range(1, 1000) | FOREACH (y IN range(1, 200) | "
+                      "CREATE (:W {y: y})))", {}),
+    ("created edges", "MATCH (a:A), (b:B) FOREACH (x IN range(1, 20) | CREATE (a)-[:W]->(b))",
+     {}),
+    ("merged nodes", "UNWIND range(1, 2000) AS x MERGE (:W {x: x, big: toString(x) + $big})",
+     {"big": BIG[:5000]}),
+    ("set properties", "MATCH (a:A) SET a.big = $big + toString(a.k)", {"big": BIG}),
+    ("set edge properties", "MATCH ()-[e:E]->() SET e.big = $big + toString(id(e))",
+     {"big": BIG}),
+    ("deleted nodes", "MATCH (d:D) DETACH DELETE d", {}),
+]
+
+
+@pytest.fixture(scope="module")
+def written(tmp_path_factory):
+    path = str(tmp_path_factory.mktemp("budget") / "db")
+    with korvane.KorvaneDB(path) as db:
+        db.execute("UNWIND range(1, 100) AS i INSERT (:A {k: i})-[:E]->(:B {k: i})")
+        db.execute(f"UNWIND range(1, {DELETED}) AS i INSERT (:D)")
+    return path
+
+
+def shape(db):
+    return (db.node_count, db.edge_count,
+            db.execute("MATCH (n) WHERE n.big IS NOT NULL OR n:W RETURN count(n) AS c").scalar(),
+            db.execute("MATCH ()-[e]->() WHERE e.big IS NOT NULL OR type(e) = 'W' "
+                       "RETURN count(e) AS c").scalar())
+
+
+@pytest.mark.parametrize("kind, query, params", HEAVY_WRITES, ids=[c[0] for c in HEAVY_WRITES])
+def test_a_write_past_the_budget_fails_and_leaves_nothing(written, kind, query, params):
+    with korvane.KorvaneDB(written, memory_limit=BUDGET) as db:
+        before = shape(db)
+        with pytest.raises(korvane.QueryError, match="memory budget"):
+            db.execute(query, params)
+        assert shape(db) == before
+        tx = db.begin_transaction()
+        with pytest.raises(korvane.QueryError, match="memory budget"):
+            tx.execute(query, params)
+        tx.commit()
+        assert shape(db) == before
+    with korvane.KorvaneDB(written) as db:  # and nothing reached the log
+        assert shape(db) == before
+
+
+def test_a_transaction_counts_the_changes_of_its_earlier_statements(written):
+    third = {"big": "x" * 30_000}  # 100 of these fit BUDGET twice, not three times
+    with korvane.KorvaneDB(written, memory_limit=BUDGET) as db:
+        tx = db.begin_transaction()
+        tx.execute("MATCH (a:A) SET a.s1 = $big + toString(a.k)", third)
+        tx.execute("MATCH (a:A) SET a.s2 = $big + toString(a.k)", third)
+        with pytest.raises(korvane.QueryError, match="memory budget"):
+            tx.execute("MATCH (a:A) SET a.s3 = $big + toString(a.k)", third)
+        tx.commit()
+        counts = db.execute("MATCH (a:A) RETURN count(a.s1) AS s1, count(a.s2) AS s2, "
+                            "count(a.s3) AS s3").to_list()
+        assert counts == [{"s1": 100, "s2": 100, "s3": 0}]
+        db.execute("MATCH (a:A) REMOVE a.s1, a.s2")
+
+
+def test_writes_within_the_budget_are_not_refused(written):
+    with korvane.KorvaneDB(written, memory_limit=BUDGET) as db:
+        db.execute("FOREACH (x IN range(1, 1000) | CREATE (:W {y: x}))")
+        assert db.execute("MATCH (w:W) DETACH DELETE w RETURN count(*) AS c").scalar() == 1000

@@ -10,20 +10,12 @@ import pandas as pd
 import pytest
 
 import korvane
-
-NODES, EDGES = 20_000, 200_000
+from thread_workload import random_graph, run_on_threads
 
 
 @pytest.fixture(scope="module")
 def big():
-    rng = np.random.default_rng(5)
-    db = korvane.KorvaneDB()
-    db.import_graph(
-        korvane.NodeTable(pd.DataFrame({"id": np.arange(NODES), "age": rng.integers(0, 90, NODES)}),
-                          labels=["P"]),
-        korvane.EdgeTable(pd.DataFrame({"source": rng.integers(0, NODES, EDGES),
-                                        "target": rng.integers(0, NODES, EDGES)}), type="K"))
-    return db
+    return random_graph(5, "P", "K")
 
 
 def progress_of_another_thread(work):
@@ -77,12 +69,7 @@ def test_other_threads_run_while_the_engine_works(big, name):
 def test_parallel_queries_agree_with_one_thread(big):
     expected = big.execute(QUERY).scalar()
     results = []
-    threads = [threading.Thread(target=lambda: results.append(big.execute(QUERY).scalar()))
-               for _ in range(4)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    run_on_threads([lambda: results.append(big.execute(QUERY).scalar())] * 4)
     assert results == [expected] * 4
 
 
@@ -102,12 +89,7 @@ def test_parallel_writers_and_readers_lose_nothing():
         for _ in range(50):
             db.execute("MATCH (n:W) RETURN count(n)").scalar()
 
-    threads = [threading.Thread(target=write, args=(k * 1000,)) for k in range(3)]
-    threads += [threading.Thread(target=read) for _ in range(2)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    run_on_threads([lambda k=k: write(k * 1000) for k in range(3)] + [read] * 2)
     assert errors == []
     assert db.execute("MATCH (n:W) RETURN count(n)").scalar() == 900
 

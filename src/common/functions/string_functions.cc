@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/functions/function_library.h"
+#include "common/query_memory.h"
 #include "common/value_type_name.h"
 
 namespace korvane::functions {
@@ -167,7 +168,16 @@ Result<Value> replace(Args args) {
     std::string_view search = args[1].text_unchecked();
     std::string_view with = args[2].text_unchecked();
     if (search.empty()) return Value(std::string_view(text));
+    // The result can be far larger than its arguments: it must fit the budget before it is built.
+    uint64_t matches = 0;
+    for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, at)) {
+        ++matches;
+        at += search.size();
+    }
+    const uint64_t size = text.size() - matches * search.size() + matches * with.size();
+    if (auto ok = check_query_memory(size); !ok) return fail(ok.error());
     std::string out;
+    out.reserve(size);
     for (size_t at = 0;;) {
         size_t found = text.find(search, at);
         if (found == std::string::npos) {
