@@ -16,6 +16,7 @@
 #include "algorithms_docs.h"
 #include "bindings.h"
 #include "compact_graph_class.h"
+#include "result_dicts.h"
 
 namespace nb = nanobind;
 
@@ -82,27 +83,6 @@ nb::dict id_dict(const algo::NodeValues<T>& values, Convert convert) {
     return dict;
 }
 nb::dict float_dict(const algo::NodeValues<double>& values) { return id_dict(values, py_float); }
-
-// Component numbers and core numbers repeat across many nodes: one int object per distinct
-// small value is shared by every entry that holds it.
-class SharedInts {
-public:
-    nb::object get(uint64_t v) {
-        if (v >= kShared) return py_uint(v);
-        if (v >= cache_.size()) cache_.resize(v + 1);
-        if (!cache_[v].is_valid()) cache_[v] = py_uint(v);
-        return cache_[v];
-    }
-
-private:
-    static constexpr uint64_t kShared = 1 << 20;
-    std::vector<nb::object> cache_;
-};
-
-nb::dict uint_dict(const algo::NodeValues<uint64_t>& values) {
-    SharedInts ints;
-    return id_dict(values, [&](uint64_t v) { return ints.get(v); });
-}
 
 nb::object path_tuple(const std::optional<algo::WeightedPath>& path) {
     if (!path) return nb::none();
@@ -195,7 +175,8 @@ void bind_traversal(nb::class_<PyAlgorithms>& cls) {
              nb::sig("def dfs_all(self) -> list[int]"), kDfsAllDoc)
         .def("connected_components",
              [](const PyAlgorithms& self) {
-                 return uint_dict(
+                 return self.results->uints(
+                     ResultKind::kComponents,
                      with_graph(self, [](auto& g) { return algo::connected_components(g); }));
              },
              nb::sig("def connected_components(self) -> dict[int, int]"),
@@ -488,7 +469,7 @@ void bind_structure(nb::class_<PyAlgorithms>& cls) {
              [](const PyAlgorithms& self, std::optional<uint64_t> k) -> nb::object {
                  auto result = with_graph(self, [](auto& g) { return algo::kcore_decomposition(g); });
                  if (k) return id_list(result.k_core(*k));
-                 return uint_dict(result.core_numbers);
+                 return self.results->uints(ResultKind::kCoreNumbers, result.core_numbers);
              },
              nb::arg("k").none() = nb::none(),
              nb::sig("def kcore(self, k: int | None = None) -> dict[int, int] | list[int]"),

@@ -7,12 +7,14 @@
 #include <nanobind/nanobind.h>
 
 #include "engine/database.h"
+#include "result_dicts.h"
 
 namespace korvane::python {
 
-// Holds nothing but a shared handle on the database, which it keeps alive.
+// A shared handle on the database, which it keeps alive, and the database's kept result dicts.
 struct PyAlgorithms {
     std::shared_ptr<Database> db;
+    std::shared_ptr<ResultDicts> results;
 };
 
 // Registers the class `Algorithms`.

@@ -121,8 +121,11 @@ struct PyQueryBuilder {
 };
 
 // What every object handed out by the database holds: a shared handle on the engine.
+class ResultDicts;
+
 struct PyKorvaneDB {
     std::shared_ptr<Database> db;
+    std::shared_ptr<ResultDicts> algorithm_results;  // made by the first `algorithms` access
 };
 
 void bind_exceptions(nb::module_& m);

@@ -104,7 +104,7 @@ PyKorvaneDB open_database(std::optional<std::string> path, const StorageOptions&
     config.salvage = options.salvage;
     if (options.checkpoint_threshold) config.checkpoint_threshold = *options.checkpoint_threshold;
     config.memory_limit = options.memory_limit;
-    return PyKorvaneDB{unwrap(without_gil([&] { return Database::open(std::move(config)); }))};
+    return PyKorvaneDB{unwrap(without_gil([&] { return Database::open(std::move(config)); })), nullptr};
 }
 
 constexpr const char* kInitDoc =
@@ -285,7 +285,12 @@ void bind_database(nb::module_& m) {
         })
         .def("stats", [](const PyKorvaneDB& self) { return without_gil([&] { return self.db->stats(); }); },
              "Get database statistics.")
-        .def_prop_ro("algorithms", [](const PyKorvaneDB& self) { return PyAlgorithms{self.db}; },
+        .def_prop_ro("algorithms", [](PyKorvaneDB& self) {
+                         if (!self.algorithm_results) {
+                             self.algorithm_results = std::make_shared<ResultDicts>();
+                         }
+                         return PyAlgorithms{self.db, self.algorithm_results};
+                     },
                      "Get the algorithms interface.\n\n"
                      "Returns an Algorithms object providing access to all graph algorithms.\n\n"
                      "Example:\n"

@@ -1,5 +1,7 @@
 #include "algo/edge_weight.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <numeric>
 
@@ -39,12 +41,15 @@ std::vector<double> gather_edge_numbers(const GraphSource& source, const GraphSn
                                         PropertyName property, double fallback) {
     std::vector<double> numbers(graph.edge_count(), fallback);
     if (!property || numbers.empty()) return numbers;
+    if (auto kept = source.cached_edge_numbers(graph, *property, fallback)) return *kept;
     std::vector<uint32_t> order = slots_by_edge_id(graph.edges());
     std::vector<EdgeId> sorted_edges(order.size());
     for (size_t i = 0; i < order.size(); ++i) sorted_edges[i] = graph.edge(order[i]);
     std::vector<double> sorted_numbers(order.size());
     source.edge_numbers(*property, sorted_edges, fallback, sorted_numbers);
     for (size_t i = 0; i < order.size(); ++i) numbers[order[i]] = sorted_numbers[i];
+    source.remember_edge_numbers(graph, *property, fallback,
+                                 std::make_shared<const std::vector<double>>(numbers));
     return numbers;
 }
 

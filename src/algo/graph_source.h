@@ -60,6 +60,18 @@ public:
         (void)snapshot;
     }
     virtual bool caches_snapshots() const { return false; }
+    // Numbers of one edge property per slot of `graph` (as edge_numbers gives them) that the
+    // source kept for its current state, or null; remember_edge_numbers offers them to keep.
+    virtual std::shared_ptr<const std::vector<double>> cached_edge_numbers(
+        const GraphSnapshot& graph, std::string_view key, double fallback) const {
+        (void)graph, (void)key, (void)fallback;
+        return nullptr;
+    }
+    virtual void remember_edge_numbers(const GraphSnapshot& graph, std::string_view key,
+                                       double fallback,
+                                       std::shared_ptr<const std::vector<double>> numbers) const {
+        (void)graph, (void)key, (void)fallback, (void)numbers;
+    }
     // Roughly how many edges there are, to size buffers; 0 when unknown.
     virtual size_t edge_count_hint() const { return 0; }
 };

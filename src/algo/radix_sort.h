@@ -1,5 +1,5 @@
-// Stable ordering of items by a double key: least-significant-digit radix sort over the key's
-// bits mapped to an unsigned integer that orders like the doubles (negative below positive).
+// Stable ordering by double keys: a least-significant-digit radix sort over the key's bits
+// mapped to an unsigned integer that orders like the doubles (negative below positive).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,20 @@
 
 namespace korvane::algo {
 
-// Positions 0..keys.size()-1 ordered by ascending key; equal keys keep their positions' order.
-// NaN keys sort after +infinity (positive NaN) or before -infinity (negative NaN).
-std::vector<uint32_t> stable_order_by_key(const std::vector<double>& keys);
+// Unsigned order equals numeric order; -0.0 maps as 0.0 (the two compare equal, as with <).
+// NaN orders after +infinity (positive NaN) or before -infinity (negative NaN).
+uint64_t ordered_bits(double key);
+
+// An item to order: its key's ordered bits and two numbers that travel with it.
+struct KeyedItem {
+    uint64_t key;
+    uint32_t first;
+    uint32_t second;
+};
+
+// Sorts by ascending key; equal keys keep their order. Radix passes cover the high half of
+// the keys; runs that tie there are finished by the low half, which for most keys (distinct
+// in their high half, or whole numbers) leaves nothing to do.
+void stable_sort_by_key(std::vector<KeyedItem>& items);
 
 }  // namespace korvane::algo

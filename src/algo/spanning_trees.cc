@@ -10,22 +10,17 @@ namespace korvane::algo {
 
 namespace {
 
-struct Candidate {
-    double weight;
-    Index u;
-    Index v;
-    uint32_t slot;
-};
-
 // Every edge is a candidate, parallel and opposite edges included, in the order a walk over
-// the out-lists in node-set order meets them; a self-loop never joins two trees.
-std::vector<Candidate> every_edge(const GraphSnapshot& g, const std::vector<double>& weights) {
-    std::vector<Candidate> candidates;
+// the out-lists in node-set order meets them (slot order), keyed by weight and carrying its
+// slot and source; a self-loop never joins two trees.
+std::vector<KeyedItem> every_edge(const GraphSnapshot& g, const std::vector<double>& weights) {
+    std::vector<KeyedItem> candidates;
     candidates.reserve(g.edge_count());
     for (Index u = 0; u < g.node_count(); ++u) {
         for (size_t s = g.out_begin(u); s < g.out_end(u); ++s) {
-            Index v = g.target(s);
-            if (v != u) candidates.push_back({weights[s], u, v, static_cast<uint32_t>(s)});
+            if (g.target(s) != u) {
+                candidates.push_back({ordered_bits(weights[s]), static_cast<uint32_t>(s), u});
+            }
         }
     }
     return candidates;
@@ -47,16 +42,16 @@ MstResult kruskal(const GraphSource& source, PropertyName weight) {
     const size_t n = g.node_count();
     MstResult result;
     if (n == 0) return result;
-    std::vector<Candidate> candidates = every_edge(g, gather_weights(source, g, weight));
-    std::vector<double> keys(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i) keys[i] = candidates[i].weight;
+    const std::vector<double> weights = gather_weights(source, g, weight);
+    std::vector<KeyedItem> candidates = every_edge(g, weights);
+    stable_sort_by_key(candidates);
     UnionFind sets(n);
-    for (uint32_t position : stable_order_by_key(keys)) {
-        const Candidate& c = candidates[position];
+    for (const auto& [key, slot, u] : candidates) {
         if (result.edges.size() + 1 >= n) break;
-        if (!sets.unite(c.u, c.v)) continue;
-        result.edges.push_back({g.node(c.u), g.node(c.v), g.edge(c.slot), c.weight});
-        result.total_weight += c.weight;
+        const Index v = g.target(slot);
+        if (!sets.unite(u, v)) continue;
+        result.edges.push_back({g.node(u), g.node(v), g.edge(slot), weights[slot]});
+        result.total_weight += weights[slot];
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "engine/store_graph_source.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "algo/edge_weight.h"
 
@@ -63,6 +64,18 @@ std::shared_ptr<const algo::GraphSnapshot> StoreGraphSource::cached_snapshot(
     return cache_->get(view_.snapshot(), view_.store().topology_epoch(), with_reverse);
 }
 
+std::shared_ptr<const std::vector<double>> StoreGraphSource::cached_edge_numbers(
+    const algo::GraphSnapshot& graph, std::string_view key, double fallback) const {
+    if (!cache_) return nullptr;
+    return cache_->numbers(view_.snapshot(), &graph, key, fallback);
+}
+
+void StoreGraphSource::remember_edge_numbers(
+    const algo::GraphSnapshot& graph, std::string_view key, double fallback,
+    std::shared_ptr<const std::vector<double>> numbers) const {
+    if (cache_) cache_->keep_numbers(view_.snapshot(), &graph, key, fallback, std::move(numbers));
+}
+
 void StoreGraphSource::remember_snapshot(
     std::shared_ptr<const algo::GraphSnapshot> snapshot) const {
     if (cache_) cache_->put(view_.snapshot(), view_.store().topology_epoch(), std::move(snapshot));
@@ -106,6 +119,7 @@ std::shared_ptr<const algo::GraphSnapshot> GraphSnapshotCache::get(uint64_t epoc
     }
     if (!patch()) {
         snapshot_.reset();
+        numbers_.clear();
         forget_changes();
         return nullptr;
     }
@@ -122,6 +136,7 @@ void GraphSnapshotCache::put(uint64_t epoch, uint64_t topology_epoch,
     if (snapshot_ && epoch < epoch_) return;
     epoch_ = epoch;
     snapshot_ = std::move(snapshot);
+    numbers_.clear();
     changes_.clear();
     // Changes of shape after the graph's epoch that were made before now were never noted.
     complete_ = topology_epoch <= epoch;
@@ -132,6 +147,7 @@ void GraphSnapshotCache::note_commit(std::span<const wal::WalRecord> records,
                                      const LpgStore& store, uint64_t epoch,
                                      uint64_t topology_before) {
     std::lock_guard lock(mutex_);
+    note_property_changes(records, epoch);
     if (!snapshot_ || !complete_) return;
     // A change of shape that bypassed this method (a bulk load) leaves a gap.
     if (topology_before > accounted_) return forget_changes();
@@ -140,11 +156,57 @@ void GraphSnapshotCache::note_commit(std::span<const wal::WalRecord> records,
     // Past this many changes a patch costs about what a build does; stop keeping them.
     if (changes_.size() > snapshot_->node_count() + snapshot_->edge_count() + 1024) {
         snapshot_.reset();
+        numbers_.clear();
         forget_changes();
     }
 }
 
+void GraphSnapshotCache::note_property_changes(std::span<const wal::WalRecord> records,
+                                               uint64_t epoch) {
+    auto changed = [&](const PropertyKey& key) {
+        auto [at, added] = edge_key_changed_at_.try_emplace(std::string(key.name()), epoch);
+        if (!added) at->second = epoch;
+        std::erase_if(numbers_, [&](const KeptNumbers& kept) { return kept.key == key.name(); });
+    };
+    for (const auto& record : records) {
+        if (const auto* r = std::get_if<wal::SetEdgeProperty>(&record)) {
+            changed(r->key);
+        } else if (const auto* r = std::get_if<wal::RemoveEdgeProperty>(&record)) {
+            changed(r->key);
+        }
+    }
+}
+
+uint64_t GraphSnapshotCache::key_changed_at(std::string_view key) const {
+    auto at = edge_key_changed_at_.find(key);
+    return at == edge_key_changed_at_.end() ? 0 : at->second;
+}
+
+std::shared_ptr<const std::vector<double>> GraphSnapshotCache::numbers(
+    uint64_t epoch, const algo::GraphSnapshot* graph, std::string_view key, double fallback) {
+    std::lock_guard lock(mutex_);
+    // A reader older than the property's last change reads other values.
+    if (graph != snapshot_.get() || key_changed_at(key) > epoch) return nullptr;
+    for (const KeptNumbers& kept : numbers_) {
+        if (kept.key == key && std::bit_cast<uint64_t>(kept.fallback) ==
+                                   std::bit_cast<uint64_t>(fallback)) {
+            return kept.numbers;
+        }
+    }
+    return nullptr;
+}
+
+void GraphSnapshotCache::keep_numbers(uint64_t epoch, const algo::GraphSnapshot* graph,
+                                      std::string_view key, double fallback,
+                                      std::shared_ptr<const std::vector<double>> numbers) {
+    std::lock_guard lock(mutex_);
+    if (graph != snapshot_.get() || key_changed_at(key) > epoch) return;
+    if (numbers_.size() >= kKeptNumbers) numbers_.erase(numbers_.begin());
+    numbers_.push_back({std::string(key), fallback, std::move(numbers)});
+}
+
 bool GraphSnapshotCache::patch() {
+    numbers_.clear();  // their slots are the old graph's
     // Held by no running call: no reader can see it change. Graphs the cache holds are never
     // const objects (GraphSnapshot::of and this method make them), so the cast is sound.
     if (snapshot_.use_count() == 1 &&

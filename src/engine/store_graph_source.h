@@ -2,9 +2,13 @@
 // compact graph they build kept for the next call while the store does not change.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "algo/graph_snapshot.h"
 #include "algo/graph_source.h"
@@ -31,10 +35,28 @@ public:
     void note_commit(std::span<const wal::WalRecord> records, const LpgStore& store,
                      uint64_t epoch, uint64_t topology_before);
 
+    // Numbers of an edge property per slot of `graph`, kept while `graph` is the cached graph
+    // and no commit sets or removes that property; null when none fit a reader at `epoch`.
+    std::shared_ptr<const std::vector<double>> numbers(uint64_t epoch,
+                                                       const algo::GraphSnapshot* graph,
+                                                       std::string_view key, double fallback);
+    void keep_numbers(uint64_t epoch, const algo::GraphSnapshot* graph, std::string_view key,
+                      double fallback, std::shared_ptr<const std::vector<double>> numbers);
+
 private:
     // Brings snapshot_ up to date with changes_; false when they do not fit it.
     bool patch();
     void forget_changes();
+    void note_property_changes(std::span<const wal::WalRecord> records, uint64_t epoch);
+    uint64_t key_changed_at(std::string_view key) const;
+
+    struct KeptNumbers {
+        std::string key;
+        double fallback;
+        std::shared_ptr<const std::vector<double>> numbers;
+    };
+    // Each array is as large as the graph's edge list: only the latest few are kept.
+    static constexpr size_t kKeptNumbers = 2;
 
     std::mutex mutex_;
     uint64_t epoch_ = 0;
@@ -43,6 +65,10 @@ private:
     algo::TopologyChanges changes_;
     uint64_t accounted_ = 0;
     bool complete_ = false;
+    // For snapshot_ as it is now: emptied whenever it is replaced or patched.
+    std::vector<KeptNumbers> numbers_;
+    // The newest epoch whose commit set or removed an edge property of that name.
+    std::map<std::string, uint64_t, std::less<>> edge_key_changed_at_;
 };
 
 class StoreGraphSource final : public algo::GraphSource {
@@ -65,6 +91,11 @@ public:
     std::shared_ptr<const algo::GraphSnapshot> cached_snapshot(bool with_reverse) const override;
     void remember_snapshot(std::shared_ptr<const algo::GraphSnapshot> snapshot) const override;
     bool caches_snapshots() const override { return cache_ != nullptr; }
+    std::shared_ptr<const std::vector<double>> cached_edge_numbers(
+        const algo::GraphSnapshot& graph, std::string_view key, double fallback) const override;
+    void remember_edge_numbers(const algo::GraphSnapshot& graph, std::string_view key,
+                               double fallback,
+                               std::shared_ptr<const std::vector<double>> numbers) const override;
     size_t edge_count_hint() const override { return view_.store().edge_count(); }
 
 private:

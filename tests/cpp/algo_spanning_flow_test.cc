@@ -3,10 +3,8 @@
 
 #include <algorithm>
 
-#include <numeric>
 
 #include "algo/flows.h"
-#include "algo/radix_sort.h"
 #include "algo/spanning_trees.h"
 #include "algo_memory_graph.h"
 
@@ -155,22 +153,6 @@ TEST(AlgoMinCostFlow, NegativeCostSelfLoopDoesNotTrapTheSearch) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->max_flow, 1.0);
     EXPECT_EQ(result->total_cost, 2.0);
-}
-
-}  // namespace
-}  // namespace korvane::algo
-
-namespace korvane::algo {
-namespace {
-
-TEST(AlgoRadixSort, OrdersLikeAStableSortOnDoubles) {
-    std::vector<double> keys{2.0, -1.0, 2.0, 0.0, -3.5, 1e300, -0.0, -1e-300, 3.0};
-    std::vector<uint32_t> expected(keys.size());
-    std::iota(expected.begin(), expected.end(), 0u);
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-    EXPECT_EQ(stable_order_by_key(keys), expected);
-    EXPECT_TRUE(stable_order_by_key({}).empty());
 }
 
 }  // namespace

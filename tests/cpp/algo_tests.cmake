@@ -7,6 +7,7 @@ korvane_add_test(algo_test
     ${CMAKE_CURRENT_LIST_DIR}/algo_spanning_flow_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_structure_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/algo_networkx_variants_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/algo_radix_sort_test.cc
 )
 
 # Micro benchmark of the algorithm library (not a test): build/tests/cpp/algo_bench.

@@ -1,6 +1,8 @@
 // Traversals, components and topological order over small hand-made graphs.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "algo/traversal.h"
 #include "algo/union_find.h"
 #include "algo_memory_graph.h"
@@ -66,6 +68,60 @@ TEST(AlgoTraversal, WeakComponentsIgnoreDirectionAndNumberByFirstNode) {
                                                         {5, 2}}));
     EXPECT_EQ(connected_component_count(g), 3u);
     EXPECT_EQ(connected_component_count(MemoryGraph()), 0u);
+}
+
+// Weak components by a plain breadth-first search over both directions, numbered in node order.
+std::vector<uint64_t> reference_components(uint64_t n,
+                                           const std::vector<std::pair<uint64_t, uint64_t>>& edges) {
+    std::vector<std::vector<uint64_t>> both(n);
+    for (auto [u, v] : edges) both[u].push_back(v), both[v].push_back(u);
+    std::vector<uint64_t> number(n, UINT64_MAX);
+    uint64_t next = 0;
+    for (uint64_t r = 0; r < n; ++r) {
+        if (number[r] != UINT64_MAX) continue;
+        std::vector<uint64_t> queue{r};
+        number[r] = next;
+        for (size_t head = 0; head < queue.size(); ++head) {
+            for (uint64_t v : both[queue[head]]) {
+                if (number[v] == UINT64_MAX) number[v] = next, queue.push_back(v);
+            }
+        }
+        ++next;
+    }
+    return number;
+}
+
+// Shapes where one large component forms from each node's first edges and the rest of the
+// graph hangs on it only through later edges, in either direction.
+TEST(AlgoTraversal, ConnectedComponentsMatchASearchOverBothDirections) {
+    struct Case {
+        uint64_t nodes;
+        uint64_t edges;
+        uint64_t spread;  // edges join nodes below this bound; the rest are isolated
+    };
+    const Case cases[] = {{1, 3, 1}, {50, 20, 50}, {300, 400, 300}, {2000, 6000, 1500},
+                          {2000, 20000, 2000}, {3000, 2500, 3000}};
+    std::mt19937_64 rng(5);
+    for (const Case& c : cases) {
+        MemoryGraph g(c.nodes);
+        std::vector<std::pair<uint64_t, uint64_t>> edges;
+        for (uint64_t i = 0; i < c.edges; ++i) {
+            edges.emplace_back(rng() % c.spread, rng() % c.spread);
+        }
+        // A chain of late edges out of the first node, and one into it, reaching fresh nodes.
+        if (c.nodes > 10) {
+            for (uint64_t v = c.nodes - 5; v < c.nodes; ++v) edges.emplace_back(0, v);
+            edges.emplace_back(c.nodes - 6, 1);
+        }
+        for (auto [u, v] : edges) g.add_edge(u, v);
+        std::vector<uint64_t> expected = reference_components(c.nodes, edges);
+        auto components = connected_components(g);
+        ASSERT_EQ(components.size(), c.nodes);
+        for (uint64_t i = 0; i < c.nodes; ++i) {
+            ASSERT_EQ(components[i].first, NodeId(i));
+            ASSERT_EQ(components[i].second, expected[i]) << "node " << i << " of " << c.nodes;
+        }
+    }
 }
 
 TEST(AlgoTraversal, StrongComponentsAreNumberedInCompletionOrder) {

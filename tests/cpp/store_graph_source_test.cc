@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "algo/edge_weight.h"
 #include "algo/graph_snapshot.h"
 #include "engine/database.h"
 #include "engine/record_applier.h"
@@ -261,6 +262,55 @@ TEST(GraphSnapshotCache, ChangesItDidNotSeeMakeItBuildAnew) {
     EXPECT_EQ(db.cache.get(db.store.current_epoch(), db.store.topology_epoch(), false), nullptr);
     ReadView now(db.store, db.store.current_epoch());
     EXPECT_EQ(algo::GraphSnapshot::of(db.source(now))->edge_count(), 2u);
+}
+
+// The numbers of an edge property kept with the compact graph equal a fresh gather after each
+// kind of commit, for the newest reader and for one older than the change.
+TEST(GraphSnapshotCache, KeptEdgeNumbersFollowEveryCommit) {
+    NotedStore db(5);
+    db.store.set_retain_history(true);
+    const PropertyKey w("w");
+    db.commit({wal::CreateNode{NodeId{0}, {}}, wal::CreateNode{NodeId{1}, {}},
+               wal::CreateNode{NodeId{2}, {}},
+               wal::CreateEdge{EdgeId{0}, NodeId{0}, NodeId{1}, SharedText("T")},
+               wal::CreateEdge{EdgeId{1}, NodeId{1}, NodeId{2}, SharedText("T")},
+               wal::SetEdgeProperty{EdgeId{0}, w, Value(2.0)},
+               wal::SetEdgeProperty{EdgeId{1}, w, Value(int64_t{5})}});
+    auto gather = [&](uint64_t epoch, double fallback) {
+        ReadView view(db.store, epoch);
+        StoreGraphSource source = db.source(view);
+        auto graph = algo::GraphSnapshot::of(source);
+        auto fresh = algo::gather_edge_numbers(NodeByNodeSource(source), *graph, "w", fallback);
+        for (int repeat = 0; repeat < 2; ++repeat) {  // the second one reads the kept numbers
+            EXPECT_EQ(algo::gather_edge_numbers(source, *graph, "w", fallback), fresh);
+        }
+        return fresh;
+    };
+    const uint64_t first = db.store.current_epoch();
+    EXPECT_EQ(gather(first, 1.0), (std::vector<double>{2.0, 5.0}));
+    struct Step {
+        std::vector<wal::WalRecord> records;
+        std::vector<double> expected;  // with fallback 1.0
+    };
+    const std::vector<Step> steps = {
+        {{wal::SetEdgeProperty{EdgeId{0}, w, Value(7.0)}}, {7.0, 5.0}},
+        {{wal::RemoveEdgeProperty{EdgeId{1}, w}}, {7.0, 1.0}},
+        {{wal::SetEdgeProperty{EdgeId{1}, w, Value("heavy")}}, {7.0, 1.0}},
+        {{wal::SetNodeProperty{NodeId{0}, w, Value(3.0)}}, {7.0, 1.0}},
+        {{wal::SetEdgeProperty{EdgeId{1}, w, Value(0.5)}}, {7.0, 0.5}},
+        {{wal::CreateEdge{EdgeId{2}, NodeId{2}, NodeId{0}, SharedText("T")},
+          wal::SetEdgeProperty{EdgeId{2}, w, Value(4.0)}},
+         {7.0, 0.5, 4.0}},
+        {{wal::CreateEdge{EdgeId{3}, NodeId{0}, NodeId{2}, SharedText("T")}}, {7.0, 1.0, 0.5, 4.0}},
+        {{wal::DeleteEdge{EdgeId{0}}}, {1.0, 0.5, 4.0}},
+    };
+    for (const Step& step : steps) {
+        db.commit(step.records);
+        EXPECT_EQ(gather(db.store.current_epoch(), 1.0), step.expected);
+        EXPECT_EQ(gather(db.store.current_epoch(), 1.0), step.expected);
+        gather(db.store.current_epoch(), 0.0);
+        EXPECT_EQ(gather(first, 1.0), (std::vector<double>{2.0, 5.0}));
+    }
 }
 
 }  // namespace

@@ -288,6 +288,51 @@ def test_repeated_calls_follow_every_commit():
     assert db.algorithms.bfs(a) == []
 
 
+def weak_numbers(nodes, edges):
+    """Component numbers as documented, from NetworkX: first appearance in node-id order."""
+    g = nx.Graph()
+    g.add_nodes_from(nodes)
+    g.add_edges_from(edges.values())
+    first, numbers = {}, {}
+    component_of = {node: min(c) for c in nx.connected_components(g) for node in c}
+    for node in sorted(nodes):
+        numbers[node] = first.setdefault(component_of[node], len(first))
+    return numbers, nx.core_number(g)
+
+
+# Each change is made after calls whose results the caller then spoils: the next calls must
+# follow the change and echo neither the spoiled nor the earlier dicts.
+@pytest.mark.parametrize("change", ["merge", "split", "new node", "deleted node", "none"])
+def test_component_and_core_dicts_follow_each_change(change):
+    db = korvane.KorvaneDB()
+    nodes = [db.create_node(["N"]).id for _ in range(8)]
+    edges = {}
+    for u, v in [(0, 1), (1, 2), (2, 0), (3, 4), (5, 6)]:
+        edges[db.create_edge(nodes[u], nodes[v], "E").id] = (nodes[u], nodes[v])
+    algorithms = db.algorithms
+    for spoiled in (algorithms.connected_components(), algorithms.kcore()):
+        spoiled[nodes[0]] = 99
+        del spoiled[nodes[7]]
+    if change == "merge":
+        edges[db.create_edge(nodes[2], nodes[5], "E").id] = (nodes[2], nodes[5])
+    elif change == "split":
+        bridge = next(e for e, ends in edges.items() if ends == (nodes[3], nodes[4]))
+        db.delete_edge(bridge)
+        del edges[bridge]
+    elif change == "new node":
+        nodes.append(db.create_node(["N"]).id)
+        edges[db.create_edge(nodes[-1], nodes[7], "E").id] = (nodes[-1], nodes[7])
+    elif change == "deleted node":
+        gone = nodes.pop(1)
+        for edge in [e for e, ends in edges.items() if gone in ends]:
+            db.delete_edge(edge)
+            del edges[edge]
+        db.delete_node(gone)
+    components, cores = weak_numbers(nodes, edges)
+    assert algorithms.connected_components() == components
+    assert db.algorithms.kcore() == cores
+
+
 # ---- Parameter domains ----
 
 @pytest.mark.parametrize("call, name", [
