@@ -3,6 +3,7 @@
 
 #include "exec/argument_operator.h"
 #include "exec/count_expand_operator.h"
+#include "exec/count_walks_operator.h"
 #include "exec/expand_operator.h"
 #include "exec/filter_operator.h"
 #include "exec/planner/cardinality.h"
@@ -172,7 +173,7 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
         return Planned{std::move(op), std::move(columns)};
     }
     const size_t first_new = input.columns.size();
-    if (repeats_harmless_ && !expand.edge && !expand.path && ReachOperator::exact_for(*shape)) {
+    if (repeats_harmless_ && !expand.edge && !expand.path) {
         OperatorPtr reach = std::make_unique<ReachOperator>(context_, std::move(input.op), source,
                                                             std::move(*shape), types_of(columns));
         return keep_outer_bindings(Planned{std::move(reach), std::move(columns)}, first_new);
@@ -191,6 +192,13 @@ Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {
     if (!source) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
+    }
+    if (expand.length) {
+        auto shape = walk_shape(expand);
+        if (!shape) return fail(shape.error());
+        return Planned{std::make_unique<CountWalksOperator>(context_, std::move(input->op),
+                                                            *source, std::move(*shape)),
+                       {}};
     }
     auto counter = std::make_unique<CountExpandOperator>(context_, std::move(input->op),
                                                                *source, edge_matcher(expand));
