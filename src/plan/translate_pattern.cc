@@ -155,6 +155,15 @@ std::optional<LogicalExpression> GqlTranslator::distinct_edges_condition() {
     return LogicalExpression::make_function("edges distinct", std::move(args));
 }
 
+bool GqlTranslator::meets_earlier_edge(size_t first_of_pattern,
+                                       const std::vector<std::string>& types) const {
+    for (size_t k = first_of_pattern; k < match_edges_.size(); ++k) {
+        const MatchEdge& earlier = match_edges_[k];
+        if (!earlier.walk && types_may_meet(earlier.types, types)) return true;
+    }
+    return false;
+}
+
 Result<LogicalOperator> GqlTranslator::translate_exists(const gql::SingleQuery& query) {
     Building building;
     for (const auto& clause : query.clauses) {
@@ -269,16 +278,10 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
             }
             if (edge_name) {
                 expand.edge = VariableRef{bind_fresh(*edge_name, edge_kind), {}};
-                // Kept apart from the earlier single edges of this pattern right after it is
-                // expanded (the clause's filter checks again), so a long chain never
-                // enumerates walks that reuse an edge.
-                for (size_t k = first_of_pattern; k < match_edges_.size(); ++k) {
-                    const MatchEdge& earlier = match_edges_[k];
-                    if (earlier.walk || !types_may_meet(earlier.types, edge.types)) continue;
-                    conditions.push_back(LogicalExpression::make_binary(
-                        LogicalExpression::make_variable(expand.edge->name), BinaryOp::Ne,
-                        LogicalExpression::make_variable(earlier.variable)));
-                }
+                // Kept apart from the earlier single edges of this pattern by the expand
+                // itself, so a long chain never enumerates walks that reuse an edge.
+                expand.edge_group = pattern_ordinal;
+                expand.distinct_in_group = meets_earlier_edge(first_of_pattern, edge.types);
                 match_edges_.push_back({expand.edge->name, edge.types, false, pattern_ordinal});
             }
             if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(expand.edge->name));

@@ -62,12 +62,30 @@ UNIQUENESS = [
     ("MATCH (x)-[r1:P]->(y), (x)-[r2:P]->(y) RETURN count(*)", [[2]]),
     # Separate MATCH clauses may bind one edge twice.
     ("MATCH (x)-[r1:P]->(y) MATCH (x)-[r2:P]->(y) RETURN count(*)", [[4]]),
+    # A self-loop followed by itself, counted without producing rows.
+    ("MATCH (x {name: 'd'})-[r1:R]->(y)-[r2:R]->(z) RETURN count(*)", [[0]]),
+    ("MATCH (x {name: 'd'})-[:R]-(y)-[:R]-(z) RETURN count(*)", [[0]]),
+    # Three R edges around a, b, c: no trail of 200 of them, and no time spent on the walks
+    # that go round and round.
+    ("MATCH (x {name: 'a'})" + "-[:R]-()" * 200 + " RETURN count(*)", [[0]]),
+    ("MATCH (x {name: 'a'})" + "-[:R]-()" * 3 + " RETURN count(*)", [[2]]),
 ]
 
 
 @pytest.mark.parametrize("query,expected", UNIQUENESS)
 def test_an_edge_binds_once_per_match(shapes, query, expected):
     assert rows(shapes, query) == expected
+
+
+def test_an_edge_found_by_its_property_is_not_walked_again(db):
+    # The first edge comes from an edge scan; the next hop must still leave it out.
+    db.execute("CREATE (a:A)-[:T {k: 1}]->(a)")
+    query = "MATCH (a:A)-[r:T {k: 1}]->(b)-[s]->(c) RETURN count(*)"
+    plan = [r["operator"] for r in db.execute("EXPLAIN " + query).to_list()]
+    assert any("EdgeScan" in line for line in plan), plan
+    assert rows(db, query) == [[0]]
+    db.execute("MATCH (a:A) CREATE (a)-[:U]->(:B)")
+    assert rows(db, query) == [[1]]
 
 
 def test_path_variable_values(shapes):

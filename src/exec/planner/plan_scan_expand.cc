@@ -77,15 +77,44 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
                                     "' not found in input columns"));
     }
     if (expand.length) return plan_var_expand(expand, std::move(*input), *source);
+    std::vector<size_t> distinct_from;
+    if (expand.distinct_in_group) distinct_from = earlier_group_edges(expand, input->columns);
     PlannedColumns columns = input->columns;
-    if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
+    if (expand.edge) {
+        note_group_edge(expand, columns.size());
+        columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
+    }
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
     OperatorPtr op_ptr = std::make_unique<ExpandOperator>(context_, std::move(input->op), *source,
                                                           edge_matcher(expand),
                                                           expand.edge.has_value(),
+                                                          std::move(distinct_from),
                                                           types_of(columns));
     const size_t first_new = input->columns.size();
     return keep_outer_bindings(Planned{std::move(op_ptr), std::move(columns)}, first_new);
+}
+
+void Planner::note_group_edge(const ExpandOp& expand, size_t column) {
+    if (expand.edge_group && expand.edge) {
+        edge_groups_[expand.edge_group].emplace_back(expand.edge->id, column);
+    }
+}
+
+std::vector<size_t> Planner::earlier_group_edges(const ExpandOp& expand,
+                                                 const PlannedColumns& columns) const {
+    std::vector<size_t> positions;
+    auto group = edge_groups_.find(expand.edge_group);
+    if (group == edge_groups_.end()) return positions;
+    // A chain of expands only appends columns, so each edge is where it was planned; an edge
+    // found elsewhere (or not at all) is looked up.
+    for (const auto& [id, planned_at] : group->second) {
+        if (planned_at < columns.size() && columns[planned_at].id == id) {
+            positions.push_back(planned_at);
+        } else if (auto at = position_of(columns, id)) {
+            positions.push_back(*at);
+        }
+    }
+    return positions;
 }
 
 Planned Planner::keep_outer_bindings(Planned planned, size_t first_new) const {
