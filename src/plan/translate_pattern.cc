@@ -106,6 +106,9 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         target = make_unary_operator(FilterOp{std::move(*unique)}, std::move(target));
     }
     if (condition) {
+        if (auto ok = check_condition(*condition, target_scope, clause.where->span); !ok) {
+            return ok;
+        }
         // The condition belongs to the clause: for OPTIONAL MATCH it decides which optional
         // rows join, never which required rows survive.
         target = make_unary_operator(FilterOp{std::move(*condition)}, std::move(target));
@@ -153,6 +156,27 @@ std::optional<LogicalExpression> GqlTranslator::distinct_edges_condition() {
     std::vector<LogicalExpression> args;
     for (const auto& edge : edges) args.push_back(LogicalExpression::make_variable(edge.variable));
     return LogicalExpression::make_function("edges distinct", std::move(args));
+}
+
+Status GqlTranslator::check_condition(const LogicalExpression& condition,
+                                      const TranslationScope& scope, SourceSpan span) const {
+    const bool logical = (condition.kind == ExpressionKind::Binary &&
+                          (condition.binary_op == BinaryOp::And ||
+                           condition.binary_op == BinaryOp::Or ||
+                           condition.binary_op == BinaryOp::Xor)) ||
+                         (condition.kind == ExpressionKind::Unary &&
+                          condition.unary_op == UnaryOp::Not);
+    if (logical) {
+        for (const auto& operand : condition.children) {
+            if (auto ok = check_condition(operand, scope, span); !ok) return ok;
+        }
+        return {};
+    }
+    const BindingKind kind = kind_of(condition, scope);
+    if (kind == BindingKind::Value || kind == BindingKind::Unknown) return {};
+    return semantic_error("Type mismatch: expected a boolean condition, found " +
+                              std::string(describe(kind)),
+                          span);
 }
 
 bool GqlTranslator::meets_earlier_edge(size_t first_of_pattern,
