@@ -34,6 +34,7 @@ Result<int64_t> CountWalksOperator::count_by_level(NodeId start) {
         const bool counted = length >= shape_.lower;
         if (shape_.upper && length == *shape_.upper) {
             // The last level is only counted: walks ending at a node times its steps.
+            if (!counted) break;
             for (const auto& [node, walks] : level_) {
                 int64_t added = 0;
                 if (__builtin_mul_overflow(walks, step_count(NodeId{node}), &added) ||

@@ -238,7 +238,7 @@ def random_graph(db, seed, nodes=7, edges=14):
 # Dense graphs are full of cycles; sparse ones often have none near a start node, where walks
 # may be counted or searched level by level.
 GRAPHS = [(seed, 7, 14) for seed in (1, 2, 3)] + [(seed, 9, 8) for seed in (4, 5, 6)]
-BOUNDS = ["0..", "1..", "1..1", "0..2", "1..3", "2..3", "2..", "3..4", "2..2"]
+BOUNDS = ["0..", "1..", "1..1", "0..2", "1..3", "2..3", "2..", "3..4", "2..2", "3..2"]
 
 REACH_FORMS = [
     # (end-node-only form, the same walks enumerated with a named edge list)
