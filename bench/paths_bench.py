@@ -3,7 +3,8 @@
 100,000 Person nodes and 1,000,000 KNOWS edges (scaled by argv[1], read by query_bench): a bounded walk feeding
 count(DISTINCT), shortest paths between 100 random pairs, a fixed two-edge walk feeding
 count(), and a five-hop walk feeding count(DISTINCT), which only a search that keeps each end
-node once answers in time. Prints each workload's best time over a few runs and the ratio Korvane / Kùzu.
+node once answers in time; then every walk of up to four edges counted, and the end nodes of
+undirected walks and of walks of two to four edges. Prints each workload's best time over a few runs and the ratio Korvane / Kùzu.
 """
 
 import random
@@ -33,6 +34,15 @@ FAR = ("MATCH (a:Person)-[:KNOWS*1..5]->(b) WHERE id(a) = $s RETURN count(DISTIN
        "MATCH (a:Person)-[:KNOWS*1..5]->(b) WHERE a.id = $s RETURN count(DISTINCT b)")
 TWO = ("MATCH (a)-[:KNOWS*2]->(c) WHERE id(a) = $s RETURN count(c)",
        "MATCH (a:Person)-[:KNOWS*2..2]->(c) WHERE a.id = $s RETURN count(c)")
+# Every walk counted (Kuzu's TRAIL: no edge twice, as here), so no end-node search helps.
+COUNTED = ("MATCH (a:Person)-[:KNOWS*1..4]->(b) WHERE id(a) = $s RETURN count(*)",
+           "MATCH (a:Person)-[:KNOWS* TRAIL 1..4]->(b) WHERE a.id = $s RETURN count(*)")
+# End nodes of undirected walks, and of walks of at least two edges.
+UNDIRECTED = ("MATCH (a:Person)-[:KNOWS*1..3]-(b) WHERE id(a) = $s RETURN count(DISTINCT b)",
+              "MATCH (a:Person)-[:KNOWS* TRAIL 1..3]-(b) WHERE a.id = $s RETURN count(DISTINCT b)")
+AT_LEAST_TWO = ("MATCH (a:Person)-[:KNOWS*2..4]->(b) WHERE id(a) = $s RETURN count(DISTINCT b)",
+                "MATCH (a:Person)-[:KNOWS* TRAIL 2..4]->(b) WHERE a.id = $s "
+                "RETURN count(DISTINCT b)")
 
 
 def best_time(run):
@@ -85,7 +95,10 @@ def main():
                 (f"walk 1..3 x{SOURCES}", WALK, sources),
                 (f"shortest path x{PAIRS}", SHORTEST, pairs),
                 (f"two edges x{SOURCES}", TWO, sources),
-                (f"walk 1..5 distinct x{FAR_SOURCES}", FAR, sources[:FAR_SOURCES])]:
+                (f"walk 1..5 distinct x{FAR_SOURCES}", FAR, sources[:FAR_SOURCES]),
+                (f"walks 1..4 counted x{SOURCES}", COUNTED, sources),
+                (f"undirected 1..3 distinct x{FAR_SOURCES}", UNDIRECTED, sources[:FAR_SOURCES]),
+                (f"walk 2..4 distinct x{FAR_SOURCES}", AT_LEAST_TWO, sources[:FAR_SOURCES])]:
             k_time, k_rows = best_time(lambda: run_all(ours, mine, params))
             z_time, z_rows = best_time(lambda: run_all(theirs, kuzus, params))
             print(f"{name:28}{k_time * 1e3:10.2f}ms{z_time * 1e3:10.2f}ms{k_time / z_time:8.2f}")

@@ -1,5 +1,7 @@
 #include "exec/expand_operator.h"
 
+#include <algorithm>
+
 namespace korvane::exec {
 
 Result<bool> ExpandOperator::advance_row() {
@@ -18,13 +20,27 @@ Result<bool> ExpandOperator::advance_row() {
                           [this](EdgeId edge, NodeId neighbour) {
                               edges_.emplace_back(edge, neighbour);
                           });
+        if (!distinct_from_.empty()) drop_earlier_edges();
         if (!edges_.empty()) return true;
     }
 }
 
+void ExpandOperator::drop_earlier_edges() {
+    const DataChunk& chunk = rows_.chunk();
+    const size_t row = rows_.row();
+    std::erase_if(edges_, [&](const std::pair<EdgeId, NodeId>& step) {
+        return std::any_of(distinct_from_.begin(), distinct_from_.end(), [&](size_t column) {
+            const ValueVector& earlier = chunk.column(column);
+            return !earlier.is_null(row) && earlier.raw(row) == step.first.value;
+        });
+    });
+}
+
 Result<bool> ExpandOperator::next(DataChunk& chunk) {
     if (exhausted_) return false;
-    chunk.reset(output_types_);
+    // Columns grow as rows come: a long chain's deep expands, which may never see a row,
+    // reserve nothing up front (a full chunk keeps its memory for the next).
+    chunk.reset(output_types_, 0);
     const size_t input_columns = output_types_.size() - (emit_edge_ ? 2 : 1);
     size_t produced = 0;
     while (produced < kChunkCapacity) {

@@ -1,50 +1,132 @@
 #include "exec/reach_operator.h"
 
+#include "exec/walk_region.h"
+
 namespace korvane::exec {
 
-bool ReachOperator::exact_for(const WalkShape& shape) {
-    return shape.lower <= 1 && shape.matcher.direction != Direction::Both;
-}
+namespace {
+
+// Walks tried per step of an enumerating search, so EXISTS can stop it early.
+constexpr int kWalksPerStep = 1024;
+
+}  // namespace
 
 void ReachOperator::start(NodeId node) {
     start_ = node;
     start_reached_ = shape_.lower == 0;
     reached_.clear();
     reached_index_ = 0;
-    if (start_reached_) reached_.push_back(node);
-    visited_.clear();
-    visited_.insert(node.value);
+    found_.clear();
+    reported_.clear();
     frontier_.assign(1, node);
     next_frontier_.clear();
     frontier_index_ = 0;
     depth_ = 0;
     searching_ = true;
+    if (shape_.lower <= 1) {
+        search_ = Search::ByDistance;
+        if (start_reached_) reached_.push_back(node);
+        found_.emplace(node.value, Mark{0, 0});
+    } else if (walks_cannot_repeat_edges(context_.view, shape_, node)) {
+        search_ = Search::ByLevel;
+    } else {
+        search_ = Search::ByWalk;
+        walks_.start(context_.view, node);
+    }
+}
+
+void ReachOperator::report(NodeId node) {
+    if (reported_.insert(node.value).second) reached_.push_back(node);
 }
 
 bool ReachOperator::grow() {
+    switch (search_) {
+        case Search::ByDistance: return grow_by_distance();
+        case Search::ByLevel: return grow_by_level();
+        case Search::ByWalk: return grow_by_walk();
+    }
+    return false;
+}
+
+bool ReachOperator::closes_cycle(NodeId node, const Mark& from, EdgeId edge,
+                                 NodeId neighbour) const {
+    // Two shortest walks that leave the start by different edges share no edge, so joined
+    // by one more edge they close a cycle through the start that repeats none.
+    if (neighbour == start_) {
+        // Back into the start: a self-loop, or any edge but the one the walk left it by.
+        return node == start_ || edge.value != from.branch;
+    }
+    const uint64_t step_branch = node == start_ ? edge.value : from.branch;
+    const Mark& to = found_.at(neighbour.value);
+    return to.branch != step_branch && within_upper(from.depth + to.depth + 1);
+}
+
+bool ReachOperator::grow_by_distance() {
     if (frontier_index_ == frontier_.size()) {
         std::swap(frontier_, next_frontier_);
         next_frontier_.clear();
         frontier_index_ = 0;
         ++depth_;
     }
-    if (frontier_.empty() || (shape_.upper && depth_ >= *shape_.upper)) {
+    if (frontier_.empty() || !within_upper(depth_ + 1)) {
+        searching_ = false;
+        return false;
+    }
+    const bool undirected = shape_.matcher.direction == Direction::Both;
+    const NodeId node = frontier_[frontier_index_++];
+    const Mark mark = found_.at(node.value);
+    shape_.for_each_step(context_.view, node, [&](EdgeId edge, NodeId neighbour) {
+        const uint64_t branch = node == start_ ? edge.value : mark.branch;
+        if (found_.try_emplace(neighbour.value, Mark{depth_ + 1, branch}).second) {
+            reached_.push_back(neighbour);
+            next_frontier_.push_back(neighbour);
+            return;
+        }
+        if (start_reached_) return;
+        // The walk to `node` is a shortest one, so directed it never entered the start and
+        // closing it here uses no edge twice.
+        const bool closes = undirected ? closes_cycle(node, mark, edge, neighbour) : neighbour == start_;
+        if (closes) {
+            start_reached_ = true;
+            reached_.push_back(start_);
+        }
+    });
+    return true;
+}
+
+bool ReachOperator::grow_by_level() {
+    if (frontier_index_ == frontier_.size()) {
+        // The next level is complete: its nodes are the ends of walks one longer.
+        std::swap(frontier_, next_frontier_);
+        next_frontier_.clear();
+        next_level_set_.clear();
+        frontier_index_ = 0;
+        ++depth_;
+        if (depth_ >= shape_.lower) {
+            for (NodeId node : frontier_) report(node);
+        }
+        if (!reached_.empty()) return true;
+    }
+    if (frontier_.empty() || !within_upper(depth_ + 1)) {
         searching_ = false;
         return false;
     }
     const NodeId node = frontier_[frontier_index_++];
     shape_.for_each_step(context_.view, node, [&](EdgeId, NodeId neighbour) {
-        if (neighbour == start_) {
-            // The walk to `node` never entered the start, so closing it here uses no edge
-            // twice.
-            if (!start_reached_) reached_.push_back(start_);
-            start_reached_ = true;
-            return;
-        }
-        if (!visited_.insert(neighbour.value).second) return;
-        reached_.push_back(neighbour);
-        next_frontier_.push_back(neighbour);
+        if (next_level_set_.insert(neighbour.value).second) next_frontier_.push_back(neighbour);
     });
+    return true;
+}
+
+bool ReachOperator::grow_by_walk() {
+    for (int tried = 0; tried < kWalksPerStep; ++tried) {
+        auto end = walks_.next(context_.view);
+        if (!end) {
+            searching_ = false;
+            return false;
+        }
+        report(*end);
+    }
     return true;
 }
 

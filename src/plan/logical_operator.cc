@@ -47,7 +47,7 @@ struct LineRenderer {
         std::string left = op.direction == ExpandDirection::Incoming ? "<-" : "-";
         std::string right = op.direction == ExpandDirection::Outgoing ? "->" : "-";
         return "Expand (" + var(op.from, with_ids) + ")" + left + "[" + edge + "]" + right +
-               "(" + var(op.to, with_ids) + ")";
+               "(" + var(op.to, with_ids) + ")" + (op.distinct_in_group ? " unused edge" : "");
     }
     std::string operator()(const FilterOp& op) const {
         return "Filter " + render(op.predicate, with_ids);

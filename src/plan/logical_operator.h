@@ -88,6 +88,11 @@ struct ExpandOp {
     PathSearch search = PathSearch::All;
     // Shortest searches: the bound end node the walk must reach (`to` is then bound to it).
     std::optional<VariableRef> target;
+    // Single edges of one pattern share a group (0: none), and an edge marked distinct differs
+    // from the edges of the group's earlier expands: one mark per hop keeps a long chain's
+    // edges apart without a condition per pair.
+    size_t edge_group = 0;
+    bool distinct_in_group = false;
     bool operator==(const ExpandOp&) const = default;
 };
 struct FilterOp {

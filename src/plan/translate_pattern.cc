@@ -106,6 +106,9 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         target = make_unary_operator(FilterOp{std::move(*unique)}, std::move(target));
     }
     if (condition) {
+        if (auto ok = check_condition(*condition, target_scope, clause.where->span); !ok) {
+            return ok;
+        }
         // The condition belongs to the clause: for OPTIONAL MATCH it decides which optional
         // rows join, never which required rows survive.
         target = make_unary_operator(FilterOp{std::move(*condition)}, std::move(target));
@@ -153,6 +156,36 @@ std::optional<LogicalExpression> GqlTranslator::distinct_edges_condition() {
     std::vector<LogicalExpression> args;
     for (const auto& edge : edges) args.push_back(LogicalExpression::make_variable(edge.variable));
     return LogicalExpression::make_function("edges distinct", std::move(args));
+}
+
+Status GqlTranslator::check_condition(const LogicalExpression& condition,
+                                      const TranslationScope& scope, SourceSpan span) const {
+    const bool logical = (condition.kind == ExpressionKind::Binary &&
+                          (condition.binary_op == BinaryOp::And ||
+                           condition.binary_op == BinaryOp::Or ||
+                           condition.binary_op == BinaryOp::Xor)) ||
+                         (condition.kind == ExpressionKind::Unary &&
+                          condition.unary_op == UnaryOp::Not);
+    if (logical) {
+        for (const auto& operand : condition.children) {
+            if (auto ok = check_condition(operand, scope, span); !ok) return ok;
+        }
+        return {};
+    }
+    const BindingKind kind = kind_of(condition, scope);
+    if (kind == BindingKind::Value || kind == BindingKind::Unknown) return {};
+    return semantic_error("Type mismatch: expected a boolean condition, found " +
+                              std::string(describe(kind)),
+                          span);
+}
+
+bool GqlTranslator::meets_earlier_edge(size_t first_of_pattern,
+                                       const std::vector<std::string>& types) const {
+    for (size_t k = first_of_pattern; k < match_edges_.size(); ++k) {
+        const MatchEdge& earlier = match_edges_[k];
+        if (!earlier.walk && types_may_meet(earlier.types, types)) return true;
+    }
+    return false;
 }
 
 Result<LogicalOperator> GqlTranslator::translate_exists(const gql::SingleQuery& query) {
@@ -269,16 +302,10 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
             }
             if (edge_name) {
                 expand.edge = VariableRef{bind_fresh(*edge_name, edge_kind), {}};
-                // Kept apart from the earlier single edges of this pattern right after it is
-                // expanded (the clause's filter checks again), so a long chain never
-                // enumerates walks that reuse an edge.
-                for (size_t k = first_of_pattern; k < match_edges_.size(); ++k) {
-                    const MatchEdge& earlier = match_edges_[k];
-                    if (earlier.walk || !types_may_meet(earlier.types, edge.types)) continue;
-                    conditions.push_back(LogicalExpression::make_binary(
-                        LogicalExpression::make_variable(expand.edge->name), BinaryOp::Ne,
-                        LogicalExpression::make_variable(earlier.variable)));
-                }
+                // Kept apart from the earlier single edges of this pattern by the expand
+                // itself, so a long chain never enumerates walks that reuse an edge.
+                expand.edge_group = pattern_ordinal;
+                expand.distinct_in_group = meets_earlier_edge(first_of_pattern, edge.types);
                 match_edges_.push_back({expand.edge->name, edge.types, false, pattern_ordinal});
             }
             if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(expand.edge->name));

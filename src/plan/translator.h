@@ -95,6 +95,13 @@ private:
     Status check_pattern_kinds(const Scope& scope, const gql::Pattern& pattern) const;
     // The relationship-uniqueness test over the edges of the MATCH being translated.
     std::optional<LogicalExpression> distinct_edges_condition();
+    // Refuses a WHERE condition that is, or combines with AND/OR/XOR/NOT, a node, an edge, a
+    // list of edges or a path: it can never be true or false.
+    Status check_condition(const LogicalExpression& condition, const TranslationScope& scope,
+                           SourceSpan span) const;
+    // Whether a single edge of these types could bind one of the pattern's earlier single edges
+    // (those of match_edges_ from `first_of_pattern`).
+    bool meets_earlier_edge(size_t first_of_pattern, const std::vector<std::string>& types) const;
     // The conditions a node pattern adds beyond its scan: labels from `first_label` on, and
     // the property map.
     Result<std::vector<LogicalExpression>> node_conditions(const gql::NodePattern& node,

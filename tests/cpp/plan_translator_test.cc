@@ -75,8 +75,8 @@ TEST(Translator, PlanShapes) {
         // its two edges of one type must differ.
         {"MATCH (a)-[:R]->(b)-[:R]->(a) RETURN a",
          "Return [a AS a]\n"
-         "  Filter ((_anon_1 <> _anon_0) AND (_anon_2 = a))\n"
-         "    Expand (b)-[_anon_1:R]->(_anon_2)\n"
+         "  Filter (_anon_2 = a)\n"
+         "    Expand (b)-[_anon_1:R]->(_anon_2) unused edge\n"
          "      Expand (a)-[_anon_0:R]->(b)\n"
          "        NodeScan a"},
         {"MATCH (a)-[:R*2..]->(b) RETURN b",

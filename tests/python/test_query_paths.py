@@ -62,12 +62,30 @@ UNIQUENESS = [
     ("MATCH (x)-[r1:P]->(y), (x)-[r2:P]->(y) RETURN count(*)", [[2]]),
     # Separate MATCH clauses may bind one edge twice.
     ("MATCH (x)-[r1:P]->(y) MATCH (x)-[r2:P]->(y) RETURN count(*)", [[4]]),
+    # A self-loop followed by itself, counted without producing rows.
+    ("MATCH (x {name: 'd'})-[r1:R]->(y)-[r2:R]->(z) RETURN count(*)", [[0]]),
+    ("MATCH (x {name: 'd'})-[:R]-(y)-[:R]-(z) RETURN count(*)", [[0]]),
+    # Three R edges around a, b, c: no trail of 200 of them, and no time spent on the walks
+    # that go round and round.
+    ("MATCH (x {name: 'a'})" + "-[:R]-()" * 200 + " RETURN count(*)", [[0]]),
+    ("MATCH (x {name: 'a'})" + "-[:R]-()" * 3 + " RETURN count(*)", [[2]]),
 ]
 
 
 @pytest.mark.parametrize("query,expected", UNIQUENESS)
 def test_an_edge_binds_once_per_match(shapes, query, expected):
     assert rows(shapes, query) == expected
+
+
+def test_an_edge_found_by_its_property_is_not_walked_again(db):
+    # The first edge comes from an edge scan; the next hop must still leave it out.
+    db.execute("CREATE (a:A)-[:T {k: 1}]->(a)")
+    query = "MATCH (a:A)-[r:T {k: 1}]->(b)-[s]->(c) RETURN count(*)"
+    plan = [r["operator"] for r in db.execute("EXPLAIN " + query).to_list()]
+    assert any("EdgeScan" in line for line in plan), plan
+    assert rows(db, query) == [[0]]
+    db.execute("MATCH (a:A) CREATE (a)-[:U]->(:B)")
+    assert rows(db, query) == [[1]]
 
 
 def test_path_variable_values(shapes):
@@ -217,6 +235,11 @@ def random_graph(db, seed, nodes=7, edges=14):
     return db
 
 
+# Dense graphs are full of cycles; sparse ones often have none near a start node, where walks
+# may be counted or searched level by level.
+GRAPHS = [(seed, 7, 14) for seed in (1, 2, 3)] + [(seed, 9, 8) for seed in (4, 5, 6)]
+BOUNDS = ["0..", "1..", "1..1", "0..2", "1..3", "2..3", "2..", "3..4", "2..2", "3..2"]
+
 REACH_FORMS = [
     # (end-node-only form, the same walks enumerated with a named edge list)
     ("MATCH (a)-[:R*{b}]->(c) RETURN DISTINCT a.i, c.i",
@@ -227,29 +250,76 @@ REACH_FORMS = [
      "MATCH (a)-[e:R|S*{b}]-(c) RETURN DISTINCT a.i, c.i"),
     ("MATCH (a) WHERE (a)-[:R*{b}]->(a) RETURN a.i",
      "MATCH (a) WHERE EXISTS {{ MATCH (a)-[e:R*{b}]->(c) WHERE c = a RETURN e }} RETURN a.i"),
+    ("MATCH (a) WHERE (a)-[:R|S*{b}]-(a) RETURN a.i",
+     "MATCH (a) WHERE EXISTS {{ MATCH (a)-[e:R|S*{b}]-(c) WHERE c = a RETURN e }} RETURN a.i"),
 ]
 
 
-@pytest.mark.parametrize("bounds", ["0..", "1..", "1..1", "0..2", "1..3", "2..3"])
+@pytest.mark.parametrize("bounds", BOUNDS)
 @pytest.mark.parametrize("forms", REACH_FORMS)
-@pytest.mark.parametrize("seed", [1, 2, 3])
-def test_end_nodes_only_walks_match_enumerated_walks(db, seed, forms, bounds):
+@pytest.mark.parametrize("graph", GRAPHS)
+def test_end_nodes_only_walks_match_enumerated_walks(db, graph, forms, bounds):
     # Where only the end nodes matter, a walk may be searched breadth-first; the answer must
     # be the one every enumerated walk gives.
-    random_graph(db, seed)
+    random_graph(db, *graph)
     reached, enumerated = (q.format(b=bounds) + " ORDER BY a.i" for q in forms)
     canonical = lambda result: sorted(map(repr, rows(db, result)))
     assert canonical(reached) == canonical(enumerated)
+
+
+COUNT_FORMS = [
+    # (a plain count of walks, the same walks enumerated as paths)
+    ("MATCH (a)-[:R*{b}]->(c) RETURN count(*)", "MATCH p = (a)-[:R*{b}]->(c) RETURN count(p)"),
+    ("MATCH (a)<-[r:R|S*{b}]-(c) RETURN count(r)",
+     "MATCH p = (a)<-[:R|S*{b}]-(c) RETURN count(p)"),
+    ("MATCH (a:N {{i: 1}})-[:R|S*{b}]-(c) RETURN count(c)",
+     "MATCH p = (a:N {{i: 1}})-[:R|S*{b}]-(c) RETURN count(p)"),
+]
+
+
+@pytest.mark.parametrize("bounds", BOUNDS)
+@pytest.mark.parametrize("forms", COUNT_FORMS)
+@pytest.mark.parametrize("graph", GRAPHS)
+def test_counted_walks_match_enumerated_walks(db, graph, forms, bounds):
+    random_graph(db, *graph)
+    counted, enumerated = (q.format(b=bounds) for q in forms)
+    assert rows(db, counted) == rows(db, enumerated)
+
+
+COUNTED_BY_LEVEL = [
+    # A diamond a->b->d, a->c->d, then d->e: walks meet again and go on together.
+    ("*1..3", 6), ("*3", 2), ("*2..", 4), ("*0..", 7),
+]
+
+
+@pytest.mark.parametrize("bounds,walks", COUNTED_BY_LEVEL)
+def test_walks_that_meet_again_are_each_counted(db, bounds, walks):
+    db.execute("CREATE (a:D {n: 'a'})-[:R]->(b:D)-[:R]->(d:D)-[:R]->(e:D), "
+               "(a)-[:R]->(c:D)-[:R]->(d)")
+    assert rows(db, f"MATCH (a:D {{n: 'a'}})-[:R{bounds}]->(x) RETURN count(*)") == [[walks]]
+
+
+def test_a_count_of_walks_past_the_integer_range_is_an_error(db):
+    # 40 layers of two parallel edges: 2^40 walks per step beyond, far past any enumeration;
+    # counted by level they overflow an Int64 only with longer chains.
+    ids = [db.create_node(["L"], {"i": i}).id for i in range(70)]
+    for a, b in zip(ids, ids[1:]):
+        db.create_edge(a, b, "R")
+        db.create_edge(a, b, "R")
+    assert rows(db, "MATCH (a:L {i: 0})-[:R*40]->(b) RETURN count(*)") == [[2 ** 40]]
+    with pytest.raises(RuntimeError, match="overflow"):
+        db.execute("MATCH (a:L {i: 0})-[:R*64]->(b) RETURN count(*)")
 
 
 def test_end_nodes_only_walk_is_searched_not_enumerated(db):
     plan = [r["operator"] for r in db.execute(
         "EXPLAIN MATCH (a)-[:R*1..3]->(b) RETURN count(DISTINCT b)").to_list()]
     assert any("Reach" in line for line in plan), plan
-    # A plain count counts walks, so each must be enumerated.
+    # A plain count counts walks without producing them.
     plan = [r["operator"] for r in db.execute(
         "EXPLAIN MATCH (a)-[:R*1..3]->(b) RETURN count(b)").to_list()]
-    assert not any("Reach" in line for line in plan), plan
+    assert any("CountWalks" in line for line in plan), plan
+    assert not any("VarExpand" in line for line in plan), plan
 
 
 def test_end_nodes_only_walk_spans_many_chunks(db):

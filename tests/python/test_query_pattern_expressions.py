@@ -104,3 +104,19 @@ REFUSED = [
 def test_pattern_expressions_refused(people, query):
     with pytest.raises(korvane.QueryError):
         people.execute(query).to_list()
+
+
+NOT_CONDITIONS = [
+    ("MATCH (n) WHERE (n) RETURN n", "found a node"),
+    ("MATCH (n)-[r]->() WHERE r RETURN n", "found an edge"),
+    ("MATCH p = (n)-->() WHERE n.x = 1 OR p RETURN n", "found a path"),
+    ("MATCH (n)-[r*]->() WHERE NOT r RETURN n", "found a list of edges"),
+    ("OPTIONAL MATCH (n)-->(m) WHERE m AND true RETURN n", "found a node"),
+]
+
+
+@pytest.mark.parametrize("query,message", NOT_CONDITIONS)
+def test_an_entity_is_no_condition_even_where_no_row_reaches_it(db, query, message):
+    # Refused before any row is read, so an empty graph does not hide the mistake.
+    with pytest.raises(korvane.QueryError, match=message):
+        db.execute(query)

@@ -117,6 +117,7 @@ std::optional<Result<Planned>> Planner::plan_edge_seek(const LogicalOperator& fi
         name = "EdgeScan";
     }
 
+    note_group_edge(expand, 1);
     PlannedColumns columns{{scan.variable.id, LogicalType::Kind::Node, false},
                            {expand.edge->id, LogicalType::Kind::Edge, false},
                            {expand.to.id, LogicalType::Kind::Node, false}};

@@ -72,13 +72,21 @@ Result<Planned> Planner::plan_project(const LogicalOperator& op) {
 
 Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
     const auto& aggregate = op.as<AggregateOp>();
-    // count() or count(v) of a variable the expand binds: every expanded row counts.
+    // count() or count(v) of a variable the expand binds: every expanded row or walk counts.
     if (aggregate.group_by.empty() && aggregate.aggregates.size() == 1 &&
         op.input().kind() == OperatorKind::Expand) {
         const auto& only = aggregate.aggregates[0];
         const auto& expand = op.input().as<ExpandOp>();
+        // In a subquery the expand may reach a node or edge the enclosing row binds: its
+        // rows then need a check against it, so they are counted one by one.
+        auto bound_outside = [&](const std::optional<VariableRef>& v) {
+            return outer_ && v && outer_->slot_of(v->id).has_value();
+        };
         bool counts_rows =
-            !expand.length && only.function == FunctionKind::Count && !only.distinct &&
+            expand.search == PathSearch::All && !expand.path && !expand.distinct_in_group &&
+            !bound_outside(expand.to) &&
+            !bound_outside(expand.edge) && only.function == FunctionKind::Count &&
+            !only.distinct &&
             (!only.argument || (only.argument->kind == ExpressionKind::Variable &&
                                 (only.argument->variable.id == expand.to.id ||
                                  (expand.edge && only.argument->variable.id == expand.edge->id))));

@@ -3,6 +3,7 @@
 
 #include "exec/argument_operator.h"
 #include "exec/count_expand_operator.h"
+#include "exec/count_walks_operator.h"
 #include "exec/expand_operator.h"
 #include "exec/filter_operator.h"
 #include "exec/planner/cardinality.h"
@@ -76,15 +77,44 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
                                     "' not found in input columns"));
     }
     if (expand.length) return plan_var_expand(expand, std::move(*input), *source);
+    std::vector<size_t> distinct_from;
+    if (expand.distinct_in_group) distinct_from = earlier_group_edges(expand, input->columns);
     PlannedColumns columns = input->columns;
-    if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
+    if (expand.edge) {
+        note_group_edge(expand, columns.size());
+        columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
+    }
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});
     OperatorPtr op_ptr = std::make_unique<ExpandOperator>(context_, std::move(input->op), *source,
                                                           edge_matcher(expand),
                                                           expand.edge.has_value(),
+                                                          std::move(distinct_from),
                                                           types_of(columns));
     const size_t first_new = input->columns.size();
     return keep_outer_bindings(Planned{std::move(op_ptr), std::move(columns)}, first_new);
+}
+
+void Planner::note_group_edge(const ExpandOp& expand, size_t column) {
+    if (expand.edge_group && expand.edge) {
+        edge_groups_[expand.edge_group].emplace_back(expand.edge->id, column);
+    }
+}
+
+std::vector<size_t> Planner::earlier_group_edges(const ExpandOp& expand,
+                                                 const PlannedColumns& columns) const {
+    std::vector<size_t> positions;
+    auto group = edge_groups_.find(expand.edge_group);
+    if (group == edge_groups_.end()) return positions;
+    // A chain of expands only appends columns, so each edge is where it was planned; an edge
+    // found elsewhere (or not at all) is looked up.
+    for (const auto& [id, planned_at] : group->second) {
+        if (planned_at < columns.size() && columns[planned_at].id == id) {
+            positions.push_back(planned_at);
+        } else if (auto at = position_of(columns, id)) {
+            positions.push_back(*at);
+        }
+    }
+    return positions;
 }
 
 Planned Planner::keep_outer_bindings(Planned planned, size_t first_new) const {
@@ -172,7 +202,7 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
         return Planned{std::move(op), std::move(columns)};
     }
     const size_t first_new = input.columns.size();
-    if (repeats_harmless_ && !expand.edge && !expand.path && ReachOperator::exact_for(*shape)) {
+    if (repeats_harmless_ && !expand.edge && !expand.path) {
         OperatorPtr reach = std::make_unique<ReachOperator>(context_, std::move(input.op), source,
                                                             std::move(*shape), types_of(columns));
         return keep_outer_bindings(Planned{std::move(reach), std::move(columns)}, first_new);
@@ -191,6 +221,13 @@ Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {
     if (!source) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
+    }
+    if (expand.length) {
+        auto shape = walk_shape(expand);
+        if (!shape) return fail(shape.error());
+        return Planned{std::make_unique<CountWalksOperator>(context_, std::move(input->op),
+                                                            *source, std::move(*shape)),
+                       {}};
     }
     auto counter = std::make_unique<CountExpandOperator>(context_, std::move(input->op),
                                                                *source, edge_matcher(expand));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/error.h"
@@ -76,6 +77,11 @@ private:
     Result<Planned> plan_expand(const plan::LogicalOperator& op);
     Result<Planned> plan_count_expand(const plan::LogicalOperator& expand_op);
     Result<Planned> plan_var_expand(const plan::ExpandOp& expand, Planned input, size_t source);
+    // Records that the expand's edge, if it belongs to a group, is planned at `column`.
+    void note_group_edge(const plan::ExpandOp& expand, size_t column);
+    // The columns of `columns` holding the edges of the expand's group planned before it.
+    std::vector<size_t> earlier_group_edges(const plan::ExpandOp& expand,
+                                            const PlannedColumns& columns) const;
     // In a subquery: keeps only the rows whose columns from `first_new` on agree with the
     // enclosing row's entities of the same ids.
     Planned keep_outer_bindings(Planned planned, size_t first_new) const;
@@ -163,6 +169,8 @@ private:
     // DISTINCT, a distinct aggregate or an EXISTS through operators that treat rows one by
     // one), so a walk may yield each end node once instead of once per walk.
     bool repeats_harmless_ = false;
+    // Per edge group of single-edge expands: the edges planned so far and their columns.
+    std::unordered_map<size_t, std::vector<std::pair<plan::VariableId, size_t>>> edge_groups_;
     // The feeds of the FOREACH bodies being planned, innermost last, with their columns.
     std::vector<std::pair<std::shared_ptr<DataChunk>, PlannedColumns>> arguments_;
 };
