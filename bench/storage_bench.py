@@ -78,7 +78,7 @@ def korvane_open_count(path):
 
 def korvane_open_query(path):
     db = korvane.KorvaneDB.open(path)
-    edges = db.execute("MATCH ()-[r]->() RETURN count(r)").rows()[0][0]
+    edges = db.execute("MATCH ()-[r]->() RETURN count(r)").scalar()
     db.close()
     return edges
 
