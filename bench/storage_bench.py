@@ -3,6 +3,8 @@ not to the history, and bytes on disk.
 
 1. Open + count of a database holding 100,000 nodes (two properties) and 1,000,000 edges (one
    property) after a checkpoint. Goal: at or below Kùzu's time.
+   The graph loads behind the opening, so the time until a query has read it all is shown too
+   (open + a count of the edges by a query, which waits for the load).
 2. The same after 10 rounds of updating every node's property (each round then a close).
    Goal: at or below Kùzu's time.
 3. Bytes on disk per edge after the checkpoint. Goal: at or below Kùzu's.
@@ -74,6 +76,13 @@ def korvane_open_count(path):
     return counts
 
 
+def korvane_open_query(path):
+    db = korvane.KorvaneDB.open(path)
+    edges = db.execute("MATCH ()-[r]->() RETURN count(r)").scalar()
+    db.close()
+    return edges
+
+
 def korvane_update(path, round_number):
     with korvane.KorvaneDB.open(path) as db:
         for i in range(NODES):
@@ -106,6 +115,14 @@ def kuzu_open_count(path):
     edges = conn.execute("MATCH ()-[r]->() RETURN count(*)").get_next()[0]
     del conn, db
     return nodes, edges
+
+
+def kuzu_open_query(path):
+    db = kuzu.Database(path)
+    conn = kuzu.Connection(db)
+    edges = conn.execute("MATCH ()-[r]->() RETURN count(*)").get_next()[0]
+    del conn, db
+    return edges
 
 
 def kuzu_update(path, round_number):
@@ -141,6 +158,11 @@ def main():
         t, tcpu, tc = best_of(lambda: kuzu_open_count(theirs))
         assert oc == tc == (NODES, EDGES), (oc, tc)
         row("open + count after checkpoint", o, t, "s", o <= t)
+        row("  (CPU time of that round)", ocpu, tcpu, "s", ocpu <= tcpu)
+        o, ocpu, oc = best_of(lambda: korvane_open_query(ours))
+        t, tcpu, tc = best_of(lambda: kuzu_open_query(theirs))
+        assert oc == tc == EDGES, (oc, tc)
+        row("open + first query of every edge", o, t, "s", o <= t)
         row("  (CPU time of that round)", ocpu, tcpu, "s", ocpu <= tcpu)
         ob, tb = disk_bytes(ours) / EDGES, disk_bytes(theirs) / EDGES
         row("bytes on disk per edge", ob, tb, "B", ob <= tb)

@@ -47,12 +47,14 @@ std::optional<PropertyInput> properties_from_py(nb::handle properties) {
 
 std::optional<PyNode> get_node(const PyKorvaneDB& self, uint64_t id) {
     auto node = without_gil([&] { return self.db->get_node(NodeId{id}); });
+    unwrap(self.db->load_status());
     if (!node) return std::nullopt;
     return PyNode::from(*node);
 }
 
 std::optional<PyEdge> get_edge(const PyKorvaneDB& self, uint64_t id) {
     auto edge = without_gil([&] { return self.db->get_edge(EdgeId{id}); });
+    unwrap(self.db->load_status());
     if (!edge) return std::nullopt;
     return PyEdge::from(*edge);
 }
@@ -278,12 +280,21 @@ void bind_database(nb::module_& m) {
              },
              nb::arg("edge_id"), nb::arg("key"), kRemoveEdgePropertyDoc)
         .def_prop_ro("node_count", [](const PyKorvaneDB& self) {
-            return without_gil([&] { return self.db->node_count(); });
+            auto count = without_gil([&] { return self.db->node_count(); });
+            unwrap(self.db->load_status());
+            return count;
         })
         .def_prop_ro("edge_count", [](const PyKorvaneDB& self) {
-            return without_gil([&] { return self.db->edge_count(); });
+            auto count = without_gil([&] { return self.db->edge_count(); });
+            unwrap(self.db->load_status());
+            return count;
         })
-        .def("stats", [](const PyKorvaneDB& self) { return without_gil([&] { return self.db->stats(); }); },
+        .def("stats",
+             [](const PyKorvaneDB& self) {
+                 auto stats = without_gil([&] { return self.db->stats(); });
+                 unwrap(self.db->load_status());
+                 return stats;
+             },
              "Get database statistics.")
         .def_prop_ro("algorithms", [](PyKorvaneDB& self) {
                          if (!self.algorithm_results) {

@@ -99,8 +99,37 @@ def _as_table(data: Any, pa: Any) -> Any:
             return require("pyarrow.parquet", "Importing Parquet files").read_table(path)
         raise ValueError(f"Cannot tell the format of '{path}': use a .csv or .parquet file")
     if type(data).__module__.startswith("pandas") and hasattr(data, "columns"):
-        return pa.Table.from_pandas(data, preserve_index=False)
+        return _pandas_table(data, pa)
     return pa.table(data)
+
+
+def _pandas_table(frame: Any, pa: Any) -> Any:
+    """The DataFrame as an Arrow table, column by column from its numpy arrays: numbers and
+    booleans are wrapped without copying, object columns are read in one pass, NaN becomes
+    null. Columns numpy cannot hold (extension, categorical, timezone-aware) and frames whose
+    column names are not distinct strings go through pandas' own conversion."""
+    names = list(frame.columns)
+    if not all(isinstance(n, str) for n in names) or len(set(names)) != len(names):
+        return pa.Table.from_pandas(frame, preserve_index=False)
+    return pa.table({name: _pandas_column(frame[name], pa) for name in names})
+
+
+def _pandas_column(series: Any, pa: Any) -> Any:
+    import numpy as np
+
+    dtype = series.dtype
+    if not isinstance(dtype, np.dtype) or dtype.kind not in "iubfO":
+        return pa.Array.from_pandas(series)
+    if not dtype.isnative:
+        # Arrow takes numbers in the machine's byte order only.
+        series = series.astype(dtype.newbyteorder("="))
+    if dtype.kind == "O":
+        # Given the Series, Arrow infers the type with pandas' fast inference.
+        return pa.array(series, from_pandas=True)
+    values = np.ascontiguousarray(series.to_numpy(copy=False))
+    if dtype.kind == "f" and np.isnan(values).any():
+        return pa.array(values, from_pandas=True)
+    return pa.array(values)
 
 
 def _storable(table: Any, name: str, what: str, pa: Any) -> Any:

@@ -35,6 +35,7 @@ Result<std::shared_ptr<Database>> Database::open(DatabaseConfig config) {
 }
 
 Database::~Database() {
+    stop_loading();
     if (auto closed = close(); !closed) {
         emit_diagnostic(LogLevel::Error, "Error closing database: " + closed.error().display());
     }
@@ -43,6 +44,7 @@ Database::~Database() {
 Status Database::close() {
     std::lock_guard guard(close_mutex_);
     if (!open_.load()) return {};
+    stop_loading();
     checkpointer_.reset();
     if (checkpoint_wanted_at_close()) {
         // The log holds every change, so a failed image costs only the next opening's time.
@@ -66,6 +68,7 @@ Status Database::close() {
 
 Status Database::check_open() const {
     if (!open_.load()) return fail(Error::database_closed());
+    if (auto loaded = load_status(); !loaded) return loaded;
     if (config_.read_only) {
         return fail(Error::transaction(
             {TransactionError::Kind::ReadOnly, "Database is opened read-only: changes are refused"}));
@@ -323,11 +326,14 @@ std::optional<Edge> Database::get_edge(EdgeId id) const {
     return read([&](const ReadView& view) { return view.edge_record(id); });
 }
 
+// While the snapshot loads, its header answers: nothing can change before the load ends.
 uint64_t Database::node_count() const {
+    if (image_counts_ && !mutex_.loaded()) return image_counts_->first;
     return read([](const ReadView& view) { return view.node_count(); });
 }
 
 uint64_t Database::edge_count() const {
+    if (image_counts_ && !mutex_.loaded()) return image_counts_->second;
     return read([](const ReadView& view) { return view.edge_count(); });
 }
 

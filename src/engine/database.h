@@ -3,7 +3,9 @@
 //
 // Locking: one reader-writer lock guards the store. Reads hold it shared for the length of the
 // read; every commit unit holds it exclusively while it checks, logs and installs its changes,
-// so a unit is either entirely visible or not at all.
+// so a unit is either entirely visible or not at all. Opening a directory verifies the newest
+// snapshot and returns while its entities load on a thread of their own; the lock waits for
+// that load, so no call ever sees the graph half-loaded.
 //
 // Commit units: each direct mutation is one unit. Its changes are expressed as log records;
 // the unit validates against the store, takes the next epoch, appends its records (closed by
@@ -20,6 +22,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,11 +35,13 @@
 #include "engine/query_result.h"
 #include "engine/result_entities.h"
 #include "engine/store_graph_source.h"
+#include "engine/store_mutex.h"
 #include "engine/transaction_manager.h"
 #include "storage/lpg_store.h"
 #include "engine/write_set.h"
 #include "storage/read_view.h"
 #include "algo/graph_source.h"
+#include "wal/snapshot_file.h"
 #include "wal/wal_record.h"
 #include "wal/wal_recovery.h"
 
@@ -195,7 +200,11 @@ public:
     const DatabaseConfig& config() const { return config_; }
     const MemoryBudget& memory_budget() const { return budget_; }
     TransactionManager& tx_manager() { return tx_manager_; }
-    std::shared_mutex& mutex() const { return mutex_; }
+    StoreMutex& mutex() const { return mutex_; }
+    // The outcome of loading the snapshot in the background once it has ended; success while
+    // it runs and when there was none. A failure means the graph could not be read: the store
+    // is then empty and every change is refused with that error.
+    Status load_status() const;
     // The store, for callers that hold the lock themselves.
     LpgStore& store() { return store_; }
     const LpgStore& store() const { return store_; }
@@ -210,6 +219,11 @@ private:
     Result<bool> direct_change(const std::function<Result<ChangeRecords>()>& plan);
     Status open_directory();
     Result<std::optional<uint64_t>> load_newest_snapshot(std::string& passed_over);
+    // Starts filling the store from a verified snapshot on a thread of its own; the store's
+    // lock waits for it. A log record to replay waits for it too.
+    void load_in_background(wal::SnapshotContents contents, std::filesystem::path path);
+    // Stops a background load that is still running (the store is then left empty) and waits.
+    void stop_loading();
     void note_labels_in_use();
     Status replay_log(std::optional<uint64_t> covered);
     void after_recovery(const wal::RecoveryReport& recovered);
@@ -228,8 +242,13 @@ private:
     DatabaseConfig config_;
     MemoryBudget budget_;
     TransactionManager tx_manager_;
-    mutable std::shared_mutex mutex_;
+    mutable StoreMutex mutex_;
     LpgStore store_;
+    // Background load of the snapshot: the thread, its stop flag, and the entity counts of the
+    // image, which answer counts while it runs (nothing can change before it ends).
+    std::thread loader_;
+    std::atomic<bool> stop_loading_{false};
+    std::optional<std::pair<uint64_t, uint64_t>> image_counts_;
     LabelUsage label_usage_;  // guarded like the store
     std::optional<DirectoryLock> directory_lock_;  // held while a directory is open
     std::unique_ptr<ChangeLog> log_;

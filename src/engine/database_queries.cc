@@ -17,6 +17,7 @@ Result<QueryResult> Database::execute(std::string_view query, const QueryParams&
     QueryMemoryScope memory_scope(memory);
     Result<QueryResult> result = [&]() -> Result<QueryResult> {
         std::shared_lock lock(mutex_);
+        if (auto loaded = load_status(); !loaded) return fail(loaded.error());
         writes = WriteSet(kAutoCommitTx, store_.current_epoch());
         ReadView view(store_, writes.start_epoch(), &writes.overlay());
         auto ran = run_statement(query, params, view, store_, writes);
@@ -40,6 +41,7 @@ Result<QueryResult> Database::execute_in(WriteSet& transaction, std::string_view
     memory.charge(transaction.bytes());  // the transaction's earlier changes are held too
     QueryMemoryScope memory_scope(memory);
     std::shared_lock lock(mutex_);
+    if (auto loaded = load_status(); !loaded) return fail(loaded.error());
     // A failing statement leaves the transaction's earlier writes as they were.
     WriteSet::Savepoint savepoint = transaction.savepoint();
     ReadView view(store_, transaction.start_epoch(), &transaction.overlay());

@@ -8,6 +8,7 @@
 // snapshot with its whole log or the new one with the log after it.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "common/diagnostics.h"
 #include "engine/checkpointer.h"
@@ -67,8 +68,10 @@ Status Database::open_directory() {
 }
 
 // The newest snapshot that reads back whole; a damaged one is passed over for the one before
-// it, whose log files then must still be there. A snapshot that is whole but inconsistent fails
-// the opening: the store is never left half-loaded and then used.
+// it, whose log files then must still be there. Every checksum is verified here, before the
+// opening returns; the entities are then loaded in the background. A snapshot that is whole but
+// inconsistent fails the load: the store is left empty and the failure is reported, never a
+// half-loaded graph.
 Result<std::optional<uint64_t>> Database::load_newest_snapshot(std::string& passed_over) {
     const auto snapshots = wal::list_snapshots(*config_.path);
     for (auto it = snapshots.rbegin(); it != snapshots.rend(); ++it) {
@@ -83,12 +86,41 @@ Result<std::optional<uint64_t>> Database::load_newest_snapshot(std::string& pass
             }
             continue;
         }
-        auto header = load_graph_image(*contents, store_, limits_for(budget_), it->path);
+        auto header = read_image_header(*contents, it->path);
         if (!header) return fail(header.error());
-        note_labels_in_use();
+        image_counts_.emplace(header->node_count, header->edge_count);
+        load_in_background(std::move(*contents), it->path);
         return std::optional<uint64_t>(it->sequence);
     }
     return std::optional<uint64_t>();
+}
+
+void Database::load_in_background(wal::SnapshotContents contents, std::filesystem::path path) {
+    mutex_.begin_loading();
+    loader_ = std::thread([this, contents = std::move(contents), path = std::move(path)]() mutable {
+        auto header = load_graph_image(contents, store_, limits_for(budget_), path, &stop_loading_);
+        contents = {};
+        Status outcome;
+        if (header) {
+            note_labels_in_use();
+        } else {
+            outcome = fail(header.error());
+            // Never a half-loaded graph: what was loaded goes.
+            std::destroy_at(&store_);
+            std::construct_at(&store_);
+        }
+        mutex_.finish_loading(std::move(outcome));
+    });
+}
+
+void Database::stop_loading() {
+    if (!loader_.joinable()) return;
+    stop_loading_ = true;
+    loader_.join();
+}
+
+Status Database::load_status() const {
+    return mutex_.loaded() ? mutex_.load_outcome() : Status{};
 }
 
 // A snapshot holds the whole label dictionary; only labels some node carries count as used.
@@ -108,6 +140,12 @@ void Database::note_labels_in_use() {
 Status Database::replay_log(std::optional<uint64_t> covered) {
     const StoreLimits limits = limits_for(budget_);
     auto visit = [this, limits](const wal::WalRecord& record) -> Status {
+        // Data records change the snapshot's graph: it must be there first. Markers (commits,
+        // the closing checkpoint record) touch nothing.
+        if (!wal::is_data_record(record)) return {};
+        if (!mutex_.loaded()) {
+            if (auto loaded = mutex_.load_outcome(); !loaded) return loaded;
+        }
         if (auto ok = check_replayable(store_, record, limits); !ok) return ok;
         apply_record(store_, record, 0);
         label_usage_.note(record, store_);
@@ -170,6 +208,8 @@ Status Database::checkpoint() {
         std::unique_lock lock(mutex_);
         if (!open_.load()) return fail(Error::database_closed());
         if (!log_) return check_open();  // in memory: nothing to do; read-only: refused
+        // An image of a graph that failed to load would lose it, with the log it covers.
+        if (auto loaded = mutex_.load_outcome(); !loaded) return loaded;
         auto left = log_->start_new_file();
         if (!left) return fail(left.error());
         covered = *left;

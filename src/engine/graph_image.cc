@@ -179,6 +179,18 @@ private:
 
 // ---- loading -----------------------------------------------------------------------------------
 
+Status parse_header(std::string_view payload, ImageHeader& header) {
+    wal::ByteReader r(payload);
+    uint64_t* fields[] = {&header.epoch, &header.next_node_id, &header.next_edge_id,
+                          &header.node_count, &header.edge_count};
+    for (uint64_t* field : fields) {
+        auto v = r.unsigned_int();
+        if (!v) return fail(v.error());
+        *field = *v;
+    }
+    return {};
+}
+
 // Reads LEB128 integers and values from one block; every failure names the block's offset.
 class BlockReader {
 public:
@@ -208,8 +220,9 @@ private:
 
 class ImageLoader {
 public:
-    ImageLoader(LpgStore& store, const StoreLimits& limits, const std::filesystem::path& path)
-        : store_(store), limits_(limits), path_(path) {}
+    ImageLoader(LpgStore& store, const StoreLimits& limits, const std::filesystem::path& path,
+                const std::atomic<bool>* cancel)
+        : store_(store), limits_(limits), path_(path), cancel_(cancel) {}
 
     Result<ImageHeader> load(const wal::SnapshotContents& contents) {
         for (const auto& block : contents.blocks) {
@@ -223,6 +236,7 @@ public:
             if (block.kind == kEdges) st = load_edges(block.payload);
             if (!st) return fail(st.error());
         }
+        if (cancelled()) return fail(stopped());
         store_.link_edges(0, header_.next_edge_id);
         if (store_.node_count() != header_.node_count || store_.edge_count() != header_.edge_count) {
             return fail(bad("entity counts differ from the header"));
@@ -236,6 +250,12 @@ public:
     }
 
 private:
+    // Checked every kCancelStride entities: a stop is noticed within a millisecond or so.
+    static constexpr uint64_t kCancelStride = 4096;
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+    bool poll_cancel() { return (++polls_ % kCancelStride) == 0 && cancelled(); }
+    static Error stopped() { return Error::database_closed(); }
+
     Error bad(std::string what) const {
         return Error::storage({StorageError::Kind::Corruption,
                                "snapshot \"" + path_.string() + "\" is inconsistent: " + what});
@@ -244,12 +264,8 @@ private:
     Status load_directory_block(const wal::SnapshotBlock& block) {
         wal::ByteReader r(block.payload);
         if (block.kind == kHeader) {
-            uint64_t* fields[] = {&header_.epoch, &header_.next_node_id, &header_.next_edge_id,
-                                  &header_.node_count, &header_.edge_count};
-            for (uint64_t* field : fields) {
-                auto v = r.unsigned_int();
-                if (!v) return fail(bad("header: " + v.error().display()));
-                *field = *v;
+            if (auto st = parse_header(block.payload, header_); !st) {
+                return fail(bad("header: " + st.error().display()));
             }
             if (header_.next_node_id > limits_.max_nodes ||
                 header_.next_edge_id > limits_.max_edges) {
@@ -331,6 +347,7 @@ private:
         BlockReader r(payload);
         std::vector<uint32_t> labels;
         while (!r.done()) {
+            if (poll_cancel()) return fail(stopped());
             auto id = next_id(r, last_node_, header_.next_node_id);
             if (!id) return fail(bad("node id out of order or beyond the header"));
             auto out_degree = r.leb();
@@ -363,6 +380,7 @@ private:
     Status load_edges(std::string_view payload) {
         BlockReader r(payload);
         while (!r.done()) {
+            if (poll_cancel()) return fail(stopped());
             auto id = next_id(r, last_edge_, header_.next_edge_id);
             if (!id) return fail(bad("edge id out of order or beyond the header"));
             auto src_delta = r.leb();
@@ -398,6 +416,8 @@ private:
     int64_t last_node_ = -1;
     int64_t last_edge_ = -1;
     uint64_t last_src_ = 0;
+    const std::atomic<bool>* cancel_;
+    uint64_t polls_ = 0;
 };
 
 }  // namespace
@@ -409,8 +429,25 @@ Status write_graph_image(wal::SnapshotWriter& writer, const LpgStore& store,
 
 Result<ImageHeader> load_graph_image(const wal::SnapshotContents& contents, LpgStore& store,
                                      const StoreLimits& limits,
-                                     const std::filesystem::path& path) {
-    return ImageLoader(store, limits, path).load(contents);
+                                     const std::filesystem::path& path,
+                                     const std::atomic<bool>* cancel) {
+    return ImageLoader(store, limits, path, cancel).load(contents);
+}
+
+Result<ImageHeader> read_image_header(const wal::SnapshotContents& contents,
+                                      const std::filesystem::path& path) {
+    for (const auto& block : contents.blocks) {
+        if (block.kind != kHeader) continue;
+        ImageHeader header;
+        if (auto st = parse_header(block.payload, header); !st) {
+            return fail(Error::storage({StorageError::Kind::Corruption,
+                                        "snapshot \"" + path.string() +
+                                            "\" is inconsistent: header: " + st.error().display()}));
+        }
+        return header;
+    }
+    return fail(Error::storage({StorageError::Kind::Corruption,
+                                "snapshot \"" + path.string() + "\" is inconsistent: no header block"}));
 }
 
 }  // namespace korvane

@@ -15,6 +15,7 @@
 // Integers in node and edge blocks are LEB128, 7 bits a byte, so small ids take one byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,9 +49,15 @@ Status write_graph_image(wal::SnapshotWriter& writer, const LpgStore& store,
                          const ImageHeader& header, const ReadLocker& locked);
 
 // Loads a verified snapshot into an empty store, checking every id and position against
-// `limits` and the header before it is used. Storage(Corruption) errors name `path`.
+// `limits` and the header before it is used. Storage(Corruption) errors name `path`. When
+// `cancel` becomes true the load stops early with an error, leaving the store partly filled.
 Result<ImageHeader> load_graph_image(const wal::SnapshotContents& contents, LpgStore& store,
                                      const StoreLimits& limits,
-                                     const std::filesystem::path& path);
+                                     const std::filesystem::path& path,
+                                     const std::atomic<bool>* cancel = nullptr);
+
+// The header block alone (the entity counts are known before the entities are loaded).
+Result<ImageHeader> read_image_header(const wal::SnapshotContents& contents,
+                                      const std::filesystem::path& path);
 
 }  // namespace korvane

@@ -70,12 +70,6 @@ void LpgStore::insert_node(NodeId id, std::span<const uint32_t> labels, uint64_t
     topology_epoch_ = std::max(topology_epoch_, epoch);
 }
 
-void LpgStore::reserve_adjacency(NodeId id, uint32_t outgoing, uint32_t incoming) {
-    if (id.value >= nodes_.size()) return;
-    nodes_[id.value].out.reserve_more(outgoing);
-    nodes_[id.value].in.reserve_more(incoming);
-}
-
 void LpgStore::insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch) {
     EdgeSlot& slot = grow_edges(id.value);
     // Replayed logs of older writers may name endpoints that never existed.

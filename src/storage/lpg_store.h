@@ -87,8 +87,6 @@ public:
     // Committed changes, each stamped with `epoch`. Creation takes an id from the allocator
     // (or a replayed one, which raises the allocator above it).
     void insert_node(NodeId id, std::span<const uint32_t> labels, uint64_t epoch);
-    // Makes room in a node's adjacency lists for that many more edges (bulk loads); optional.
-    void reserve_adjacency(NodeId id, uint32_t outgoing, uint32_t incoming);
     // The endpoints must exist; the caller checks.
     void insert_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
     // Bulk loads: an edge installed without touching its endpoints' adjacency lists, which

@@ -2,6 +2,8 @@
 #include "wal/snapshot_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -93,12 +95,58 @@ Result<uint64_t> SnapshotWriter::commit(uint64_t sequence) {
     return size_;
 }
 
+SnapshotBytes& SnapshotBytes::operator=(SnapshotBytes&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void SnapshotBytes::release() {
+    if (data_) ::munmap(data_, mapped_);
+    data_ = nullptr;
+    size_ = mapped_ = 0;
+}
+
+// Anonymous memory populated up front takes the file in one read, without the zero-filling
+// and page-by-page faults of a growing string.
+Result<SnapshotBytes> SnapshotBytes::read(const std::filesystem::path& path) {
+    auto fd = open_file(path, O_RDONLY);
+    if (!fd) return fail(fd.error());
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{*fd};
+    struct stat st {};
+    if (::fstat(*fd, &st) != 0) return fail(io_error(errno, path));
+    SnapshotBytes bytes;
+    // One byte more than the file: reading it back shows the file did not grow meanwhile.
+    const size_t capacity = static_cast<size_t>(st.st_size) + 1;
+    void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) return fail(io_error(errno, path));
+    bytes.data_ = static_cast<char*>(memory);
+    bytes.mapped_ = capacity;
+    while (bytes.size_ < capacity) {
+        ssize_t n = ::read(*fd, bytes.data_ + bytes.size_, capacity - bytes.size_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(io_error(errno, path));
+        if (n == 0) break;
+        bytes.size_ += static_cast<size_t>(n);
+    }
+    if (bytes.size_ == capacity) return fail(damaged(path, st.st_size, "file changed while read"));
+    return bytes;
+}
+
 Result<SnapshotContents> read_snapshot(const std::filesystem::path& path) {
     SnapshotContents contents;
-    auto bytes = read_whole_file(path);
+    auto bytes = SnapshotBytes::read(path);
     if (!bytes) return fail(bytes.error());
     contents.bytes = std::move(*bytes);
-    std::string_view all = contents.bytes;
+    std::string_view all = contents.bytes.view();
     if (all.size() < kHeaderSize || std::memcmp(all.data(), kSnapshotMagic, 8) != 0) {
         return fail(damaged(path, 0, "not a snapshot file"));
     }

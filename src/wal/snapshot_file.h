@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
@@ -60,9 +61,31 @@ struct SnapshotBlock {
     std::string_view payload;
 };
 
+// The bytes of a snapshot file, read whole into memory of their own (never mapped from the
+// file: what was verified is what gets used, whatever happens to the file afterwards).
+class SnapshotBytes {
+public:
+    SnapshotBytes() = default;
+    static Result<SnapshotBytes> read(const std::filesystem::path& path);
+    SnapshotBytes(SnapshotBytes&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          mapped_(std::exchange(other.mapped_, 0)) {}
+    SnapshotBytes& operator=(SnapshotBytes&& other) noexcept;
+    ~SnapshotBytes() { release(); }
+
+    std::string_view view() const { return {data_, size_}; }
+
+private:
+    void release();
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t mapped_ = 0;  // bytes of anonymous memory behind data_
+};
+
 // A verified snapshot file: its bytes and its blocks (views into them), end block excluded.
 struct SnapshotContents {
-    std::string bytes;
+    SnapshotBytes bytes;
     std::vector<SnapshotBlock> blocks;
 };
 

@@ -41,13 +41,21 @@ std::string log_header(uint64_t sequence) {
 
 bool has_log_header(std::string_view file) { return file.starts_with(kLogMagic); }
 
+// Payload bytes from which combining two CRCs costs less than computing one over the payload.
+constexpr uint64_t kCombineFrom = 1024;
+
 void chain_frames(std::string& frames, uint32_t seed) {
     for (size_t pos = 0; pos + kFrameOverhead <= frames.size();) {
         const uint64_t length = load_fixed32(frames.data() + pos);
         const size_t crc_at = pos + 4 + length;
-        // Continuing a CRC from `seed` is combining it with the payload's own CRC.
-        const auto plain = load_fixed32(frames.data() + crc_at);
-        seed = static_cast<uint32_t>(crc32_combine(seed, plain, static_cast<z_off_t>(length)));
+        // Continuing a CRC from `seed` is combining it with the payload's own CRC; for short
+        // payloads (most records) running the CRC on from the seed is cheaper than combining.
+        if (length < kCombineFrom) {
+            seed = crc32_from(seed, std::string_view(frames).substr(pos + 4, length));
+        } else {
+            const auto plain = load_fixed32(frames.data() + crc_at);
+            seed = static_cast<uint32_t>(crc32_combine(seed, plain, static_cast<z_off_t>(length)));
+        }
         std::memcpy(frames.data() + crc_at, &seed, 4);
         pos = crc_at + 4;
     }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
 
+#include "engine/bulk_import.h"
 #include "engine/database.h"
 #include "wal/file_layer.h"
 #include "wal/wal_files.h"
@@ -514,9 +516,92 @@ TEST_F(CheckpointTest, AForgedSnapshotIsRefusedOrLoadedNeverACrash) {
             EXPECT_EQ(db.error().kind(), Error::Kind::Storage) << db.error().display();
             continue;
         }
+        // Whole checksums but inconsistent content: the load behind the opening fails, every
+        // call that can say so says so, and nothing is written over the snapshot.
+        auto ran = (*db)->execute("MATCH (n) RETURN count(n)", {});
+        if (!ran) {
+            ++refused;
+            EXPECT_EQ(ran.error().kind(), Error::Kind::Storage) << ran.error().display();
+            EXPECT_EQ((*db)->load_status().error().kind(), Error::Kind::Storage);
+            auto created = (*db)->create_node({});
+            ASSERT_FALSE(created);
+            EXPECT_EQ(created.error().kind(), Error::Kind::Storage);
+            EXPECT_FALSE((*db)->checkpoint());
+            db->reset();
+            EXPECT_EQ(read_file(snapshot), reseal(forged));
+            continue;
+        }
         EXPECT_LE((*db)->node_count(), 61u);
     }
     EXPECT_GT(refused, 0);
+}
+
+// Enough entities that loading them takes a while (one bulk unit), plus every kind of change.
+void fill_large(Database& db) {
+    BulkGraph graph;
+    graph.keys = {"i", "w"};
+    graph.nodes.count = 5000;
+    graph.nodes.label_sets = {{"Person"}};
+    graph.nodes.label_set.assign(graph.nodes.count, 0);
+    for (uint64_t i = 0; i < graph.nodes.count; ++i) {
+        graph.nodes.cells.push_back({i, 0, Value(static_cast<int64_t>(i))});
+    }
+    graph.edges.count = 50000;
+    graph.edges.types = {"KNOWS"};
+    graph.edges.type.assign(graph.edges.count, 0);
+    for (uint64_t i = 0; i < graph.edges.count; ++i) {
+        graph.edges.source.push_back(i * 7919 % graph.nodes.count);
+        graph.edges.target.push_back(i * 104729 % graph.nodes.count);
+        graph.edges.cells.push_back({i, 1, Value(static_cast<int64_t>(i))});
+    }
+    ASSERT_TRUE(bulk_import(db, graph));
+    fill(db);
+}
+
+TEST_F(CheckpointTest, TheGraphLoadsBehindTheOpeningAndNoCallSeesItHalfLoaded) {
+    std::string expected;
+    uint64_t nodes = 0, edges = 0;
+    {
+        auto db = open_db(path());
+        fill_large(*db);
+        expected = dump(*db);
+        nodes = db->node_count();
+        edges = db->edge_count();
+    }
+    const auto files = names_in(path());
+    const std::string snapshot = read_file(path() / wal::snapshot_file_name(0));
+    // Closed at once, or a little later: the load stops, nothing is lost or rewritten.
+    for (int delay_us : {0, 0, 200, 1000, 5000, 20000}) {
+        auto db = open_db(path());
+        ASSERT_TRUE(db);
+        EXPECT_EQ(db->node_count(), nodes);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        ASSERT_TRUE(db->close());
+        EXPECT_EQ(names_in(path()), files);
+        EXPECT_EQ(read_file(path() / wal::snapshot_file_name(0)), snapshot);
+    }
+    // Readers and a writer arriving while it loads all see the whole graph.
+    {
+        auto db = open_db(path());
+        std::vector<std::string> seen(3);
+        std::vector<std::thread> readers;
+        for (auto& out : seen) readers.emplace_back([&] { out = dump(*db); });
+        auto counted = db->execute("MATCH ()-[r]->() RETURN count(r)", {});
+        ASSERT_TRUE(counted) << counted.error().display();
+        EXPECT_EQ(counted->rows.at(0).at(0).as_int(), static_cast<int64_t>(edges));
+        for (auto& t : readers) t.join();
+        for (const auto& out : seen) EXPECT_EQ(out, expected);
+    }
+    {
+        auto db = open_db(path());
+        ASSERT_TRUE(db->create_node(std::vector<std::string>{"Late"}));
+        EXPECT_EQ(db->node_count(), nodes + 1);
+    }
+    auto db = open_db(path());
+    EXPECT_EQ(db->node_count(), nodes + 1);
+    auto late = db->execute("MATCH (n:Late) RETURN count(n)", {});
+    ASSERT_TRUE(late) << late.error().display();
+    EXPECT_EQ(late->rows.at(0).at(0).as_int(), 1);
 }
 
 }  // namespace

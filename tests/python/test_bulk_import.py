@@ -176,3 +176,52 @@ def test_an_import_into_a_read_only_database_is_refused(tmp_path):
         with pytest.raises(korvane.Error):
             db.import_graph(NodeTable(pd.DataFrame({"id": [1, 2]})))
         assert db.node_count == 1
+
+
+def _grid_frame():
+    import numpy as np
+    # Columns of a frame built from one 2-D array are strided views into it.
+    grid = pd.DataFrame(np.arange(12, dtype=np.int64).reshape(4, 3), columns=["a", "b", "c"])
+    return grid[["b"]]
+
+
+DATAFRAME_COLUMNS = {
+    # name: a column of four rows
+    "int64": pd.Series([1, -2, 3, 2**62], dtype="int64"),
+    "int32": pd.Series([1, 2, 3, 4], dtype="int32"),
+    "uint8": pd.Series([0, 1, 2, 255], dtype="uint8"),
+    "float_nan": pd.Series([0.5, float("nan"), -1.0, 1e300]),
+    "float32": pd.Series([0.5, 1.5, 2.5, 3.5], dtype="float32"),
+    "bool": pd.Series([True, False, True, True]),
+    "text": pd.Series(["a", None, "ccc", ""], dtype=object),
+    "text_nan": pd.Series(["a", float("nan"), "é", "d"], dtype=object),
+    "bytes": pd.Series([b"x", b"", None, b"\x00"], dtype=object),
+    "ints_object": pd.Series([1, None, 3, 4], dtype=object),
+    "nullable_int": pd.array([1, None, 3, 4], dtype="Int64"),
+    "string_dtype": pd.array(["a", None, "c", "d"], dtype="string"),
+    "categorical": pd.Categorical(["x", "y", None, "x"]),
+    "datetime": pd.to_datetime(["2024-01-01 00:00", None, "2024-01-03 12:00", "1970-01-01 00:00"]),
+    "big_endian": pd.Series([1.0, 2.0, float("nan"), 4.0], dtype=">f8"),
+}
+
+
+@pytest.mark.parametrize("kind", DATAFRAME_COLUMNS)
+def test_dataframe_columns_land_as_pandas_own_conversion_gives_them(kind):
+    frame = pd.DataFrame({"value": DATAFRAME_COLUMNS[kind]})
+    # Arrow converts numbers in the machine's byte order only.
+    native = frame.astype("float64") if kind == "big_endian" else frame
+    stored = []
+    for data in (frame, pa.Table.from_pandas(native, preserve_index=False)):
+        with korvane.KorvaneDB() as db:
+            db.import_graph(nodes=NodeTable(data, id=None))
+            stored.append([db.get_node(i).properties() for i in range(len(frame))])
+    assert stored[0] == stored[1]
+    assert sum(1 for p in stored[0] if "value" in p) == frame["value"].notna().sum()
+
+
+def test_dataframes_of_strided_columns_and_non_text_names_import():
+    with korvane.KorvaneDB() as db:
+        db.import_graph(nodes=NodeTable(_grid_frame(), id=None))
+        assert [db.get_node(i).properties() for i in range(4)] == [{"b": v} for v in (1, 4, 7, 10)]
+        db.import_graph(nodes=NodeTable(pd.DataFrame({7: [1, 2]}), id=None))
+        assert db.get_node(4).properties() == {"7": 1}
