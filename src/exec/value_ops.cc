@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "common/query_memory.h"
 #include "common/temporal/temporal_arithmetic.h"
 #include "common/value_semantics.h"
 #include "common/value_type_name.h"
@@ -66,9 +67,14 @@ Cell float_arithmetic(BinaryKind op, double a, double b) {
     }
 }
 
-// `+` beyond numbers: text with text or a number, lists with lists or elements.
+// `+` beyond numbers: text with text or a number, lists with lists or elements. A chain of
+// them can double a value at each step, so each result must fit the memory budget.
 Result<Cell> plus(const Value& a, const Value& b) {
     if (a.is_list() || b.is_list()) {
+        auto length = [](const Value& v) { return v.is_list() ? v.list_unchecked().size() : 1; };
+        if (auto ok = check_query_memory((length(a) + length(b)) * sizeof(Value)); !ok) {
+            return fail(ok.error());
+        }
         ValueList items;
         auto add = [&](const Value& v) {
             if (v.is_list()) {
@@ -90,7 +96,10 @@ Result<Cell> plus(const Value& a, const Value& b) {
     if (a.is_string() || b.is_string()) {
         auto x = text(a);
         auto y = text(b);
-        if (x && y) return Value(std::string_view(*x + *y));
+        if (x && y) {
+            if (auto ok = check_query_memory(x->size() + y->size()); !ok) return fail(ok.error());
+            return Value(std::string_view(*x + *y));
+        }
     }
     return type_error(BinaryKind::Add, a, b);
 }

@@ -29,6 +29,10 @@ HEAVY = [
      4000 * 4000),
     ("pattern comprehension", "MATCH (a:A {k: 1}) RETURN size([(a)-[:L*1..7]->(b) | b.k]) AS c",
      sum(math.perm(10, n) for n in range(1, 8))),
+    ("concatenated text", f"WITH '{'x' * 4000}' AS a {'WITH a + a + a + a AS a ' * 6}"
+                          "RETURN size(a) AS c", 4000 * 4 ** 6),
+    ("concatenated lists", f"WITH range(1, 40000) AS l {'WITH l + l + l + l AS l ' * 3}"
+                           "RETURN size(l) AS c", 40000 * 4 ** 3),
     ("update input", f"UNWIND range(1, {ROWS}) AS x WITH toString(x) AS s INSERT (:N {{s: s}})",
      None),
 ]
