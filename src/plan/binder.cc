@@ -94,7 +94,9 @@ Status Binder::bind_set_items(std::vector<SetItemSpec>& items, const Scope& scop
         const VariableKind kind = kind_of(item.variable.id);
         const bool labels = item.kind == SetItemSpec::Kind::AddLabels ||
                             item.kind == SetItemSpec::Kind::RemoveLabels;
-        if ((kind != VariableKind::Node && kind != VariableKind::Edge) ||
+        // A value (an element of a list, say) may hold an entity: the planner knows its type.
+        if ((kind != VariableKind::Node && kind != VariableKind::Edge &&
+             kind != VariableKind::Value) ||
             (labels && kind == VariableKind::Edge)) {
             return semantic_error("Type mismatch: '" + item.variable.name + "' must be a " +
                                   (labels ? "node" : "node or an edge") + " to change it");
@@ -114,7 +116,9 @@ Result<Scope> Binder::bind_merge(MergeOp& merge, Scope scope, const Environment&
         }
         if (node.bound) {
             if (auto ok = resolve(node.variable, scope, env, " in MERGE"); !ok) return fail(ok.error());
-            if (kind_of(node.variable.id) != VariableKind::Node) {
+            // A value may hold a node: the planner checks its type.
+            const VariableKind kind = kind_of(node.variable.id);
+            if (kind != VariableKind::Node && kind != VariableKind::Value) {
                 return semantic_error("Type mismatch: '" + node.variable.name + "' is not a node");
             }
         } else {
@@ -445,7 +449,9 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
             for (auto& edge : create.edges) {
                 for (auto* end : {&edge.from, &edge.to}) {
                     const VariableRef* found = find(scope, end->name);
-                    if (!found || kind_of(found->id) != VariableKind::Node) {
+                    // A value may hold a node: the planner checks its type.
+                    if (!found || (kind_of(found->id) != VariableKind::Node &&
+                                   kind_of(found->id) != VariableKind::Value)) {
                         return semantic_error("Variable '" + end->name +
                                               "' is not a node, cannot create an edge from it");
                     }

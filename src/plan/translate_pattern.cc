@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gql/syntax_walk.h"
 #include "plan/translator.h"
 
 namespace korvane::plan {
@@ -47,6 +48,29 @@ bool types_may_meet(const std::vector<std::string>& a, const std::vector<std::st
     if (a.empty() || b.empty()) return true;
     return std::any_of(a.begin(), a.end(), [&](const std::string& t) {
         return std::find(b.begin(), b.end(), t) != b.end();
+    });
+}
+
+bool reads_scope(const gql::Expression& e, const TranslationScope& scope) {
+    if (const auto* variable = std::get_if<gql::Variable>(&e.node)) {
+        return scope.contains(variable->name);
+    }
+    bool found = false;
+    gql::for_each_child(e, [&](const gql::Expression& child) {
+        found = found || reads_scope(child, scope);
+    });
+    return found;
+}
+
+// True when a property map of the pattern reads a variable bound before the pattern.
+bool pattern_reads_scope(const gql::Pattern& pattern, const TranslationScope& scope) {
+    auto map_reads = [&](const gql::PropertyMap& map) {
+        return std::any_of(map.begin(), map.end(),
+                           [&](const auto& entry) { return reads_scope(entry.second, scope); });
+    };
+    if (map_reads(pattern.start.properties)) return true;
+    return std::any_of(pattern.edges.begin(), pattern.edges.end(), [&](const auto& edge) {
+        return map_reads(edge.properties) || map_reads(edge.target.properties);
     });
 }
 
@@ -199,6 +223,17 @@ Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
                                                 : std::optional<std::string>(labels.front())};
     auto conditions = node_conditions(pattern.start, start, 1);
     if (!conditions) return fail(conditions.error());
+    if (plan.kind() != OperatorKind::Empty && pattern_reads_scope(pattern, scope)) {
+        // Its property maps read earlier variables: the pattern grows from the rows so far,
+        // whose columns its filters then see.
+        Scope start_scope;
+        start_scope.add(start, BindingKind::Node);
+        LogicalOperator rows = join(std::move(plan), LogicalOperator{std::move(scan), {}},
+                                    JoinType::Inner, scope, start_scope);
+        if (auto ok = merge_scope(scope, start_scope, pattern.span); !ok) return fail(ok.error());
+        return add_edges(with_filter(std::move(rows), std::move(*conditions)), start, pattern,
+                         scope);
+    }
     Scope pattern_scope;
     pattern_scope.add(start, BindingKind::Node);
     auto built = add_edges(with_filter(LogicalOperator{std::move(scan), {}}, std::move(*conditions)),

@@ -1,4 +1,6 @@
 // The GqlTranslator's UNWIND and CREATE/INSERT part.
+#include <algorithm>
+
 #include "plan/translator.h"
 
 namespace korvane::plan {
@@ -26,9 +28,36 @@ Result<PropertyAssignments> GqlTranslator::translate_properties(const gql::Prope
     return assignments;
 }
 
+namespace {
+
+template <typename Specs>
+bool names(const Specs& specs, const std::string& name) {
+    return std::any_of(specs.begin(), specs.end(),
+                       [&](const auto& spec) { return spec.variable.name == name; });
+}
+
+// True when an assignment reads an entity that `op` creates: the element holding it is
+// created by a later operator, once that entity exists.
+bool reads_created(const PropertyAssignments& assignments, const CreateOp& op) {
+    bool found = false;
+    for (const auto& assignment : assignments) {
+        for_each_variable(assignment.second, [&](const VariableRef& ref) {
+            found = found || names(op.nodes, ref.name) || names(op.edges, ref.name);
+        });
+    }
+    return found;
+}
+
+}  // namespace
+
 Status GqlTranslator::add_create(Building& building, const gql::CreateClause& create) {
     CreateOp op;
     Scope& scope = building.scope;
+    auto start_new_operator_if_read = [&](const PropertyAssignments& assignments) {
+        if (!reads_created(assignments, op)) return;
+        building.plan = make_unary_operator(std::move(op), std::move(building.plan));
+        op = CreateOp{};
+    };
     // The variable of a node pattern: an existing node when bound, else a new one.
     auto node_variable = [&](const gql::NodePattern& node, bool lone) -> Result<std::string> {
         if (node.parameter_map) {
@@ -49,6 +78,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
         std::string name = node.variable ? *node.variable : fresh_name();
         auto properties = translate_properties(node.properties);
         if (!properties) return fail(properties.error());
+        start_new_operator_if_read(*properties);
         op.nodes.push_back({{name, {}}, node.labels, std::move(*properties)});
         scope.add(name, BindingKind::Node);
         building.created.push_back({name, {}});
@@ -81,6 +111,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
             if (!to) return fail(to.error());
             auto properties = translate_properties(edge.properties);
             if (!properties) return fail(properties.error());
+            start_new_operator_if_read(*properties);
             std::string name = edge.variable ? *edge.variable : fresh_name();
             scope.add(name, BindingKind::Edge);
             bool incoming = edge.direction == gql::EdgeDirection::Incoming;

@@ -33,6 +33,14 @@ CASES = [
     ("MATCH (c {name: 'c'}) WHERE EXISTS { MATCH (c)-[r]-(c)-[s]-(c) } RETURN c", []),
     ("MATCH (c {name: 'c'})-[:R]-(x) RETURN count(x)", [[2]]),
     ("MATCH (c {name: 'c'})-[r]-(c)-[s]-(c) RETURN count(*)", [[0]]),
+    # Property maps read variables bound by earlier clauses, row by row.
+    ("UNWIND ['a', 'c', 'z'] AS wanted MATCH (x {name: wanted}) RETURN x.name",
+     [["a"], ["c"]]),
+    ("UNWIND [1, 3] AS k MATCH (x)-[r {k: k}]->(y) RETURN k, x.name, y.name",
+     [[1, "a", "b"], [3, "c", "c"]]),
+    ("WITH {to: 'b'} AS m MATCH (x:N)-->(y {name: m.to}) RETURN x.name", [["a"]]),
+    ("MATCH (a {name: 'a'}) WITH a, 'b' AS next MATCH (y {name: next})<--(a) RETURN y.name",
+     [["b"]]),
 ]
 
 

@@ -191,6 +191,55 @@ def test_foreach_runs_its_clauses_for_every_element(db):
     assert scalar(db, "MATCH (n:Person) WHERE n.touched RETURN count(n)") == 2
 
 
+@pytest.mark.parametrize("statement, check, expected", [
+    ("CREATE (a:End {num: 42, id: 7}), (:End {num: 3}), (:Begin {num: a.id})",
+     "MATCH (n:Begin) RETURN n.num", 7),
+    ("CREATE (a {x: 1})-[r:R {w: a.x + 1}]->(b {y: a.x})",
+     "MATCH ()-[r:R]->(b) RETURN [r.w, b.y]", [2, 1]),
+    ("CREATE ()-[r:R {w: 5}]->(), (:C {w: r.w})", "MATCH (c:C) RETURN c.w", 5),
+    ("UNWIND [1, 2] AS i CREATE (a:P {i: i}), (:Q {twice: a.i * 2})",
+     "MATCH (q:Q) WITH q ORDER BY q.twice RETURN collect(q.twice)", [2, 4]),
+])
+def test_a_created_pattern_reads_what_an_earlier_one_of_the_clause_created(
+        db, statement, check, expected):
+    db.execute(statement)
+    assert scalar(db, check) == expected
+
+
+@pytest.mark.parametrize("statement, check, expected", [
+    ("MATCH (n:Person) WITH collect(n) AS people UNWIND people AS p SET p.seen = true",
+     "MATCH (n) WHERE n.seen RETURN count(n)", 2),
+    ("MATCH (n:Person) WITH collect(n) AS ps WITH ps, size(ps) AS k UNWIND ps AS p SET p:Counted",
+     "MATCH (n:Counted) RETURN count(n)", 2),
+    ("MATCH (n:Person) WITH n ORDER BY n.name WITH collect(n)[1..] AS rest "
+     "UNWIND rest AS p SET p.last = true", "MATCH (n) WHERE n.last RETURN n.name", "Bob"),
+    ("MATCH (a {name: 'Ann'}), (b {name: 'Bob'}) WITH [a] + [b] AS ns "
+     "WITH ns[0] AS x, ns[1] AS y CREATE (y)-[:LIKES]->(x)",
+     "MATCH (b)-[:LIKES]->(a) RETURN [b.name, a.name]", ["Bob", "Ann"]),
+    ("MATCH (a {name: 'Ann'}), (r:Robot) WITH r, [r] + collect(a) AS ns "
+     "UNWIND ns AS n CREATE (n)-[:IN]->(:Box)", "MATCH (n)-[:IN]->() RETURN count(n)", 2),
+    ("MATCH (n:Person) WITH collect(n) AS ps UNWIND ps AS p MERGE (p)-[:HAS]->(:Tag)",
+     "MATCH ()-[h:HAS]->() RETURN count(h)", 2),
+])
+def test_entities_read_back_from_lists_can_be_changed_and_linked(db, statement, check, expected):
+    db.execute(statement)
+    assert scalar(db, check) == expected
+
+
+@pytest.mark.parametrize("statement, message", [
+    ("UNWIND [1, 2] AS x SET x.a = 1", "'x' must be a node or an edge"),
+    ("UNWIND [1, 2] AS x CREATE (x)-[:R]->()", "'x' is not a node"),
+    ("UNWIND [1, 2] AS x MERGE (x)-[:R]->()", "'x' is not a node"),
+    ("MATCH ()-[r]->() WITH collect(r) AS rs UNWIND rs AS e SET e:Label", "'e' must be a node"),
+    ("MATCH ()-[r]->() WITH collect(r) AS rs UNWIND rs AS e CREATE (e)-[:R]->()",
+     "'e' is not a node"),
+])
+def test_changing_a_value_that_is_not_the_right_entity_is_refused(db, statement, message):
+    with pytest.raises(RuntimeError, match=message):
+        db.execute(statement)
+    assert (db.node_count, db.edge_count) == (3, 1)
+
+
 def test_a_failing_statement_changes_nothing(db):
     # The third row's value is a map, which no property may hold: the first two rows' changes
     # go too.

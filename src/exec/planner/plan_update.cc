@@ -39,9 +39,11 @@ Result<Planned> Planner::plan_create(const LogicalOperator& op) {
         auto from = position_of(columns, edge.from.id);
         auto to = position_of(columns, edge.to.id);
         if (!from || !to) return fail(Error::internal("Edge end not found: " + edge.from.name));
-        if (columns[*from].type.kind() != LogicalType::Kind::Node ||
-            columns[*to].type.kind() != LogicalType::Kind::Node) {
-            return semantic_error("An edge can only be created between nodes");
+        for (const auto& [position, end] : {std::pair{*from, &edge.from}, {*to, &edge.to}}) {
+            if (columns[position].type.kind() != LogicalType::Kind::Node) {
+                return semantic_error("Variable '" + end->name +
+                                      "' is not a node, cannot create an edge from it");
+            }
         }
         context_.store.edge_type_id(edge.type);
         edges.push_back({*from, *to, edge.type, std::move(*properties)});
