@@ -28,7 +28,7 @@ KeyedProperties normalized(KeyedProperties properties) {
 }
 
 // Sets or, for null, removes `key` in sorted `properties`; false when nothing changes.
-bool assign(KeyedProperties& properties, uint32_t key, Value value) {
+bool assign(EntryProperties& properties, uint32_t key, Value value) {
     auto it = std::lower_bound(properties.begin(), properties.end(), key,
                                [](const auto& p, uint32_t k) { return p.first < k; });
     const bool present = it != properties.end() && it->first == key;
@@ -48,6 +48,34 @@ bool assign(KeyedProperties& properties, uint32_t key, Value value) {
 }
 
 }  // namespace
+
+const SharedText& WriteSet::cached(std::vector<SharedText>& texts, uint32_t id,
+                                   SharedText (LpgStore::*fetch)(uint32_t) const,
+                                   const LpgStore& store) {
+    if (id >= texts.size()) texts.resize(id + 1);
+    // A name is never empty, so an empty slot is one not fetched yet.
+    if (texts[id].size() == 0) texts[id] = (store.*fetch)(id);
+    return texts[id];
+}
+
+const SharedText& WriteSet::key_text(const LpgStore& store, uint32_t key) {
+    return cached(key_texts_, key, &LpgStore::property_key_text, store);
+}
+
+const SharedText& WriteSet::label_text(const LpgStore& store, uint32_t label) {
+    return cached(label_texts_, label, &LpgStore::label_text, store);
+}
+
+const SharedText& WriteSet::type_text(const LpgStore& store, uint32_t type) {
+    return cached(type_texts_, type, &LpgStore::edge_type_text, store);
+}
+
+void WriteSet::reserve_changes(size_t nodes, size_t edges) {
+    overlay_.reserve(nodes, edges);
+    // Grows geometrically, so that many small statements of one transaction stay linear.
+    const size_t wanted = records_.size() + nodes + edges;
+    if (wanted > records_.capacity()) records_.reserve(std::max(wanted, 2 * records_.capacity()));
+}
 
 WriteSet::Savepoint WriteSet::savepoint() {
     return {overlay_.savepoint(), records_.size(), plain_deletes_.size()};
@@ -81,12 +109,12 @@ NodeId WriteSet::create_node(LpgStore& store, std::vector<uint32_t> labels,
     for (uint32_t label : labels) {
         if (std::find(unique.begin(), unique.end(), label) != unique.end()) continue;
         unique.push_back(label);
-        record.labels.push_back(store.label_text(label));
+        record.labels.push_back(label_text(store, label));
     }
     records_.push_back(std::move(record));
     properties = normalized(std::move(properties));
     for (const auto& [key, value] : properties) {
-        records_.push_back(wal::SetNodeProperty{id, PropertyKey(store.property_key_text(key)), value});
+        records_.push_back(wal::SetNodeProperty{id, PropertyKey(key_text(store, key)), value});
     }
     overlay_.create_node(id, std::move(unique), std::move(properties));
     return id;
@@ -98,10 +126,10 @@ Result<EdgeId> WriteSet::create_edge(const ReadView& view, LpgStore& store, Node
         if (auto ok = check_node(view, end); !ok) return std::unexpected(ok.error());
     }
     EdgeId id = store.allocate_edge_id();
-    records_.push_back(wal::CreateEdge{id, src, dst, store.edge_type_text(type_id)});
+    records_.push_back(wal::CreateEdge{id, src, dst, type_text(store, type_id)});
     properties = normalized(std::move(properties));
     for (const auto& [key, value] : properties) {
-        records_.push_back(wal::SetEdgeProperty{id, PropertyKey(store.property_key_text(key)), value});
+        records_.push_back(wal::SetEdgeProperty{id, PropertyKey(key_text(store, key)), value});
     }
     overlay_.create_edge(id, src, dst, type_id, std::move(properties));
     return id;
@@ -129,7 +157,7 @@ Status WriteSet::set_node_property(const ReadView& view, NodeId id, uint32_t key
     if (auto ok = check_node(view, id); !ok) return ok;
     const Value* old = view.node_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
-    PropertyKey name(view.store().property_key_text(key));
+    PropertyKey name(key_text(view.store(), key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveNodeProperty{id, std::move(name)});
     } else {
@@ -144,7 +172,7 @@ Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key
     if (auto ok = check_edge(view, id); !ok) return ok;
     const Value* old = view.edge_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
-    PropertyKey name(view.store().property_key_text(key));
+    PropertyKey name(key_text(view.store(), key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveEdgeProperty{id, std::move(name)});
     } else {
@@ -157,7 +185,7 @@ Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key
 Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (view.node_has_label(id, label)) return {};
-    records_.push_back(wal::AddLabel{id, view.store().label_text(label)});
+    records_.push_back(wal::AddLabel{id, label_text(view.store(), label)});
     overlay_.change_node(view, id).labels.push_back(label);
     return {};
 }
@@ -165,8 +193,9 @@ Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
 Status WriteSet::remove_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (!view.node_has_label(id, label)) return {};
-    records_.push_back(wal::RemoveLabel{id, view.store().label_text(label)});
-    std::erase(overlay_.change_node(view, id).labels, label);
+    records_.push_back(wal::RemoveLabel{id, label_text(view.store(), label)});
+    EntryLabels& labels = overlay_.change_node(view, id).labels;
+    labels.erase(std::remove(labels.begin(), labels.end(), label), labels.end());
     return {};
 }
 
