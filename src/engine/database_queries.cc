@@ -59,7 +59,8 @@ Result<QueryResult> Database::run_statement(std::string_view query, const QueryP
     auto result = run_query(query, params, view, store, writes);
     if (!result) return result;
     if (auto ok = writes.check_plain_deletes(view); !ok) return std::unexpected(ok.error());
-    if (auto ok = check_unique_constraints(store, writes.records()); !ok) {
+    if (auto ok = check_unique_constraints(store, writes.records(), writes.changes_indexes());
+        !ok) {
         return std::unexpected(ok.error());
     }
     return result;

@@ -165,11 +165,16 @@ const CatalogIndex* kept_index(const LpgStore& store, const IndexDefinition& d) 
 }  // namespace
 
 Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records) {
-    const auto& indexes = store.property_indexes().indexes();
     const bool changes_indexes = std::any_of(records.begin(), records.end(), [](const auto& r) {
         return std::holds_alternative<wal::CreateIndex>(r) ||
                std::holds_alternative<wal::DropIndex>(r);
     });
+    return check_unique_constraints(store, records, changes_indexes);
+}
+
+Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records,
+                                bool changes_indexes) {
+    const auto& indexes = store.property_indexes().indexes();
     if (!changes_indexes && std::none_of(indexes.begin(), indexes.end(), [](const auto& index) {
             return index->definition.unique;
         })) {

@@ -15,5 +15,8 @@
 namespace korvane {
 
 Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records);
+// The same when the caller knows whether the records create or drop an index.
+Status check_unique_constraints(const LpgStore& store, std::span<const wal::WalRecord> records,
+                                bool records_change_indexes);
 
 }  // namespace korvane

@@ -83,9 +83,23 @@ WriteSet::Savepoint WriteSet::savepoint() {
 
 void WriteSet::release(const Savepoint& savepoint) { overlay_.release(savepoint.overlay); }
 
+bool WriteSet::changes_indexes() {
+    if (first_index_change_ && *first_index_change_ >= records_.size()) first_index_change_.reset();
+    index_scan_end_ = std::min(index_scan_end_, records_.size());
+    for (; !first_index_change_ && index_scan_end_ < records_.size(); ++index_scan_end_) {
+        const wal::WalRecord& record = records_[index_scan_end_];
+        if (std::holds_alternative<wal::CreateIndex>(record) ||
+            std::holds_alternative<wal::DropIndex>(record)) {
+            first_index_change_ = index_scan_end_;
+        }
+    }
+    return first_index_change_.has_value();
+}
+
 void WriteSet::rollback_to(const Savepoint& savepoint) {
     overlay_.rollback_to(savepoint.overlay);
     records_.resize(savepoint.records);
+    index_scan_end_ = std::min(index_scan_end_, records_.size());
     plain_deletes_.resize(savepoint.plain_deletes);
 }
 

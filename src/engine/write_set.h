@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -81,6 +82,11 @@ public:
     // row count before it changes anything).
     void reserve_changes(size_t nodes, size_t edges);
 
+    // True when the records hold an index creation or removal. Each call reads only the
+    // records added since the previous one, so a statement's check does not grow with the
+    // transaction.
+    bool changes_indexes();
+
     const std::vector<wal::WalRecord>& records() const { return records_; }
     std::vector<wal::WalRecord>& records() { return records_; }
     bool empty() const { return records_.empty(); }
@@ -102,6 +108,8 @@ private:
     std::vector<wal::WalRecord> records_;
     TxOverlay overlay_;
     std::vector<NodeId> plain_deletes_;
+    size_t index_scan_end_ = 0;  // records read by changes_indexes()
+    std::optional<size_t> first_index_change_;
     std::vector<SharedText> key_texts_;
     std::vector<SharedText> label_texts_;
     std::vector<SharedText> type_texts_;

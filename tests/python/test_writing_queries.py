@@ -275,6 +275,21 @@ def test_a_failing_statement_in_a_transaction_rolls_back_only_itself(db):
     assert scalar(db, "MATCH (n {name: 'Ann'}) RETURN n.age") == 30
 
 
+def test_a_constraint_made_earlier_in_a_transaction_checks_its_later_statements(db):
+    # No committed constraint: only the transaction's own records say a check is due.
+    tx = db.begin_transaction()
+    for i in range(3):
+        tx.execute("CREATE (:Tag {k: $k})", {"k": i})
+    tx.execute("CREATE CONSTRAINT tag_k FOR (n:Tag) REQUIRE n.k IS UNIQUE")
+    for i in range(3):
+        tx.execute("CREATE (:Other {k: $k})", {"k": i})
+    with pytest.raises(Exception, match="Unique constraint tag_k violated"):
+        tx.execute("CREATE (:Tag {k: 1})")
+    tx.execute("CREATE (:Tag {k: 3})")
+    tx.commit()
+    assert scalar(db, "MATCH (n:Tag) RETURN count(n)") == 4
+
+
 def test_two_transactions_changing_one_node_conflict(db):
     first, second = db.begin_transaction(), db.begin_transaction()
     first.execute("MATCH (n {name: 'Ann'}) SET n.age = 1")
