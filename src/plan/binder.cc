@@ -439,16 +439,28 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
         }
         case OperatorKind::Create: {
             auto& create = op.as<CreateOp>();
+            // Maps read the input rows (an element whose map reads an entity of its clause
+            // is created by a later operator), so they resolve in the input's scope, which
+            // does not grow with the clause; the new entities are found by name.
+            const Scope input = scope;
+            std::unordered_map<std::string, VariableRef> created;
+            auto bind_value = [&](LogicalExpression& value) -> Status {
+                if (auto ok = bind_expression(value, input, env); ok) return ok;
+                return bind_expression(value, scope, env);
+            };
             for (auto& node : create.nodes) {
                 for (auto& [key, value] : node.properties) {
-                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                    if (auto ok = bind_value(value); !ok) return fail(ok.error());
                 }
                 node.variable = introduce(node.variable.name, VariableKind::Node, env);
                 scope.push_back(node.variable);
+                created[node.variable.name] = node.variable;
             }
             for (auto& edge : create.edges) {
                 for (auto* end : {&edge.from, &edge.to}) {
-                    const VariableRef* found = find(scope, end->name);
+                    auto made = created.find(end->name);
+                    const VariableRef* found =
+                        made != created.end() ? &made->second : find(input, end->name);
                     // A value may hold a node: the planner checks its type.
                     if (!found || (kind_of(found->id) != VariableKind::Node &&
                                    kind_of(found->id) != VariableKind::Value)) {
@@ -458,7 +470,7 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                     end->id = found->id;
                 }
                 for (auto& [key, value] : edge.properties) {
-                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                    if (auto ok = bind_value(value); !ok) return fail(ok.error());
                 }
                 edge.variable = introduce(edge.variable.name, VariableKind::Edge, env);
                 scope.push_back(edge.variable);

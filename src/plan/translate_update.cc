@@ -1,5 +1,6 @@
 // The GqlTranslator's UNWIND and CREATE/INSERT part.
-#include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "plan/translator.h"
 
@@ -30,20 +31,13 @@ Result<PropertyAssignments> GqlTranslator::translate_properties(const gql::Prope
 
 namespace {
 
-template <typename Specs>
-bool names(const Specs& specs, const std::string& name) {
-    return std::any_of(specs.begin(), specs.end(),
-                       [&](const auto& spec) { return spec.variable.name == name; });
-}
-
-// True when an assignment reads an entity that `op` creates: the element holding it is
-// created by a later operator, once that entity exists.
-bool reads_created(const PropertyAssignments& assignments, const CreateOp& op) {
+// True when an assignment reads one of `names`.
+bool reads_any(const PropertyAssignments& assignments,
+               const std::unordered_set<std::string>& names) {
     bool found = false;
     for (const auto& assignment : assignments) {
-        for_each_variable(assignment.second, [&](const VariableRef& ref) {
-            found = found || names(op.nodes, ref.name) || names(op.edges, ref.name);
-        });
+        for_each_variable(assignment.second,
+                          [&](const VariableRef& ref) { found = found || names.contains(ref.name); });
     }
     return found;
 }
@@ -53,10 +47,14 @@ bool reads_created(const PropertyAssignments& assignments, const CreateOp& op) {
 Status GqlTranslator::add_create(Building& building, const gql::CreateClause& create) {
     CreateOp op;
     Scope& scope = building.scope;
+    // The entities `op` creates. An element whose map reads one of them is created by a
+    // later operator, once they exist.
+    std::unordered_set<std::string> in_operator;
     auto start_new_operator_if_read = [&](const PropertyAssignments& assignments) {
-        if (!reads_created(assignments, op)) return;
+        if (!reads_any(assignments, in_operator)) return;
         building.plan = make_unary_operator(std::move(op), std::move(building.plan));
         op = CreateOp{};
+        in_operator.clear();
     };
     // The variable of a node pattern: an existing node when bound, else a new one.
     auto node_variable = [&](const gql::NodePattern& node, bool lone) -> Result<std::string> {
@@ -80,6 +78,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
         if (!properties) return fail(properties.error());
         start_new_operator_if_read(*properties);
         op.nodes.push_back({{name, {}}, node.labels, std::move(*properties)});
+        in_operator.insert(name);
         scope.add(name, BindingKind::Node);
         building.created.push_back({name, {}});
         return name;
@@ -114,6 +113,7 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
             start_new_operator_if_read(*properties);
             std::string name = edge.variable ? *edge.variable : fresh_name();
             scope.add(name, BindingKind::Edge);
+            in_operator.insert(name);
             bool incoming = edge.direction == gql::EdgeDirection::Incoming;
             op.edges.push_back({{name, {}},
                                 {incoming ? *to : *from, {}},

@@ -206,6 +206,24 @@ def test_a_created_pattern_reads_what_an_earlier_one_of_the_clause_created(
     assert scalar(db, check) == expected
 
 
+def test_a_clause_of_many_patterns_after_other_clauses_links_and_returns_each_entity(db):
+    # Enough patterns for the planner to look their columns up by name.
+    count = 40
+    nodes = ", ".join(f"(n{i}:Many {{i: {i}, k: k}})" for i in range(count))
+    edges = ", ".join(f"(n{i})-[:NEXT]->(n{i + 1})" for i in range(count - 1))
+    created = db.execute(f"WITH 7 AS k CREATE {nodes}, {edges}").to_list()
+    assert len(created) == 1 and sorted(created[0]) == sorted(f"n{i}" for i in range(count))
+    for name in ("n0", "n33", "n39"):
+        assert scalar(db, "MATCH (n) WHERE id(n) = $id RETURN n.i",
+                      {"id": created[0][name]}) == int(name[1:])
+    assert rows(db, "MATCH (a:Many)-[:NEXT]->(b) WHERE b.i <> a.i + 1 OR a.k <> 7 "
+                    "RETURN count(*)") == [[0]]
+    assert scalar(db, "MATCH (:Many)-[r:NEXT]->(:Many) RETURN count(r)") == count - 1
+    returned = rows(db, f"WITH 1 AS k CREATE {nodes} RETURN " +
+                    ", ".join(f"n{i}.i AS c{i}" for i in range(count)))
+    assert returned == [list(range(count))]
+
+
 @pytest.mark.parametrize("statement, check, expected", [
     ("MATCH (n:Person) WITH collect(n) AS people UNWIND people AS p SET p.seen = true",
      "MATCH (n) WHERE n.seen RETURN count(n)", 2),
