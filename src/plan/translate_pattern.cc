@@ -109,6 +109,11 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
             if (scope.contains(ref.name)) extends_required = true;
         });
     }
+    if (standalone && building.plan.kind() != OperatorKind::Empty) {
+        for (const auto& pattern : clause.patterns) {
+            extends_required = extends_required || pattern_reads_scope(pattern, scope);
+        }
+    }
     Scope clause_scope = extends_required ? scope : Scope{};
     Scope& target_scope = standalone ? clause_scope : scope;
     LogicalOperator target = !standalone      ? std::move(building.plan)

@@ -41,6 +41,11 @@ CASES = [
     ("WITH {to: 'b'} AS m MATCH (x:N)-->(y {name: m.to}) RETURN x.name", [["a"]]),
     ("MATCH (a {name: 'a'}) WITH a, 'b' AS next MATCH (y {name: next})<--(a) RETURN y.name",
      [["b"]]),
+    # ... and OPTIONAL MATCH keeps each earlier row, repeated ones included, once per match.
+    ("UNWIND ['a', 'z', 'a'] AS w OPTIONAL MATCH (x {name: w}) RETURN w, x.name",
+     [["a", "a"], ["a", "a"], ["z", None]]),
+    ("UNWIND [1, 9] AS k OPTIONAL MATCH (x)-[r {k: k}]->(y) RETURN k, y.name",
+     [[1, "b"], [9, None]]),
 ]
 
 
