@@ -24,7 +24,7 @@ SCALE = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
 PEOPLE = int(100_000 * SCALE)
 EDGES = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000
 PATTERN_COUNTS = [1, 100, 1_000, 10_000]
-TX_SIZES = [100, 4_000]
+TX_SIZES = [100, 4_000, 16_000]
 
 CREATE_PEOPLE = "UNWIND $rows AS r CREATE (:Person {id: r.id, age: r.age})"
 KUZU_EDGES = ("UNWIND $edges AS e MATCH (a:Person {id: e.s}), (b:Person {id: e.t}) "

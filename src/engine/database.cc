@@ -98,8 +98,9 @@ Status Database::install(std::vector<wal::WalRecord>& records, TxId tx, bool syn
     if (!transaction && records.empty()) return {};
     uint64_t epoch = transaction ? tx_manager_.commit(tx)->value : tx_manager_.advance_epoch().value;
     const uint64_t topology_before = store_.topology_epoch();
+    RecordApplier applier(store_, epoch);
     for (const auto& record : records) {
-        apply_record(store_, record, epoch);
+        applier.apply(record);
         label_usage_.note(record, store_);
     }
     graph_cache_->note_commit(records, store_, epoch, topology_before);

@@ -139,7 +139,8 @@ void Database::note_labels_in_use() {
 
 Status Database::replay_log(std::optional<uint64_t> covered) {
     const StoreLimits limits = limits_for(budget_);
-    auto visit = [this, limits](const wal::WalRecord& record) -> Status {
+    RecordApplier applier(store_, 0);
+    auto visit = [this, limits, &applier](const wal::WalRecord& record) -> Status {
         // Data records change the snapshot's graph: it must be there first. Markers (commits,
         // the closing checkpoint record) touch nothing.
         if (!wal::is_data_record(record)) return {};
@@ -147,7 +148,7 @@ Status Database::replay_log(std::optional<uint64_t> covered) {
             if (auto loaded = mutex_.load_outcome(); !loaded) return loaded;
         }
         if (auto ok = check_replayable(store_, record, limits); !ok) return ok;
-        apply_record(store_, record, 0);
+        applier.apply(record);
         label_usage_.note(record, store_);
         return {};
     };

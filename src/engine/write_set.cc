@@ -29,7 +29,7 @@ KeyedProperties normalized(KeyedProperties properties) {
 }
 
 // Sets or, for null, removes `key` in sorted `properties`; false when nothing changes.
-bool assign(KeyedProperties& properties, uint32_t key, Value value) {
+bool assign(EntryProperties& properties, uint32_t key, Value value) {
     auto it = std::lower_bound(properties.begin(), properties.end(), key,
                                [](const auto& p, uint32_t k) { return p.first < k; });
     const bool present = it != properties.end() && it->first == key;
@@ -64,6 +64,34 @@ uint64_t properties_bytes(const KeyedProperties& properties) {
 }
 
 }  // namespace
+
+const SharedText& WriteSet::cached(std::vector<SharedText>& texts, uint32_t id,
+                                   SharedText (LpgStore::*fetch)(uint32_t) const,
+                                   const LpgStore& store) {
+    if (id >= texts.size()) texts.resize(id + 1);
+    // A name is never empty, so an empty slot is one not fetched yet.
+    if (texts[id].size() == 0) texts[id] = (store.*fetch)(id);
+    return texts[id];
+}
+
+const SharedText& WriteSet::key_text(const LpgStore& store, uint32_t key) {
+    return cached(key_texts_, key, &LpgStore::property_key_text, store);
+}
+
+const SharedText& WriteSet::label_text(const LpgStore& store, uint32_t label) {
+    return cached(label_texts_, label, &LpgStore::label_text, store);
+}
+
+const SharedText& WriteSet::type_text(const LpgStore& store, uint32_t type) {
+    return cached(type_texts_, type, &LpgStore::edge_type_text, store);
+}
+
+void WriteSet::reserve_changes(size_t nodes, size_t edges) {
+    overlay_.reserve(nodes, edges);
+    // Grows geometrically, so that many small statements of one transaction stay linear.
+    const size_t wanted = records_.size() + nodes + edges;
+    if (wanted > records_.capacity()) records_.reserve(std::max(wanted, 2 * records_.capacity()));
+}
 
 WriteSet::Savepoint WriteSet::savepoint() {
     return {overlay_.savepoint(), records_.size(), plain_deletes_.size(), bytes_};
@@ -109,13 +137,13 @@ NodeId WriteSet::create_node(LpgStore& store, std::vector<uint32_t> labels,
     for (uint32_t label : labels) {
         if (std::find(unique.begin(), unique.end(), label) != unique.end()) continue;
         unique.push_back(label);
-        record.labels.push_back(store.label_text(label));
+        record.labels.push_back(label_text(store, label));
     }
     records_.push_back(std::move(record));
     properties = normalized(std::move(properties));
     charge_anyway(kChangeBytes + unique.size() * sizeof(uint32_t) + properties_bytes(properties));
     for (const auto& [key, value] : properties) {
-        records_.push_back(wal::SetNodeProperty{id, PropertyKey(store.property_key_text(key)), value});
+        records_.push_back(wal::SetNodeProperty{id, PropertyKey(key_text(store, key)), value});
     }
     overlay_.create_node(id, std::move(unique), std::move(properties));
     return id;
@@ -131,9 +159,9 @@ Result<EdgeId> WriteSet::create_edge(const ReadView& view, LpgStore& store, Node
         return std::unexpected(ok.error());
     }
     EdgeId id = store.allocate_edge_id();
-    records_.push_back(wal::CreateEdge{id, src, dst, store.edge_type_text(type_id)});
+    records_.push_back(wal::CreateEdge{id, src, dst, type_text(store, type_id)});
     for (const auto& [key, value] : properties) {
-        records_.push_back(wal::SetEdgeProperty{id, PropertyKey(store.property_key_text(key)), value});
+        records_.push_back(wal::SetEdgeProperty{id, PropertyKey(key_text(store, key)), value});
     }
     overlay_.create_edge(id, src, dst, type_id, std::move(properties));
     return id;
@@ -162,7 +190,7 @@ Status WriteSet::set_node_property(const ReadView& view, NodeId id, uint32_t key
     const Value* old = view.node_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
     if (auto ok = charge(property_bytes(value)); !ok) return ok;
-    PropertyKey name(view.store().property_key_text(key));
+    PropertyKey name(key_text(view.store(), key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveNodeProperty{id, std::move(name)});
     } else {
@@ -178,7 +206,7 @@ Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key
     const Value* old = view.edge_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
     if (auto ok = charge(property_bytes(value)); !ok) return ok;
-    PropertyKey name(view.store().property_key_text(key));
+    PropertyKey name(key_text(view.store(), key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveEdgeProperty{id, std::move(name)});
     } else {
@@ -192,7 +220,7 @@ Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (view.node_has_label(id, label)) return {};
     if (auto ok = charge(kChangeBytes); !ok) return ok;
-    records_.push_back(wal::AddLabel{id, view.store().label_text(label)});
+    records_.push_back(wal::AddLabel{id, label_text(view.store(), label)});
     overlay_.change_node(view, id).labels.push_back(label);
     return {};
 }
@@ -201,8 +229,9 @@ Status WriteSet::remove_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (!view.node_has_label(id, label)) return {};
     if (auto ok = charge(kChangeBytes); !ok) return ok;
-    records_.push_back(wal::RemoveLabel{id, view.store().label_text(label)});
-    std::erase(overlay_.change_node(view, id).labels, label);
+    records_.push_back(wal::RemoveLabel{id, label_text(view.store(), label)});
+    EntryLabels& labels = overlay_.change_node(view, id).labels;
+    labels.erase(std::remove(labels.begin(), labels.end(), label), labels.end());
     return {};
 }
 

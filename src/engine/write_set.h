@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -87,7 +88,7 @@ public:
 
     // Room for changes of `nodes` more nodes and `edges` more edges (a hint; SET knows its
     // row count before it changes anything).
-    void reserve_changes(size_t nodes, size_t edges) { overlay_.reserve(nodes, edges); }
+    void reserve_changes(size_t nodes, size_t edges);
 
     const std::vector<wal::WalRecord>& records() const { return records_; }
     std::vector<wal::WalRecord>& records() { return records_; }
@@ -103,6 +104,14 @@ private:
     Status charge(uint64_t bytes);
     void charge_anyway(uint64_t bytes);
 
+    // The texts of names by id, fetched from the store's dictionaries once per writer (a
+    // dictionary read takes a lock).
+    static const SharedText& cached(std::vector<SharedText>& texts, uint32_t id,
+                                    SharedText (LpgStore::*fetch)(uint32_t) const,
+                                    const LpgStore& store);
+    const SharedText& key_text(const LpgStore& store, uint32_t key);
+    const SharedText& label_text(const LpgStore& store, uint32_t label);
+    const SharedText& type_text(const LpgStore& store, uint32_t type);
     Status check_node(const ReadView& view, NodeId id) const;
     Status check_edge(const ReadView& view, EdgeId id) const;
 
@@ -113,6 +122,9 @@ private:
     std::vector<NodeId> plain_deletes_;
     UniqueChecks unique_checks_;
     uint64_t bytes_ = 0;
+    std::vector<SharedText> key_texts_;
+    std::vector<SharedText> label_texts_;
+    std::vector<SharedText> type_texts_;
 };
 
 }  // namespace korvane

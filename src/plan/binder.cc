@@ -94,7 +94,9 @@ Status Binder::bind_set_items(std::vector<SetItemSpec>& items, const Scope& scop
         const VariableKind kind = kind_of(item.variable.id);
         const bool labels = item.kind == SetItemSpec::Kind::AddLabels ||
                             item.kind == SetItemSpec::Kind::RemoveLabels;
-        if ((kind != VariableKind::Node && kind != VariableKind::Edge) ||
+        // A value (an element of a list, say) may hold an entity: the planner knows its type.
+        if ((kind != VariableKind::Node && kind != VariableKind::Edge &&
+             kind != VariableKind::Value) ||
             (labels && kind == VariableKind::Edge)) {
             return semantic_error("Type mismatch: '" + item.variable.name + "' must be a " +
                                   (labels ? "node" : "node or an edge") + " to change it");
@@ -114,7 +116,9 @@ Result<Scope> Binder::bind_merge(MergeOp& merge, Scope scope, const Environment&
         }
         if (node.bound) {
             if (auto ok = resolve(node.variable, scope, env, " in MERGE"); !ok) return fail(ok.error());
-            if (kind_of(node.variable.id) != VariableKind::Node) {
+            // A value may hold a node: the planner checks its type.
+            const VariableKind kind = kind_of(node.variable.id);
+            if (kind != VariableKind::Node && kind != VariableKind::Value) {
                 return semantic_error("Type mismatch: '" + node.variable.name + "' is not a node");
             }
         } else {
@@ -435,24 +439,38 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
         }
         case OperatorKind::Create: {
             auto& create = op.as<CreateOp>();
+            // Maps read the input rows (an element whose map reads an entity of its clause
+            // is created by a later operator), so they resolve in the input's scope, which
+            // does not grow with the clause; the new entities are found by name.
+            const Scope input = scope;
+            std::unordered_map<std::string, VariableRef> created;
+            auto bind_value = [&](LogicalExpression& value) -> Status {
+                if (auto ok = bind_expression(value, input, env); ok) return ok;
+                return bind_expression(value, scope, env);
+            };
             for (auto& node : create.nodes) {
                 for (auto& [key, value] : node.properties) {
-                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                    if (auto ok = bind_value(value); !ok) return fail(ok.error());
                 }
                 node.variable = introduce(node.variable.name, VariableKind::Node, env);
                 scope.push_back(node.variable);
+                created[node.variable.name] = node.variable;
             }
             for (auto& edge : create.edges) {
                 for (auto* end : {&edge.from, &edge.to}) {
-                    const VariableRef* found = find(scope, end->name);
-                    if (!found || kind_of(found->id) != VariableKind::Node) {
+                    auto made = created.find(end->name);
+                    const VariableRef* found =
+                        made != created.end() ? &made->second : find(input, end->name);
+                    // A value may hold a node: the planner checks its type.
+                    if (!found || (kind_of(found->id) != VariableKind::Node &&
+                                   kind_of(found->id) != VariableKind::Value)) {
                         return semantic_error("Variable '" + end->name +
                                               "' is not a node, cannot create an edge from it");
                     }
                     end->id = found->id;
                 }
                 for (auto& [key, value] : edge.properties) {
-                    if (auto ok = bind_expression(value, scope, env); !ok) return fail(ok.error());
+                    if (auto ok = bind_value(value); !ok) return fail(ok.error());
                 }
                 edge.variable = introduce(edge.variable.name, VariableKind::Edge, env);
                 scope.push_back(edge.variable);

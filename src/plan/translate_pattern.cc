@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gql/syntax_walk.h"
 #include "plan/translator.h"
 
 namespace korvane::plan {
@@ -50,6 +51,29 @@ bool types_may_meet(const std::vector<std::string>& a, const std::vector<std::st
     });
 }
 
+bool reads_scope(const gql::Expression& e, const TranslationScope& scope) {
+    if (const auto* variable = std::get_if<gql::Variable>(&e.node)) {
+        return scope.contains(variable->name);
+    }
+    bool found = false;
+    gql::for_each_child(e, [&](const gql::Expression& child) {
+        found = found || reads_scope(child, scope);
+    });
+    return found;
+}
+
+// True when a property map of the pattern reads a variable bound before the pattern.
+bool pattern_reads_scope(const gql::Pattern& pattern, const TranslationScope& scope) {
+    auto map_reads = [&](const gql::PropertyMap& map) {
+        return std::any_of(map.begin(), map.end(),
+                           [&](const auto& entry) { return reads_scope(entry.second, scope); });
+    };
+    if (map_reads(pattern.start.properties)) return true;
+    return std::any_of(pattern.edges.begin(), pattern.edges.end(), [&](const auto& edge) {
+        return map_reads(edge.properties) || map_reads(edge.target.properties);
+    });
+}
+
 bool may_share_an_edge(const std::vector<gql::Pattern>& patterns) {
     std::vector<const gql::EdgePattern*> edges;
     for (const auto& pattern : patterns) {
@@ -84,6 +108,11 @@ Status GqlTranslator::add_match_clause(Building& building, const gql::MatchClaus
         for_each_variable(*condition, [&](const VariableRef& ref) {
             if (scope.contains(ref.name)) extends_required = true;
         });
+    }
+    if (standalone && building.plan.kind() != OperatorKind::Empty) {
+        for (const auto& pattern : clause.patterns) {
+            extends_required = extends_required || pattern_reads_scope(pattern, scope);
+        }
     }
     Scope clause_scope = extends_required ? scope : Scope{};
     Scope& target_scope = standalone ? clause_scope : scope;
@@ -232,6 +261,17 @@ Result<LogicalOperator> GqlTranslator::add_pattern(LogicalOperator plan,
                                                 : std::optional<std::string>(labels.front())};
     auto conditions = node_conditions(pattern.start, start, 1);
     if (!conditions) return fail(conditions.error());
+    if (plan.kind() != OperatorKind::Empty && pattern_reads_scope(pattern, scope)) {
+        // Its property maps read earlier variables: the pattern grows from the rows so far,
+        // whose columns its filters then see.
+        Scope start_scope;
+        start_scope.add(start, BindingKind::Node);
+        LogicalOperator rows = join(std::move(plan), LogicalOperator{std::move(scan), {}},
+                                    JoinType::Inner, scope, start_scope);
+        if (auto ok = merge_scope(scope, start_scope, pattern.span); !ok) return fail(ok.error());
+        return add_edges(with_filter(std::move(rows), std::move(*conditions)), start, pattern,
+                         scope);
+    }
     Scope pattern_scope;
     pattern_scope.add(start, BindingKind::Node);
     auto built = add_edges(with_filter(LogicalOperator{std::move(scan), {}}, std::move(*conditions)),

@@ -1,4 +1,7 @@
 // The GqlTranslator's UNWIND and CREATE/INSERT part.
+#include <string>
+#include <unordered_set>
+
 #include "plan/translator.h"
 
 namespace korvane::plan {
@@ -26,9 +29,33 @@ Result<PropertyAssignments> GqlTranslator::translate_properties(const gql::Prope
     return assignments;
 }
 
+namespace {
+
+// True when an assignment reads one of `names`.
+bool reads_any(const PropertyAssignments& assignments,
+               const std::unordered_set<std::string>& names) {
+    bool found = false;
+    for (const auto& assignment : assignments) {
+        for_each_variable(assignment.second,
+                          [&](const VariableRef& ref) { found = found || names.contains(ref.name); });
+    }
+    return found;
+}
+
+}  // namespace
+
 Status GqlTranslator::add_create(Building& building, const gql::CreateClause& create) {
     CreateOp op;
     Scope& scope = building.scope;
+    // The entities `op` creates. An element whose map reads one of them is created by a
+    // later operator, once they exist.
+    std::unordered_set<std::string> in_operator;
+    auto start_new_operator_if_read = [&](const PropertyAssignments& assignments) {
+        if (!reads_any(assignments, in_operator)) return;
+        building.plan = make_unary_operator(std::move(op), std::move(building.plan));
+        op = CreateOp{};
+        in_operator.clear();
+    };
     // The variable of a node pattern: an existing node when bound, else a new one.
     auto node_variable = [&](const gql::NodePattern& node, bool lone) -> Result<std::string> {
         if (node.parameter_map) {
@@ -49,7 +76,9 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
         std::string name = node.variable ? *node.variable : fresh_name();
         auto properties = translate_properties(node.properties);
         if (!properties) return fail(properties.error());
+        start_new_operator_if_read(*properties);
         op.nodes.push_back({{name, {}}, node.labels, std::move(*properties)});
+        in_operator.insert(name);
         scope.add(name, BindingKind::Node);
         building.created.push_back({name, {}});
         return name;
@@ -81,8 +110,10 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
             if (!to) return fail(to.error());
             auto properties = translate_properties(edge.properties);
             if (!properties) return fail(properties.error());
+            start_new_operator_if_read(*properties);
             std::string name = edge.variable ? *edge.variable : fresh_name();
             scope.add(name, BindingKind::Edge);
+            in_operator.insert(name);
             bool incoming = edge.direction == gql::EdgeDirection::Incoming;
             op.edges.push_back({{name, {}},
                                 {incoming ? *to : *from, {}},

@@ -21,23 +21,6 @@ bool ReadView::node_has_label(NodeId id, uint32_t label) const {
     return slot->labels.contains(label);
 }
 
-void ReadView::node_labels(NodeId id, std::vector<uint32_t>& out) const {
-    if (const OverlayNode* entry = overlay_node(id)) {
-        out.insert(out.end(), entry->labels.begin(), entry->labels.end());
-        return;
-    }
-    const NodeSlot* slot = store_->node_slot(id);
-    if (!slot) return;
-    if (!current(slot->life)) {
-        if (const BeforeImage* image = store_->node_history().at(id.value, snapshot_)) {
-            out.insert(out.end(), image->labels.begin(), image->labels.end());
-            return;
-        }
-    }
-    auto ids = slot->labels.ids();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 const Value* ReadView::versioned_node_property(NodeId id, uint32_t key) const {
     if (const OverlayNode* entry = overlay_node(id)) return entry->property(key);
     const NodeSlot* slot = store_->node_slot(id);

@@ -40,7 +40,9 @@ public:
 
     // Labels and properties of a visible entity.
     bool node_has_label(NodeId id, uint32_t label) const;
-    void node_labels(NodeId id, std::vector<uint32_t>& out) const;
+    // Appends the node's label ids to `out` (a vector or a small vector).
+    template <typename Out>
+    void node_labels(NodeId id, Out& out) const;
     const Value* node_property(NodeId id, uint32_t key) const {
         if (const PropertyColumn* column = committed_node_column(key)) return column->get(id.value);
         return versioned_node_property(id, key);
@@ -121,6 +123,24 @@ private:
     uint64_t snapshot_;
     const TxOverlay* overlay_;
 };
+
+template <typename Out>
+void ReadView::node_labels(NodeId id, Out& out) const {
+    if (const OverlayNode* entry = overlay_node(id)) {
+        out.insert(out.end(), entry->labels.begin(), entry->labels.end());
+        return;
+    }
+    const NodeSlot* slot = store_->node_slot(id);
+    if (!slot) return;
+    if (!current(slot->life)) {
+        if (const BeforeImage* image = store_->node_history().at(id.value, snapshot_)) {
+            out.insert(out.end(), image->labels.begin(), image->labels.end());
+            return;
+        }
+    }
+    auto ids = slot->labels.ids();
+    out.insert(out.end(), ids.begin(), ids.end());
+}
 
 template <typename F>
 void ReadView::for_each_node_property(NodeId id, F&& f) const {

@@ -1,6 +1,7 @@
 #include "storage/tx_overlay.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "storage/read_view.h"
 
@@ -8,7 +9,7 @@ namespace korvane {
 
 namespace {
 
-const Value* find_keyed(const KeyedProperties& properties, uint32_t key) {
+const Value* find_keyed(const EntryProperties& properties, uint32_t key) {
     auto it = std::lower_bound(properties.begin(), properties.end(), key,
                                [](const auto& p, uint32_t k) { return p.first < k; });
     return it != properties.end() && it->first == key ? &it->second : nullptr;
@@ -85,8 +86,9 @@ void TxOverlay::create_node(NodeId id, std::vector<uint32_t> labels, KeyedProper
     if (recording()) undo_.push_back(NodeUndo{id.value, std::nullopt});
     OverlayNode& entry = nodes_[id.value];
     entry.created = true;
-    entry.labels = std::move(labels);
-    entry.properties = std::move(properties);
+    entry.labels.assign(labels.begin(), labels.end());
+    entry.properties.assign(std::make_move_iterator(properties.begin()),
+                            std::make_move_iterator(properties.end()));
     entry.generation = generation_;
     created_nodes_.push_back(id);
     ++node_delta_;
@@ -104,7 +106,8 @@ void TxOverlay::create_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id,
     entry.ends.src = src;
     entry.ends.dst = dst;
     entry.ends.type_id = type_id;
-    entry.properties = std::move(properties);
+    entry.properties.assign(std::make_move_iterator(properties.begin()),
+                            std::make_move_iterator(properties.end()));
     entry.generation = generation_;
     adjacency_[src.value].out.push_back(id);
     adjacency_[dst.value].in.push_back(id);
@@ -121,11 +124,9 @@ OverlayNode& TxOverlay::change_node(const ReadView& view, NodeId id) {
         }
         return it->second;
     }
-    // First change of an existing node: copy its snapshot state, with room for a key the
-    // change may add, so that a typical SET allocates the image once.
+    // First change of an existing node: copy its snapshot state.
     if (recording()) undo_.push_back(NodeUndo{id.value, std::nullopt});
     OverlayNode entry;
-    entry.properties.reserve(kImageRoom);
     view.node_labels(id, entry.labels);
     view.for_each_node_property(
         id, [&](uint32_t key, const Value& value) { entry.properties.emplace_back(key, value); });

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -32,11 +33,16 @@ class ReadView;
 // (key id, value) pairs in ascending key id.
 using KeyedProperties = std::vector<std::pair<uint32_t, Value>>;
 
+// An entry's labels and properties, ascending key id. A few are held inline, so that
+// changing a typical entity allocates nothing and a large write set frees quickly.
+using EntryLabels = boost::container::small_vector<uint32_t, 2>;
+using EntryProperties = boost::container::small_vector<std::pair<uint32_t, Value>, 4>;
+
 struct OverlayNode {
     bool created = false;  // created by this writer (else an existing node it changed)
     bool deleted = false;
-    std::vector<uint32_t> labels;
-    KeyedProperties properties;
+    EntryLabels labels;
+    EntryProperties properties;
     uint32_t generation = 0;  // savepoint generation of its last saved image
 
     const Value* property(uint32_t key) const;
@@ -47,7 +53,7 @@ struct OverlayEdge {
     bool created = false;
     bool deleted = false;
     EdgeSlot ends;  // endpoints and type; its lifetime marks it visible at every snapshot
-    KeyedProperties properties;
+    EntryProperties properties;
     uint32_t generation = 0;
 
     const Value* property(uint32_t key) const;
@@ -148,8 +154,6 @@ private:
         uint64_t dst;
     };
     using Undo = std::variant<NodeUndo, EdgeUndo, AdjacencyUndo>;
-
-    static constexpr size_t kImageRoom = 4;  // properties a new node image holds unallocated
 
     void undo(Undo& entry);
     bool recording() const { return open_savepoints_ > 0; }

@@ -33,6 +33,19 @@ CASES = [
     ("MATCH (c {name: 'c'}) WHERE EXISTS { MATCH (c)-[r]-(c)-[s]-(c) } RETURN c", []),
     ("MATCH (c {name: 'c'})-[:R]-(x) RETURN count(x)", [[2]]),
     ("MATCH (c {name: 'c'})-[r]-(c)-[s]-(c) RETURN count(*)", [[0]]),
+    # Property maps read variables bound by earlier clauses, row by row.
+    ("UNWIND ['a', 'c', 'z'] AS wanted MATCH (x {name: wanted}) RETURN x.name",
+     [["a"], ["c"]]),
+    ("UNWIND [1, 3] AS k MATCH (x)-[r {k: k}]->(y) RETURN k, x.name, y.name",
+     [[1, "a", "b"], [3, "c", "c"]]),
+    ("WITH {to: 'b'} AS m MATCH (x:N)-->(y {name: m.to}) RETURN x.name", [["a"]]),
+    ("MATCH (a {name: 'a'}) WITH a, 'b' AS next MATCH (y {name: next})<--(a) RETURN y.name",
+     [["b"]]),
+    # ... and OPTIONAL MATCH keeps each earlier row, repeated ones included, once per match.
+    ("UNWIND ['a', 'z', 'a'] AS w OPTIONAL MATCH (x {name: w}) RETURN w, x.name",
+     [["a", "a"], ["a", "a"], ["z", None]]),
+    ("UNWIND [1, 9] AS k OPTIONAL MATCH (x)-[r {k: k}]->(y) RETURN k, y.name",
+     [[1, "b"], [9, None]]),
 ]
 
 

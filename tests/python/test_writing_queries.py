@@ -191,6 +191,73 @@ def test_foreach_runs_its_clauses_for_every_element(db):
     assert scalar(db, "MATCH (n:Person) WHERE n.touched RETURN count(n)") == 2
 
 
+@pytest.mark.parametrize("statement, check, expected", [
+    ("CREATE (a:End {num: 42, id: 7}), (:End {num: 3}), (:Begin {num: a.id})",
+     "MATCH (n:Begin) RETURN n.num", 7),
+    ("CREATE (a {x: 1})-[r:R {w: a.x + 1}]->(b {y: a.x})",
+     "MATCH ()-[r:R]->(b) RETURN [r.w, b.y]", [2, 1]),
+    ("CREATE ()-[r:R {w: 5}]->(), (:C {w: r.w})", "MATCH (c:C) RETURN c.w", 5),
+    ("UNWIND [1, 2] AS i CREATE (a:P {i: i}), (:Q {twice: a.i * 2})",
+     "MATCH (q:Q) WITH q ORDER BY q.twice RETURN collect(q.twice)", [2, 4]),
+])
+def test_a_created_pattern_reads_what_an_earlier_one_of_the_clause_created(
+        db, statement, check, expected):
+    db.execute(statement)
+    assert scalar(db, check) == expected
+
+
+def test_a_clause_of_many_patterns_after_other_clauses_links_and_returns_each_entity(db):
+    # Enough patterns for the planner to look their columns up by name.
+    count = 40
+    nodes = ", ".join(f"(n{i}:Many {{i: {i}, k: k}})" for i in range(count))
+    edges = ", ".join(f"(n{i})-[:NEXT]->(n{i + 1})" for i in range(count - 1))
+    created = db.execute(f"WITH 7 AS k CREATE {nodes}, {edges}").to_list()
+    assert len(created) == 1 and sorted(created[0]) == sorted(f"n{i}" for i in range(count))
+    for name in ("n0", "n33", "n39"):
+        assert scalar(db, "MATCH (n) WHERE id(n) = $id RETURN n.i",
+                      {"id": created[0][name]}) == int(name[1:])
+    assert rows(db, "MATCH (a:Many)-[:NEXT]->(b) WHERE b.i <> a.i + 1 OR a.k <> 7 "
+                    "RETURN count(*)") == [[0]]
+    assert scalar(db, "MATCH (:Many)-[r:NEXT]->(:Many) RETURN count(r)") == count - 1
+    returned = rows(db, f"WITH 1 AS k CREATE {nodes} RETURN " +
+                    ", ".join(f"n{i}.i AS c{i}" for i in range(count)))
+    assert returned == [list(range(count))]
+
+
+@pytest.mark.parametrize("statement, check, expected", [
+    ("MATCH (n:Person) WITH collect(n) AS people UNWIND people AS p SET p.seen = true",
+     "MATCH (n) WHERE n.seen RETURN count(n)", 2),
+    ("MATCH (n:Person) WITH collect(n) AS ps WITH ps, size(ps) AS k UNWIND ps AS p SET p:Counted",
+     "MATCH (n:Counted) RETURN count(n)", 2),
+    ("MATCH (n:Person) WITH n ORDER BY n.name WITH collect(n)[1..] AS rest "
+     "UNWIND rest AS p SET p.last = true", "MATCH (n) WHERE n.last RETURN n.name", "Bob"),
+    ("MATCH (a {name: 'Ann'}), (b {name: 'Bob'}) WITH [a] + [b] AS ns "
+     "WITH ns[0] AS x, ns[1] AS y CREATE (y)-[:LIKES]->(x)",
+     "MATCH (b)-[:LIKES]->(a) RETURN [b.name, a.name]", ["Bob", "Ann"]),
+    ("MATCH (a {name: 'Ann'}), (r:Robot) WITH r, [r] + collect(a) AS ns "
+     "UNWIND ns AS n CREATE (n)-[:IN]->(:Box)", "MATCH (n)-[:IN]->() RETURN count(n)", 2),
+    ("MATCH (n:Person) WITH collect(n) AS ps UNWIND ps AS p MERGE (p)-[:HAS]->(:Tag)",
+     "MATCH ()-[h:HAS]->() RETURN count(h)", 2),
+])
+def test_entities_read_back_from_lists_can_be_changed_and_linked(db, statement, check, expected):
+    db.execute(statement)
+    assert scalar(db, check) == expected
+
+
+@pytest.mark.parametrize("statement, message", [
+    ("UNWIND [1, 2] AS x SET x.a = 1", "'x' must be a node or an edge"),
+    ("UNWIND [1, 2] AS x CREATE (x)-[:R]->()", "'x' is not a node"),
+    ("UNWIND [1, 2] AS x MERGE (x)-[:R]->()", "'x' is not a node"),
+    ("MATCH ()-[r]->() WITH collect(r) AS rs UNWIND rs AS e SET e:Label", "'e' must be a node"),
+    ("MATCH ()-[r]->() WITH collect(r) AS rs UNWIND rs AS e CREATE (e)-[:R]->()",
+     "'e' is not a node"),
+])
+def test_changing_a_value_that_is_not_the_right_entity_is_refused(db, statement, message):
+    with pytest.raises(RuntimeError, match=message):
+        db.execute(statement)
+    assert (db.node_count, db.edge_count) == (3, 1)
+
+
 def test_a_failing_statement_changes_nothing(db):
     # The third row's value is a map, which no property may hold: the first two rows' changes
     # go too.
@@ -224,6 +291,21 @@ def test_a_failing_statement_in_a_transaction_rolls_back_only_itself(db):
     assert tx.execute("MATCH (n {name: 'Ann'}) RETURN n.age").scalar() == 41
     tx.rollback()
     assert scalar(db, "MATCH (n {name: 'Ann'}) RETURN n.age") == 30
+
+
+def test_a_constraint_made_earlier_in_a_transaction_checks_its_later_statements(db):
+    # No committed constraint: only the transaction's own records say a check is due.
+    tx = db.begin_transaction()
+    for i in range(3):
+        tx.execute("CREATE (:Tag {k: $k})", {"k": i})
+    tx.execute("CREATE CONSTRAINT tag_k FOR (n:Tag) REQUIRE n.k IS UNIQUE")
+    for i in range(3):
+        tx.execute("CREATE (:Other {k: $k})", {"k": i})
+    with pytest.raises(Exception, match="Unique constraint tag_k violated"):
+        tx.execute("CREATE (:Tag {k: 1})")
+    tx.execute("CREATE (:Tag {k: 3})")
+    tx.commit()
+    assert scalar(db, "MATCH (n:Tag) RETURN count(n)") == 4
 
 
 def test_two_transactions_changing_one_node_conflict(db):

@@ -293,7 +293,12 @@ LogicalType Planner::list_element_type(const LogicalExpression& list,
 
 LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedColumns& columns) const {
     // A list or map keeps what it holds, for members read back later (never an entity itself).
-    if (e.kind == ExpressionKind::List || e.kind == ExpressionKind::Map) return value_type(e, columns);
+    if (e.kind == ExpressionKind::List || e.kind == ExpressionKind::Map ||
+        e.kind == ExpressionKind::Binary || e.kind == ExpressionKind::Slice) {
+        const LogicalType type = value_type(e, columns);
+        if (type.kind() == LogicalType::Kind::List || e.kind != ExpressionKind::Binary) return type;
+        return LogicalType::Kind::Any;
+    }
     // A member of a list or map of entities is an entity; other members are values.
     if (e.kind == ExpressionKind::Index) {
         LogicalType member = value_type(e, columns);

@@ -1,4 +1,7 @@
 // The Planner's projection part: filter, project, aggregate, distinct, return, unwind.
+#include <optional>
+#include <unordered_map>
+
 #include "exec/aggregate_operator.h"
 #include "exec/distinct_operator.h"
 #include "exec/filter_operator.h"
@@ -9,6 +12,37 @@
 namespace korvane::exec {
 
 using namespace plan;
+
+namespace {
+
+// The input's variables by column, built when a projection lists many items (a CREATE of
+// thousands of patterns returns every entity it made), so that each item is found at once.
+class ColumnPositions {
+public:
+    ColumnPositions(const PlannedColumns& columns, size_t items) : columns_(columns) {
+        if (items < kIndexFrom) return;
+        for (size_t i = 0; i < columns.size(); ++i) positions_.emplace(columns[i].id, i);
+    }
+    // The column an item that is a bare variable reads; none otherwise or when not indexed.
+    std::optional<size_t> of(const LogicalExpression& e) const {
+        if (e.kind != ExpressionKind::Variable) return std::nullopt;
+        auto it = positions_.find(e.variable.id);
+        if (it == positions_.end()) return std::nullopt;
+        return it->second;
+    }
+    PhysicalExpr column(size_t position) const {
+        auto e = PhysicalExpr::make_column(position, entity_of(columns_[position].type));
+        e.elements = columns_[position].elements;
+        return e;
+    }
+
+private:
+    static constexpr size_t kIndexFrom = 32;
+    const PlannedColumns& columns_;
+    std::unordered_map<VariableId, size_t> positions_;  // the first column of each variable
+};
+
+}  // namespace
 
 Result<Planned> Planner::plan_filter(const LogicalOperator& op) {
     if (auto seek = plan_id_seek(op)) return std::move(*seek);
@@ -54,7 +88,15 @@ Result<Planned> Planner::plan_project(const LogicalOperator& op) {
     if (!input) return input;
     std::vector<PhysicalExpr> projections;
     PlannedColumns columns;
-    for (const auto& projection : op.as<ProjectOp>().projections) {
+    const auto& items = op.as<ProjectOp>().projections;
+    const ColumnPositions positions(input->columns, items.size());
+    for (const auto& projection : items) {
+        if (auto position = positions.of(projection.expression)) {
+            const PlannedColumn& read = input->columns[*position];
+            projections.push_back(positions.column(*position));
+            columns.push_back({projection.output.id, read.type, read.nullable, read.elements});
+            continue;
+        }
         auto compiled = compile(projection.expression, input->columns);
         if (!compiled) return fail(compiled.error());
         LogicalType type = projected_type(projection.expression, input->columns);
@@ -191,7 +233,13 @@ Result<Planned> Planner::plan_return(const LogicalOperator& op) {
     if (identity) return input;
     std::vector<PhysicalExpr> projections;
     PlannedColumns columns;
+    const ColumnPositions positions(input->columns, items.size());
     for (const auto& item : items) {
+        if (auto position = positions.of(item.expression)) {
+            projections.push_back(positions.column(*position));
+            columns.push_back({kUnboundVariable, input->columns[*position].type, true});
+            continue;
+        }
         auto compiled = compile(item.expression, input->columns);
         if (!compiled) return fail(compiled.error());
         projections.push_back(std::move(*compiled));

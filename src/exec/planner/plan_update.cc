@@ -1,4 +1,6 @@
 // The Planner's updating part: create and delete.
+#include <unordered_map>
+
 #include "exec/create_operator.h"
 #include "exec/mutation_operators.h"
 #include "exec/planner/planner.h"
@@ -25,23 +27,32 @@ Result<Planned> Planner::plan_create(const LogicalOperator& op) {
         return out;
     };
     std::vector<NodeToCreate> nodes;
+    // The new nodes' columns by variable, so that a clause of many patterns stays linear.
+    std::unordered_map<VariableId, size_t> new_columns;
     for (const auto& node : create.nodes) {
         auto properties = compile_all(node.properties);
         if (!properties) return fail(properties.error());
         for (const auto& label : node.labels) context_.store.label_id(label);
         nodes.push_back({node.labels, std::move(*properties)});
+        new_columns[node.variable.id] = columns.size();
         columns.push_back({node.variable.id, LogicalType::Kind::Node, false});
     }
+    auto end_column = [&](VariableId id) -> std::optional<size_t> {
+        if (auto it = new_columns.find(id); it != new_columns.end()) return it->second;
+        return position_of(input->columns, id);
+    };
     std::vector<EdgeToCreate> edges;
     for (const auto& edge : create.edges) {
         auto properties = compile_all(edge.properties);
         if (!properties) return fail(properties.error());
-        auto from = position_of(columns, edge.from.id);
-        auto to = position_of(columns, edge.to.id);
+        auto from = end_column(edge.from.id);
+        auto to = end_column(edge.to.id);
         if (!from || !to) return fail(Error::internal("Edge end not found: " + edge.from.name));
-        if (columns[*from].type.kind() != LogicalType::Kind::Node ||
-            columns[*to].type.kind() != LogicalType::Kind::Node) {
-            return semantic_error("An edge can only be created between nodes");
+        for (const auto& [position, end] : {std::pair{*from, &edge.from}, {*to, &edge.to}}) {
+            if (columns[position].type.kind() != LogicalType::Kind::Node) {
+                return semantic_error("Variable '" + end->name +
+                                      "' is not a node, cannot create an edge from it");
+            }
         }
         context_.store.edge_type_id(edge.type);
         edges.push_back({*from, *to, edge.type, std::move(*properties)});

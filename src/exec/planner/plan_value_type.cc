@@ -29,6 +29,17 @@ LogicalType element_type(const LogicalType& type) {
     return LogicalType::Kind::Any;
 }
 
+// The type of `left + right` when it joins lists (or a list and one more element) of the
+// same element type; Any otherwise.
+LogicalType concatenated_type(const LogicalType& left, const LogicalType& right) {
+    const bool left_list = left.kind() == LogicalType::Kind::List;
+    const bool right_list = right.kind() == LogicalType::Kind::List;
+    if (left_list && right_list && left == right) return left;
+    if (left_list && element_type(left) == right) return left;
+    if (right_list && element_type(right) == left) return right;
+    return LogicalType::Kind::Any;
+}
+
 }  // namespace
 
 LogicalType Planner::value_type(const LogicalExpression& e, const PlannedColumns& columns) const {
@@ -67,6 +78,15 @@ LogicalType Planner::value_type(const LogicalExpression& e, const PlannedColumns
                 }
             }
             return LogicalType::list(std::move(element));
+        }
+        case ExpressionKind::Binary:
+            if (e.binary_op != BinaryOp::Add || e.children.size() != 2) return LogicalType::Kind::Any;
+            return concatenated_type(value_type(e.children[0], columns),
+                                     value_type(e.children[1], columns));
+        case ExpressionKind::Slice: {
+            if (e.children.empty()) return LogicalType::Kind::Any;
+            LogicalType base = value_type(e.children[0], columns);
+            return base.kind() == LogicalType::Kind::List ? base : LogicalType::Kind::Any;
         }
         default: return LogicalType::Kind::Any;
     }

@@ -23,9 +23,11 @@ Result<std::vector<SetItem>> Planner::set_items(const std::vector<SetItemSpec>& 
         }
         item.column = *column;
         item.entity = entity_of(columns[*column].type);
-        if (item.entity == EntityKind::None) {
-            return semantic_error("Type mismatch: '" + spec.variable.name +
-                                  "' must be a node or an edge to change it");
+        const bool labels = spec.kind == SetItemSpec::Kind::AddLabels ||
+                            spec.kind == SetItemSpec::Kind::RemoveLabels;
+        if (item.entity == EntityKind::None || (labels && item.entity == EntityKind::Edge)) {
+            return semantic_error("Type mismatch: '" + spec.variable.name + "' must be a " +
+                                  (labels ? "node" : "node or an edge") + " to change it");
         }
         if (spec.value) {
             auto value = compile(*spec.value, columns);
@@ -102,6 +104,9 @@ Result<Planned> Planner::plan_merge(const LogicalOperator& op) {
             planned.bound_column = position_of(columns, node.variable.id);
             if (!planned.bound_column) {
                 return fail(Error::internal("Variable '" + node.variable.name + "' not found"));
+            }
+            if (columns[*planned.bound_column].type.kind() != LogicalType::Kind::Node) {
+                return semantic_error("Type mismatch: '" + node.variable.name + "' is not a node");
             }
         }
         for (const auto& label : node.labels) planned.labels.push_back(context_.store.label_id(label));
