@@ -34,6 +34,7 @@ auto with_graph(const PyAlgorithms& self, F&& fn) {
     without_gil([&] {
         self.db->read_graph([&](const GraphSource& graph) { result.emplace(fn(graph)); });
     });
+    require_loaded(*self.db);
     return std::move(*result);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nanobind/nanobind.h>
@@ -96,10 +97,22 @@ decltype(auto) without_gil(F&& f) {
     return f();
 }
 
+// Raises the error of a snapshot that failed to load in the background: the store is then
+// empty, and what a read found in it is no answer.
+inline void require_loaded(const Database& db) { unwrap(db.load_status()); }
+
 // Database::read(f) without the interpreter lock; f must not touch Python objects.
 template <typename F>
 auto read_without_gil(const Database& db, F&& f) {
-    return without_gil([&] { return db.read(std::forward<F>(f)); });
+    using R = decltype(db.read(std::forward<F>(f)));
+    if constexpr (std::is_void_v<R>) {
+        without_gil([&] { db.read(std::forward<F>(f)); });
+        require_loaded(db);
+    } else {
+        R result = without_gil([&] { return db.read(std::forward<F>(f)); });
+        require_loaded(db);
+        return result;
+    }
 }
 
 // Converts query parameters (None or a dict with str keys) to engine values.

@@ -348,6 +348,7 @@ nb::object export_to_networkx(const Database& db, bool directed) {
         // held; the database lock is awaited without it.
         std::shared_lock lock(db.mutex(), std::defer_lock);
         without_gil([&] { lock.lock(); });
+        require_loaded(db);
         ReadView view(db.store());
         ExportLists lists(view);
         lists.collect();

@@ -1,10 +1,12 @@
 """Checkpoints and snapshots of a database in a directory, read-only openings, salvage."""
 
 import os
+import random
 import subprocess
 import sys
 import textwrap
 import time
+import zlib
 
 import pytest
 
@@ -152,3 +154,62 @@ def test_a_backup_copy_of_a_log_file_is_not_replayed(tmp_path):
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert (db.node_count, db.edge_count) == (2, 1)
         assert len(db.execute("MATCH (a)-[r]->(b) RETURN r").to_list()) == 1
+
+
+def reseal(data):
+    """Rewrites every block checksum of a snapshot, so that damage passes them and only the
+    loader's own checks stand between the forged content and the store."""
+    data = bytearray(data)
+    pos = 12
+    while pos + 9 <= len(data):
+        length = int.from_bytes(data[pos + 1:pos + 5], "little")
+        if length > len(data) - pos - 9:
+            break
+        crc = zlib.crc32(bytes(data[pos:pos + 5 + length]))
+        data[pos + 5 + length:pos + 9 + length] = crc.to_bytes(4, "little")
+        pos += 9 + length
+    return bytes(data)
+
+
+def open_inconsistent_snapshot(path):
+    """A database whose snapshot passes its checksums but fails to load behind the opening."""
+    with korvane.KorvaneDB(str(path)) as db:
+        ids = [db.create_node(["N"], {"x": i}).id for i in range(20)]
+        for a, b in zip(ids, ids[1:]):
+            db.create_edge(a, b, "R", {"w": 1.0})
+        db.checkpoint()
+    for log in (path / "wal").glob("wal_*.log"):
+        log.unlink()
+    (snapshot,) = path.glob("snapshot_*.kvs")
+    clean = snapshot.read_bytes()
+    rng = random.Random(5)
+    for _ in range(500):
+        forged = bytearray(clean)
+        for _ in range(rng.randint(1, 3)):
+            forged[rng.randrange(12, len(forged))] = rng.randrange(256)
+        snapshot.write_bytes(reseal(forged))
+        try:
+            db = korvane.KorvaneDB(str(path))
+        except korvane.StorageError:
+            continue
+        try:
+            db.execute("MATCH (n) RETURN count(n)")
+        except korvane.StorageError:
+            return db
+        db.close()
+    pytest.fail("no forged snapshot opened and then failed to load")
+
+
+@pytest.mark.parametrize("call", [
+    lambda db: db.algorithms.connected_components(),
+    lambda db: db.algorithms.pagerank(),
+    lambda db: db.as_networkx().connected_components(),
+    lambda db: db.as_networkx().to_networkx(),
+], ids=["components", "pagerank", "adapter", "export"])
+def test_reads_after_a_failed_snapshot_load_raise_rather_than_see_an_empty_graph(tmp_path, call):
+    db = open_inconsistent_snapshot(tmp_path)
+    try:
+        with pytest.raises(korvane.StorageError):
+            call(db)
+    finally:
+        db.close()
