@@ -60,17 +60,18 @@ public:
         (void)snapshot;
     }
     virtual bool caches_snapshots() const { return false; }
-    // Numbers of one edge property per slot of `graph` (as edge_numbers gives them) that the
-    // source kept for its current state, or null; remember_edge_numbers offers them to keep.
-    virtual std::shared_ptr<const std::vector<double>> cached_edge_numbers(
-        const GraphSnapshot& graph, std::string_view key, double fallback) const {
-        (void)graph, (void)key, (void)fallback;
+    // Numbers of one edge property by edge id (entry i as edge_numbers gives it for edge i)
+    // that the source kept, or null. Entries are right for every edge the source shows whose
+    // id is below size(); edges made since have higher ids. remember_edge_numbers offers such
+    // an array to keep.
+    virtual std::shared_ptr<const std::vector<double>> cached_edge_numbers(std::string_view key,
+                                                                           double fallback) const {
+        (void)key, (void)fallback;
         return nullptr;
     }
-    virtual void remember_edge_numbers(const GraphSnapshot& graph, std::string_view key,
-                                       double fallback,
-                                       std::shared_ptr<const std::vector<double>> numbers) const {
-        (void)graph, (void)key, (void)fallback, (void)numbers;
+    virtual void remember_edge_numbers(std::string_view key, double fallback,
+                                       std::shared_ptr<const std::vector<double>> by_id) const {
+        (void)key, (void)fallback, (void)by_id;
     }
     // Roughly how many edges there are, to size buffers; 0 when unknown.
     virtual size_t edge_count_hint() const { return 0; }

@@ -65,15 +65,15 @@ std::shared_ptr<const algo::GraphSnapshot> StoreGraphSource::cached_snapshot(
 }
 
 std::shared_ptr<const std::vector<double>> StoreGraphSource::cached_edge_numbers(
-    const algo::GraphSnapshot& graph, std::string_view key, double fallback) const {
+    std::string_view key, double fallback) const {
     if (!cache_) return nullptr;
-    return cache_->numbers(view_.snapshot(), &graph, key, fallback);
+    return cache_->numbers(view_.snapshot(), key, fallback);
 }
 
 void StoreGraphSource::remember_edge_numbers(
-    const algo::GraphSnapshot& graph, std::string_view key, double fallback,
-    std::shared_ptr<const std::vector<double>> numbers) const {
-    if (cache_) cache_->keep_numbers(view_.snapshot(), &graph, key, fallback, std::move(numbers));
+    std::string_view key, double fallback,
+    std::shared_ptr<const std::vector<double>> by_id) const {
+    if (cache_) cache_->keep_numbers(view_.snapshot(), key, fallback, std::move(by_id));
 }
 
 void StoreGraphSource::remember_snapshot(
@@ -82,6 +82,8 @@ void StoreGraphSource::remember_snapshot(
 }
 
 namespace {
+
+bool same_number(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // Appends the records' changes of shape; false when there is none.
 bool collect_changes(std::span<const wal::WalRecord> records, const LpgStore& store,
@@ -119,7 +121,6 @@ std::shared_ptr<const algo::GraphSnapshot> GraphSnapshotCache::get(uint64_t epoc
     }
     if (!patch()) {
         snapshot_.reset();
-        numbers_.clear();
         forget_changes();
         return nullptr;
     }
@@ -136,7 +137,6 @@ void GraphSnapshotCache::put(uint64_t epoch, uint64_t topology_epoch,
     if (snapshot_ && epoch < epoch_) return;
     epoch_ = epoch;
     snapshot_ = std::move(snapshot);
-    numbers_.clear();
     changes_.clear();
     // Changes of shape after the graph's epoch that were made before now were never noted.
     complete_ = topology_epoch <= epoch;
@@ -156,24 +156,25 @@ void GraphSnapshotCache::note_commit(std::span<const wal::WalRecord> records,
     // Past this many changes a patch costs about what a build does; stop keeping them.
     if (changes_.size() > snapshot_->node_count() + snapshot_->edge_count() + 1024) {
         snapshot_.reset();
-        numbers_.clear();
         forget_changes();
     }
 }
 
 void GraphSnapshotCache::note_property_changes(std::span<const wal::WalRecord> records,
                                                uint64_t epoch) {
-    auto changed = [&](const PropertyKey& key) {
-        auto [at, added] = edge_key_changed_at_.try_emplace(std::string(key.name()), epoch);
-        if (!added) at->second = epoch;
-        std::erase_if(numbers_, [&](const KeptNumbers& kept) { return kept.key == key.name(); });
-    };
+    auto forget = [&](auto&& matches) { std::erase_if(numbers_, matches); };
     for (const auto& record : records) {
-        if (const auto* r = std::get_if<wal::SetEdgeProperty>(&record)) {
-            changed(r->key);
-        } else if (const auto* r = std::get_if<wal::RemoveEdgeProperty>(&record)) {
-            changed(r->key);
+        const PropertyKey* key = nullptr;
+        if (const auto* r = std::get_if<wal::SetEdgeProperty>(&record)) key = &r->key;
+        if (const auto* r = std::get_if<wal::RemoveEdgeProperty>(&record)) key = &r->key;
+        if (const auto* r = std::get_if<wal::CreateEdge>(&record)) {
+            // Ids are never handed out twice; should one be, its number is not known.
+            forget([&](const KeptNumbers& kept) { return r->id.value < kept.by_id->size(); });
         }
+        if (!key) continue;
+        auto [at, added] = edge_key_changed_at_.try_emplace(std::string(key->name()), epoch);
+        if (!added) at->second = epoch;
+        forget([&](const KeptNumbers& kept) { return kept.key == key->name(); });
     }
 }
 
@@ -182,31 +183,31 @@ uint64_t GraphSnapshotCache::key_changed_at(std::string_view key) const {
     return at == edge_key_changed_at_.end() ? 0 : at->second;
 }
 
-std::shared_ptr<const std::vector<double>> GraphSnapshotCache::numbers(
-    uint64_t epoch, const algo::GraphSnapshot* graph, std::string_view key, double fallback) {
+std::shared_ptr<const std::vector<double>> GraphSnapshotCache::numbers(uint64_t epoch,
+                                                                       std::string_view key,
+                                                                       double fallback) {
     std::lock_guard lock(mutex_);
-    // A reader older than the property's last change reads other values.
-    if (graph != snapshot_.get() || key_changed_at(key) > epoch) return nullptr;
     for (const KeptNumbers& kept : numbers_) {
-        if (kept.key == key && std::bit_cast<uint64_t>(kept.fallback) ==
-                                   std::bit_cast<uint64_t>(fallback)) {
-            return kept.numbers;
+        if (kept.key == key && same_number(kept.fallback, fallback) && kept.epoch <= epoch) {
+            return kept.by_id;
         }
     }
     return nullptr;
 }
 
-void GraphSnapshotCache::keep_numbers(uint64_t epoch, const algo::GraphSnapshot* graph,
-                                      std::string_view key, double fallback,
-                                      std::shared_ptr<const std::vector<double>> numbers) {
+void GraphSnapshotCache::keep_numbers(uint64_t epoch, std::string_view key, double fallback,
+                                      std::shared_ptr<const std::vector<double>> by_id) {
     std::lock_guard lock(mutex_);
-    if (graph != snapshot_.get() || key_changed_at(key) > epoch) return;
+    // A reader older than the property's last change read values that are gone.
+    if (key_changed_at(key) > epoch) return;
+    std::erase_if(numbers_, [&](const KeptNumbers& kept) {
+        return kept.key == key && same_number(kept.fallback, fallback);
+    });
     if (numbers_.size() >= kKeptNumbers) numbers_.erase(numbers_.begin());
-    numbers_.push_back({std::string(key), fallback, std::move(numbers)});
+    numbers_.push_back({std::string(key), fallback, epoch, std::move(by_id)});
 }
 
 bool GraphSnapshotCache::patch() {
-    numbers_.clear();  // their slots are the old graph's
     // Held by no running call: no reader can see it change. Graphs the cache holds are never
     // const objects (GraphSnapshot::of and this method make them), so the cast is sound.
     if (snapshot_.use_count() == 1 &&

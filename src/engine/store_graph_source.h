@@ -35,13 +35,14 @@ public:
     void note_commit(std::span<const wal::WalRecord> records, const LpgStore& store,
                      uint64_t epoch, uint64_t topology_before);
 
-    // Numbers of an edge property per slot of `graph`, kept while `graph` is the cached graph
-    // and no commit sets or removes that property; null when none fit a reader at `epoch`.
-    std::shared_ptr<const std::vector<double>> numbers(uint64_t epoch,
-                                                       const algo::GraphSnapshot* graph,
-                                                       std::string_view key, double fallback);
-    void keep_numbers(uint64_t epoch, const algo::GraphSnapshot* graph, std::string_view key,
-                      double fallback, std::shared_ptr<const std::vector<double>> numbers);
+    // Numbers of an edge property by edge id, gathered by a reader at `epoch` and kept until a
+    // commit sets or removes that property; null when none fit a reader at `epoch` (only
+    // readers at or after the gathering one are served: an older one may see edges deleted
+    // before it).
+    std::shared_ptr<const std::vector<double>> numbers(uint64_t epoch, std::string_view key,
+                                                       double fallback);
+    void keep_numbers(uint64_t epoch, std::string_view key, double fallback,
+                      std::shared_ptr<const std::vector<double>> by_id);
 
 private:
     // Brings snapshot_ up to date with changes_; false when they do not fit it.
@@ -53,7 +54,8 @@ private:
     struct KeptNumbers {
         std::string key;
         double fallback;
-        std::shared_ptr<const std::vector<double>> numbers;
+        uint64_t epoch;  // of the reader that gathered them
+        std::shared_ptr<const std::vector<double>> by_id;
     };
     // Each array is as large as the graph's edge list: only the latest few are kept.
     static constexpr size_t kKeptNumbers = 2;
@@ -65,7 +67,6 @@ private:
     algo::TopologyChanges changes_;
     uint64_t accounted_ = 0;
     bool complete_ = false;
-    // For snapshot_ as it is now: emptied whenever it is replaced or patched.
     std::vector<KeptNumbers> numbers_;
     // The newest epoch whose commit set or removed an edge property of that name.
     std::map<std::string, uint64_t, std::less<>> edge_key_changed_at_;
@@ -91,11 +92,10 @@ public:
     std::shared_ptr<const algo::GraphSnapshot> cached_snapshot(bool with_reverse) const override;
     void remember_snapshot(std::shared_ptr<const algo::GraphSnapshot> snapshot) const override;
     bool caches_snapshots() const override { return cache_ != nullptr; }
-    std::shared_ptr<const std::vector<double>> cached_edge_numbers(
-        const algo::GraphSnapshot& graph, std::string_view key, double fallback) const override;
-    void remember_edge_numbers(const algo::GraphSnapshot& graph, std::string_view key,
-                               double fallback,
-                               std::shared_ptr<const std::vector<double>> numbers) const override;
+    std::shared_ptr<const std::vector<double>> cached_edge_numbers(std::string_view key,
+                                                                   double fallback) const override;
+    void remember_edge_numbers(std::string_view key, double fallback,
+                               std::shared_ptr<const std::vector<double>> by_id) const override;
     size_t edge_count_hint() const override { return view_.store().edge_count(); }
 
 private:

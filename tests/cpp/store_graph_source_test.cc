@@ -264,8 +264,8 @@ TEST(GraphSnapshotCache, ChangesItDidNotSeeMakeItBuildAnew) {
     EXPECT_EQ(algo::GraphSnapshot::of(db.source(now))->edge_count(), 2u);
 }
 
-// The numbers of an edge property kept with the compact graph equal a fresh gather after each
-// kind of commit, for the newest reader and for one older than the change.
+// The numbers of an edge property that the graph cache keeps give what a fresh gather gives
+// after each kind of commit, for the newest reader and for one older than the changes.
 TEST(GraphSnapshotCache, KeptEdgeNumbersFollowEveryCommit) {
     NotedStore db(5);
     db.store.set_retain_history(true);
