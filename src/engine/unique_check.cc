@@ -216,18 +216,35 @@ Status UniqueChecks::State::check_node(const LpgStore& store, const Constraint& 
     return {};
 }
 
-// The committed nodes the records leave untouched, among themselves.
+// The committed nodes the records leave untouched, among themselves: equal keys in the probe
+// (which lists the label's committed values), and values of kinds no index holds by their text.
 Status UniqueChecks::State::check_untouched(const LpgStore& store, const Constraint& c) const {
     const IndexDefinition& d = c.definition;
     auto label = store.find_label(d.label);
     const PropertyColumn* column = store.node_properties().column(c.key);
     if (!label || !column) return {};
-    std::map<std::string, std::vector<std::pair<uint64_t, Value>>> seen;
     Status status;
+    c.probe.for_each_shared_key([&](const std::vector<uint64_t>& ids) {
+        std::vector<std::pair<uint64_t, const Value*>> held;
+        for (uint64_t id : ids) {
+            if (!status || touched.contains(id)) continue;
+            const Value* value = column->get(id);
+            if (!value) continue;
+            for (const auto& [other, other_value] : held) {
+                if (!same_value(*other_value, *value)) continue;
+                status = fail(duplicate(d, true, other, id, *value));
+                return;
+            }
+            held.emplace_back(id, value);
+        }
+    });
+    if (!status) return status;
+    std::map<std::string, std::vector<std::pair<uint64_t, Value>>> seen;
     column->for_each([&](uint64_t id, const Value& value) {
+        if (!status || value.is_null() || PropertyIndex::encode(value)) return;
         const NodeSlot* slot = store.node_slot(NodeId{id});
-        if (!status || !slot || !slot->life.alive() || !slot->labels.contains(*label)) return;
-        if (touched.contains(id) || value.is_null()) return;
+        if (!slot || !slot->life.alive() || !slot->labels.contains(*label)) return;
+        if (touched.contains(id)) return;
         auto& holders = seen[value_key(value)];
         for (const auto& [other, held] : holders) {
             if (!same_value(held, value)) continue;
@@ -260,13 +277,13 @@ Status UniqueChecks::State::start(const LpgStore& store, std::span<const wal::Wa
     for (const auto& record : records) note(record, changed);
     for (Constraint& c : constraints) {
         if (c.committed) continue;
-        if (auto ok = check_untouched(store, c); !ok) return ok;
         auto label = store.find_label(c.definition.label);
         fill_index(c.probe, label ? store.node_properties().column(c.key) : nullptr,
                    [&](uint64_t id) {
                        const NodeSlot* slot = store.node_slot(NodeId{id});
-                       return slot && slot->labels.contains(*label);
+                       return slot && slot->life.alive() && slot->labels.contains(*label);
                    });
+        if (auto ok = check_untouched(store, c); !ok) return ok;
     }
     return {};
 }

@@ -56,17 +56,27 @@ Result<bool> EdgeSeekOperator::next(DataChunk& chunk) {
     auto candidate = [&](uint64_t i) {
         return EdgeId{i < every_below_ ? i : ids_[i - every_below_]};
     };
+    // With no edge changed in the overlay and the newest snapshot, the store's column holds
+    // every visible edge's value, and a deleted edge has none: the value is tested before the
+    // edge's slot is read.
+    const bool direct = admits_ && context_.view.adjacency_exact();
+    const PropertyColumn* column = direct ? store.edge_properties().column(test_key_) : nullptr;
+    if (direct && !column) position_ = candidates;  // no edge holds the key
     while (position_ < candidates && count < kChunkCapacity) {
         // Index candidates are sparse among the edges: each slot is a cache miss, so ask early.
-        if (position_ + kPrefetchDistance < candidates) {
+        if (!column && position_ + kPrefetchDistance < candidates) {
             __builtin_prefetch(store.edge_slot(candidate(position_ + kPrefetchDistance)));
         }
         const EdgeId id = candidate(position_++);
+        if (column) {
+            const Value* value = column->get(id.value);
+            if (!value || !admits_(*value)) continue;
+        }
         const EdgeSlot* edge = context_.view.edge(id);
         if (!edge || std::find(types_.begin(), types_.end(), edge->type_id) == types_.end()) {
             continue;
         }
-        if (admits_) {
+        if (admits_ && !direct) {
             const Value* value = context_.view.edge_property(id, test_key_);
             if (!value || !admits_(*value)) continue;
         }

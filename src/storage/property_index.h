@@ -17,6 +17,7 @@
 // The store's locks guard it: additions under the exclusive lock, lookups under the shared.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // (no bound, or bounds of different kinds or no indexable kind).
     bool range(const Value* low, const Value* high, std::vector<uint64_t>& out) const;
 
+    // Calls f(ids) for each key listed for two or more ids.
+    template <typename F>
+    void for_each_shared_key(F&& f) const;
+
     size_t entry_count() const { return sorted_.size() - dead_count_ + pending_.size(); }
     size_t memory_bytes() const;
 
@@ -62,5 +67,30 @@ private:
     size_t dead_count_ = 0;
     std::vector<Entry> pending_;
 };
+
+template <typename F>
+void PropertyIndex::for_each_shared_key(F&& f) const {
+    std::vector<Entry> merged;
+    const std::vector<Entry>* entries = &sorted_;
+    if (!pending_.empty() || dead_count_ > 0) {
+        for (size_t i = 0; i < sorted_.size(); ++i) {
+            if (!dead_[i]) merged.push_back(sorted_[i]);
+        }
+        merged.insert(merged.end(), pending_.begin(), pending_.end());
+        std::sort(merged.begin(), merged.end());
+        entries = &merged;
+    }
+    std::vector<uint64_t> ids;
+    for (size_t i = 0; i < entries->size();) {
+        size_t end = i + 1;
+        while (end < entries->size() && (*entries)[end].first == (*entries)[i].first) ++end;
+        if (end - i > 1) {
+            ids.clear();
+            for (size_t k = i; k < end; ++k) ids.push_back((*entries)[k].second);
+            f(ids);
+        }
+        i = end;
+    }
+}
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 """Property indexes and unique constraints: statements, maintenance by every write path,
 reopening, the plans that use them (through EXPLAIN), and PROFILE."""
 
+import datetime
 import os
 import subprocess
 import sys
@@ -203,11 +204,22 @@ class TestUniqueConstraints:
             second.commit()
         assert unique.execute("MATCH (n:P) RETURN count(n)").scalar() == 2
 
-    def test_existing_duplicates_block_the_constraint(self, db):
-        db.create_node(["P"], {"email": 1})
-        db.create_node(["P"], {"email": 1.0})
+    @pytest.mark.parametrize("first,second,blocks", [
+        (1, 1.0, True), ("a", "a", True), (True, True, True), ([1, 2], [1, 2], True),
+        (datetime.date(2020, 1, 2), datetime.date(2020, 1, 2), True),
+        (2**53, 2**53 + 1, False),                 # one key as doubles, two values
+        ("a", "b", False), (1, "1", False),
+    ])
+    def test_existing_duplicates_block_the_constraint(self, db, first, second, blocks):
+        db.create_node(["P"], {"email": first})
+        db.create_node(["Q"], {"email": first})    # another label: never a duplicate
+        db.create_node(["P"], {"email": second})
+        statement = "CREATE CONSTRAINT FOR (n:P) REQUIRE n.email IS UNIQUE"
+        if not blocks:
+            db.execute(statement)
+            return
         with pytest.raises(Exception, match="Cannot create unique constraint"):
-            db.execute("CREATE CONSTRAINT FOR (n:P) REQUIRE n.email IS UNIQUE")
+            db.execute(statement)
         assert db.execute("SHOW INDEXES").to_list() == []
 
     def test_constraint_created_in_a_transaction_checks_its_writes(self, unique):

@@ -191,6 +191,28 @@ bool lookup_admits(const IndexLookup& lookup, const Value& value) {
     return true;
 }
 
+std::function<bool(const Value&)> admits_test(IndexLookup lookup) {
+    const auto low = lookup.low ? number_of(*lookup.low) : std::nullopt;
+    const auto high = lookup.high ? number_of(*lookup.high) : std::nullopt;
+    if (lookup.kind == IndexLookup::Kind::Range && (low || high) &&
+        (!lookup.low || low) && (!lookup.high || high)) {
+        const double from = low ? *low : -HUGE_VAL;
+        const double to = high ? *high : HUGE_VAL;
+        return [from, to](const Value& value) {
+            double d;
+            if (value.is_float()) {
+                d = value.float_unchecked();  // NaN fails both comparisons
+            } else if (value.is_int()) {
+                d = static_cast<double>(value.int_unchecked());
+            } else {
+                return false;
+            }
+            return d >= from && d <= to;
+        };
+    }
+    return [lookup = std::move(lookup)](const Value& value) { return lookup_admits(lookup, value); };
+}
+
 // An equality look-up is estimated by running it (a few binary searches); a range counts a
 // fixed share of the entries.
 constexpr double kRangeShare = 0.3;

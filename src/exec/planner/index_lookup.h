@@ -2,6 +2,7 @@
 // a variable's property can serve, the candidates it yields at run time, and an estimate.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ CandidateSource index_candidates(const CatalogIndex* index, IndexLookup lookup, 
 // Whether a value can meet the look-up's conjunct: false only when it surely cannot (a value
 // of another kind than a range's bound, outside it, unequal to every value asked ...).
 bool lookup_admits(const IndexLookup& lookup, const Value& value);
+// lookup_admits as one callable, with number bounds compared directly.
+std::function<bool(const Value&)> admits_test(IndexLookup lookup);
 // Candidates the look-up finds among committed values; nothing when it cannot be served.
 std::optional<double> committed_candidates(const IndexLookup& lookup, const PropertyIndex& index);
 

@@ -130,9 +130,7 @@ std::optional<Result<Planned>> Planner::plan_edge_seek(const LogicalOperator& fi
     if (key) {
         // The scan leaves out the edges whose value fails the look-up's conjunct before
         // making their rows.
-        edges->set_value_test(*key, [lookup = std::move(*scan_test)](const Value& value) {
-            return lookup_admits(lookup, value);
-        });
+        edges->set_value_test(*key, admits_test(std::move(*scan_test)));
     }
     OperatorPtr op = std::move(edges);
     if (profile_) {
