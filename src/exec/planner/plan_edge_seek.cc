@@ -38,6 +38,24 @@ std::optional<IndexLookup> edge_property_lookup(const LogicalExpression& predica
     return std::nullopt;
 }
 
+PhysicalExpr binary(PhysicalExpr left, BinaryKind op, PhysicalExpr right) {
+    PhysicalExpr e;
+    e.kind = ExprKind::Binary;
+    e.binary = op;
+    e.children.push_back(std::move(left));
+    e.children.push_back(std::move(right));
+    return e;
+}
+
+PhysicalExpr edges_differ(size_t column, size_t other) {
+    return binary(PhysicalExpr::make_column(column, EntityKind::Edge), BinaryKind::Ne,
+                  PhysicalExpr::make_column(other, EntityKind::Edge));
+}
+
+PhysicalExpr both(PhysicalExpr first, PhysicalExpr second) {
+    return binary(std::move(first), BinaryKind::And, std::move(second));
+}
+
 // A one-hop expand binding its edge in one direction, to a fresh end node.
 bool seekable(const ExpandOp& expand) {
     return expand.edge && !expand.length && !expand.edge_types.empty() &&
@@ -167,6 +185,9 @@ std::optional<Result<Planned>> Planner::plan_edge_seek_join(const LogicalOperato
     if (!input) return input;
     auto from = position_of(input->columns, expand.from.id);
     if (!from) return fail(Error::internal("Column not found: " + expand.from.name));
+    std::vector<size_t> distinct_from;
+    if (expand.distinct_in_group) distinct_from = earlier_group_edges(expand, input->columns);
+    note_group_edge(expand, input->columns.size());
     OperatorPtr edges = std::make_unique<EdgeSeekOperator>(
         context_, std::move(seek->source), LabelFilter{}, std::move(*types),
         direction_of(expand.direction), "EdgeIndexSeek");
@@ -189,6 +210,11 @@ std::optional<Result<Planned>> Planner::plan_edge_seek_join(const LogicalOperato
     }
     auto compiled = compile(predicate, columns);
     if (!compiled) return fail(compiled.error());
+    // The expand would have skipped edges the row already holds; the join must drop them.
+    const size_t edge_column = input->columns.size();
+    for (size_t earlier : distinct_from) {
+        *compiled = both(edges_differ(edge_column, earlier), std::move(*compiled));
+    }
     OperatorPtr filter = std::make_unique<FilterOperator>(context_, std::move(joined),
                                                           std::move(*compiled));
     return Planned{std::move(filter), std::move(columns)};
