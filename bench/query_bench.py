@@ -29,7 +29,10 @@ QUERIES = {
         "MATCH (a:Person)-[:KNOWS]->(b) RETURN count(b)"),
     "Q3 two hops": (
         "MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE a.age < 20 RETURN count(c)",
-        "MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE a.age < 20 RETURN count(c)"),
+        # Korvane matches each edge at most once per row; Kuzu follows a self-loop twice
+        # unless told not to.
+        "MATCH (a:Person)-[r1:KNOWS]->(b)-[r2:KNOWS]->(c) WHERE a.age < 20 AND id(r1) <> id(r2) "
+        "RETURN count(c)"),
     "Q4 group by": (
         "MATCH (n:Person) RETURN n.city, count(n)",
         "MATCH (n:Person) RETURN n.city, count(n)"),

@@ -27,6 +27,7 @@ Result<bool> CountExpandOperator::next(DataChunk& chunk) {
             } else {
                 matcher_.for_each(view, node, [&count](EdgeId, NodeId) { ++count; });
             }
+            if (!distinct_from_.empty()) count -= held_edges(node, row);
         }
     }
     done_ = true;
@@ -34,6 +35,25 @@ Result<bool> CountExpandOperator::next(DataChunk& chunk) {
     chunk.column(0).push_raw(static_cast<uint64_t>(count));
     chunk.set_count(1);
     return true;
+}
+
+int64_t CountExpandOperator::held_edges(NodeId node, size_t row) const {
+    int64_t held = 0;
+    for (size_t column : distinct_from_) {
+        const ValueVector& earlier = input_chunk_.column(column);
+        if (earlier.is_null(row)) continue;
+        const EdgeSlot* slot = context_.view.edge(EdgeId{earlier.raw(row)});
+        if (!slot) continue;
+        const bool leaves = slot->src == node, enters = slot->dst == node;
+        const bool follows = matcher_.direction == Direction::Outgoing   ? leaves
+                             : matcher_.direction == Direction::Incoming ? enters
+                                                                         : leaves || enters;
+        const bool typed = matcher_.any_type || std::find(matcher_.types.begin(),
+                                                          matcher_.types.end(),
+                                                          slot->type_id) != matcher_.types.end();
+        if (follows && typed) ++held;
+    }
+    return held;
 }
 
 }  // namespace korvane::exec

@@ -58,3 +58,30 @@ def test_edges_of_different_types_may_not_coincide(db):
     db.execute("CREATE (a)-[:R]->(b), (b)-[:S]->(a)")
     assert rows(db, "MATCH (x)-[:R]->(y)-[:S]->(x) RETURN count(*)") == [[1]]
     assert rows(db, "MATCH (x)-[:R|S]-(y)-[:S|R]-(x) RETURN count(*)") == [[4]]
+
+
+COUNTED_CHAINS = [
+    "MATCH (a:P)-[:K]->(b)-[:K]->(c) WHERE a.age < 20 RETURN count(c)",
+    "MATCH (a:P)-[:K]->(b)-[:K]-(c) RETURN count(*)",
+    "MATCH (a)-[]->(b)<-[]-(c) RETURN count(c)",
+    "MATCH (a)-[r]->(b)-[s:K|L]->(c)-[t]->(d) RETURN count(t)",
+    "MATCH (a)-[:K]-(b)-[:K]-(c) RETURN count(*)",
+    "MATCH (a)-[:K]->(b)-[:L]->(c) RETURN count(*)",
+]
+
+
+@pytest.mark.parametrize("query", COUNTED_CHAINS)
+def test_a_counted_chain_leaves_out_the_edges_a_row_already_holds(db, query):
+    # Self-loops make the last step meet an edge of an earlier one: the count computed from
+    # degrees must equal the rows the chain produces.
+    import random
+    rng = random.Random(2)
+    ids = [db.create_node(["P"], {"age": rng.randrange(40)}).id for _ in range(40)]
+    for _ in range(200):
+        a = rng.choice(ids)
+        b = a if rng.random() < 0.15 else rng.choice(ids)
+        db.create_edge(a, b, rng.choice(["K", "L"]))
+    counted = db.execute(query).to_list()[0]
+    produced = db.execute(query.replace("RETURN", "WITH * RETURN")).to_list()[0]
+    assert list(counted.values()) == list(produced.values())
+    assert "CountExpand" in str(db.execute("EXPLAIN " + query).to_list())

@@ -125,7 +125,8 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
             return outer_ && v && outer_->slot_of(v->id).has_value();
         };
         bool counts_rows =
-            expand.search == PathSearch::All && !expand.path && !expand.distinct_in_group &&
+            expand.search == PathSearch::All && !expand.path &&
+            !(expand.distinct_in_group && expand.length) &&
             !bound_outside(expand.to) &&
             !bound_outside(expand.edge) && only.function == FunctionKind::Count &&
             !only.distinct &&

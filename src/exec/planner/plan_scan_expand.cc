@@ -229,8 +229,11 @@ Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {
                                                             *source, std::move(*shape)),
                        {}};
     }
+    std::vector<size_t> distinct_from;
+    if (expand.distinct_in_group) distinct_from = earlier_group_edges(expand, input->columns);
     auto counter = std::make_unique<CountExpandOperator>(context_, std::move(input->op),
-                                                               *source, edge_matcher(expand));
+                                                         *source, edge_matcher(expand),
+                                                         std::move(distinct_from));
     return Planned{std::move(counter), {}};
 }
 
