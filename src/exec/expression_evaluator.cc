@@ -2,6 +2,7 @@
 
 #include "common/functions/function_library.h"
 #include "exec/deleted_entity.h"
+#include "exec/entity_ref.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -27,8 +28,16 @@ Result<Value> ExistsProbe::collect() {
         if (!more) return fail(more.error());
         if (!*more) return Value::list(std::move(items));
         const ValueVector& column = scratch_.column(0);
+        const EntityKind kind = column.kind() == VectorKind::NodeId   ? EntityKind::Node
+                                : column.kind() == VectorKind::EdgeId ? EntityKind::Edge
+                                                                      : EntityKind::None;
         for (size_t i = 0; i < scratch_.row_count(); ++i) {
-            items.push_back(column.get_value(scratch_.row(i)).value_or(Value()));
+            const size_t row = scratch_.row(i);
+            if (kind != EntityKind::None && !column.is_null(row)) {
+                items.push_back(entity_value(kind, column.raw(row)));
+            } else {
+                items.push_back(column.get_value(row).value_or(Value()));
+            }
         }
     }
 }
@@ -240,7 +249,20 @@ void ExpressionEvaluator::evaluate_column(const PhysicalExpr& expr, const DataCh
     }
     const ValueVector& column = chunk.column(expr.column);
     out.reserve(rows);
+    // Identifiers leave their column as references, which know what they refer to.
+    if (column.is_entity()) {
+        const EntityKind kind = column.kind() == VectorKind::NodeId ? EntityKind::Node : EntityKind::Edge;
+        for (size_t i = 0; i < rows; ++i) {
+            const size_t row = chunk.row(i);
+            out.push_back(column.is_null(row) ? Value() : entity_value(kind, column.raw(row)));
+        }
+        return;
+    }
     for (size_t i = 0; i < rows; ++i) out.push_back(column.get_value(chunk.row(i)));
+    if (expr.elements == EntityKind::None) return;
+    for (Cell& cell : out) {
+        if (cell) cell = entity_list_value(*cell, expr.elements);
+    }
 }
 
 Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -250,7 +272,7 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
     const ReadView& view = context_.view;
     const std::optional<uint32_t> key =
         expr.key ? expr.key : view.store().find_property_key(expr.key_name);
-    if (!key || base.entity == EntityKind::None) {
+    if (!key) {
         out.assign(rows, Cell());
         return {};
     }
@@ -266,12 +288,13 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
             return {};
         }
     }
-    auto read = [&](uint64_t id) -> Result<Cell> {
-        if (auto deleted = deleted_entity_read(view, base.entity, id)) return fail(*deleted);
-        const Value* v = base.entity == EntityKind::Node ? view.node_property(NodeId{id}, *key)
-                                                         : view.edge_property(EdgeId{id}, *key);
+    auto read_entity = [&](EntityKind kind, uint64_t id) -> Result<Cell> {
+        if (auto deleted = deleted_entity_read(view, kind, id)) return fail(*deleted);
+        const Value* v = kind == EntityKind::Node ? view.node_property(NodeId{id}, *key)
+                                                  : view.edge_property(EdgeId{id}, *key);
         return v ? Cell(*v) : Cell();
     };
+    auto read = [&](uint64_t id) { return read_entity(base.entity, id); };
     // Fast path: identifiers straight from the column's unboxed storage.
     if (base.kind == ExprKind::Column && base.column < chunk.column_count() &&
         chunk.column(base.column).is_entity()) {
@@ -291,11 +314,12 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
     }
     if (auto ok = evaluate(base, chunk, out); !ok) return ok;
     for (auto& cell : out) {
-        if (!cell || !cell->is_int()) {
+        const auto entity = cell ? entity_ref(*cell, base.entity) : std::nullopt;
+        if (!entity) {
             cell = Cell();
             continue;
         }
-        auto read_cell = read(static_cast<uint64_t>(cell->int_unchecked()));
+        auto read_cell = read_entity(entity->kind, entity->id);
         if (!read_cell) return fail(read_cell.error());
         cell = std::move(*read_cell);
     }
@@ -336,9 +360,9 @@ Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const Data
 
 Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& entity,
                                                   const Cell& label) const {
-    const EntityKind kind = expr.children[0].entity;
     if (!entity || entity->is_null()) return Value();
-    if (kind == EntityKind::None) {
+    const auto ref = entity_ref(*entity, expr.children[0].entity);
+    if (!ref) {
         // keys() and properties() of a map.
         if (expr.function == FunctionKind::Keys && entity->is_map()) {
             return functions::keys({&*entity, 1}).value_or(Value());
@@ -346,8 +370,8 @@ Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, cons
         if (expr.function == FunctionKind::Properties && entity->is_map()) return *entity;
         return {};
     }
-    if (!entity->is_int()) return {};
-    const auto id = static_cast<uint64_t>(entity->int_unchecked());
+    const EntityKind kind = ref->kind;
+    const uint64_t id = ref->id;
     const ReadView& view = context_.view;
     const LpgStore& store = view.store();
     const bool reads_contents = expr.function == FunctionKind::Labels ||
@@ -358,7 +382,7 @@ Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, cons
         if (auto deleted = deleted_entity_read(view, kind, id)) return fail(*deleted);
     }
     switch (expr.function) {
-        case FunctionKind::Id: return *entity;
+        case FunctionKind::Id: return Value(static_cast<int64_t>(id));
         case FunctionKind::Type:
         case FunctionKind::StartNode:
         case FunctionKind::EndNode: {
@@ -366,8 +390,8 @@ Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, cons
             const EdgeSlot* edge = view.edge(EdgeId{id});
             if (!edge) edge = deleted_edge_ends(view, id);
             if (!edge) return {};
-            if (expr.function == FunctionKind::StartNode) return Value(static_cast<int64_t>(edge->src.value));
-            if (expr.function == FunctionKind::EndNode) return Value(static_cast<int64_t>(edge->dst.value));
+            if (expr.function == FunctionKind::StartNode) return Value::node(edge->src.value);
+            if (expr.function == FunctionKind::EndNode) return Value::node(edge->dst.value);
             return Value(store.edge_type_text(edge->type_id));
         }
         case FunctionKind::Labels: {

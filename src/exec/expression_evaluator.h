@@ -88,6 +88,9 @@ private:
                                 std::vector<Cell>& out);
     Status evaluate_comprehension(const PhysicalExpr& expr, const DataChunk& chunk,
                                   std::vector<Cell>& out);
+    // reduce: one element at a time, as each step reads the accumulator the last one made.
+    Status evaluate_reduce(const PhysicalExpr& expr, const DataChunk& chunk,
+                           std::vector<Cell>& out);
     // The WHERE and projection of a comprehension over `elements` with row `row`'s columns.
     Status evaluate_elements(const PhysicalExpr& expr, const DataChunk& chunk, size_t row,
                              std::span<const Value> elements, std::vector<Cell>& where,

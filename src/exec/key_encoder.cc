@@ -79,6 +79,11 @@ void append_key(std::string& key, const Value& value) {
             key.push_back('t');
             append_word(key, static_cast<uint64_t>(value.int_unchecked()));
             return;
+        case Value::Kind::Node:
+        case Value::Kind::Edge:
+            key.push_back(value.is_node() ? 'n' : 'e');
+            append_word(key, value.entity_id_unchecked());
+            return;
         case Value::Kind::Temporal: {
             const TemporalValue& t = value.temporal_unchecked();
             key.push_back('T');

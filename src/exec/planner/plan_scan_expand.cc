@@ -75,6 +75,8 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
     }
+    input = entity_column(std::move(*input), *source, EntityKind::Node);
+    if (!input) return input;
     if (expand.length) return plan_var_expand(expand, std::move(*input), *source);
     PlannedColumns columns = input->columns;
     if (expand.edge) columns.push_back({expand.edge->id, LogicalType::Kind::Edge, false});
@@ -192,6 +194,8 @@ Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
     }
+    input = entity_column(std::move(*input), *source, EntityKind::Node);
+    if (!input) return input;
     auto counter = std::make_unique<CountExpandOperator>(context_, std::move(input->op),
                                                                *source, edge_matcher(expand));
     return Planned{std::move(counter), {}};
