@@ -11,15 +11,4 @@ std::optional<EntityRef> entity_ref(const Value& value, EntityKind static_kind) 
     return std::nullopt;
 }
 
-Value entity_list_value(const Value& list, EntityKind kind) {
-    if (!list.is_list() || kind == EntityKind::None) return list;
-    ValueList items;
-    items.reserve(list.list_unchecked().size());
-    for (const Value& item : list.list_unchecked()) {
-        items.push_back(item.is_int() ? entity_value(kind, static_cast<uint64_t>(item.int_unchecked()))
-                                      : item);
-    }
-    return Value::list(std::move(items));
-}
-
 }  // namespace korvane::exec

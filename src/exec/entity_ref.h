@@ -24,7 +24,4 @@ inline Value entity_value(EntityKind kind, uint64_t id) {
     return kind == EntityKind::Edge ? Value::edge(id) : Value::node(id);
 }
 
-// A list of bare identifiers of kind `kind` with its items made references; other items stay.
-Value entity_list_value(const Value& list, EntityKind kind);
-
 }  // namespace korvane::exec

@@ -96,6 +96,19 @@ Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChun
 
 namespace {
 
+// The type error of an entity function given a value it does not take.
+Error wrong_argument(FunctionKind function, const Value& argument) {
+    const bool edge_only = function == FunctionKind::Type || function == FunctionKind::StartNode ||
+                           function == FunctionKind::EndNode;
+    const char* expected = edge_only                          ? "an edge"
+                           : function == FunctionKind::Labels ? "a node"
+                           : function == FunctionKind::Id     ? "a node or an edge"
+                                                              : "a node, an edge or a map";
+    return Error::type_mismatch(std::string(expected) + " for " +
+                                    std::string(function_name(function)) + "()",
+                                std::string(kind_name(argument.kind())));
+}
+
 bool is_comparison(BinaryKind op) {
     return op == BinaryKind::Eq || op == BinaryKind::Ne || op == BinaryKind::Lt ||
            op == BinaryKind::Le || op == BinaryKind::Gt || op == BinaryKind::Ge;
@@ -259,10 +272,6 @@ void ExpressionEvaluator::evaluate_column(const PhysicalExpr& expr, const DataCh
         return;
     }
     for (size_t i = 0; i < rows; ++i) out.push_back(column.get_value(chunk.row(i)));
-    if (expr.elements == EntityKind::None) return;
-    for (Cell& cell : out) {
-        if (cell) cell = entity_list_value(*cell, expr.elements);
-    }
 }
 
 Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -368,10 +377,18 @@ Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, cons
             return functions::keys({&*entity, 1}).value_or(Value());
         }
         if (expr.function == FunctionKind::Properties && entity->is_map()) return *entity;
-        return {};
+        if (expr.function == FunctionKind::HasLabel) return {};
+        return fail(wrong_argument(expr.function, *entity));
     }
     const EntityKind kind = ref->kind;
     const uint64_t id = ref->id;
+    const bool edge_only = expr.function == FunctionKind::Type ||
+                           expr.function == FunctionKind::StartNode ||
+                           expr.function == FunctionKind::EndNode;
+    if ((edge_only && kind != EntityKind::Edge) ||
+        (expr.function == FunctionKind::Labels && kind != EntityKind::Node)) {
+        return fail(wrong_argument(expr.function, *entity));
+    }
     const ReadView& view = context_.view;
     const LpgStore& store = view.store();
     const bool reads_contents = expr.function == FunctionKind::Labels ||

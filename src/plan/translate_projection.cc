@@ -75,12 +75,24 @@ LogicalExpression read_outputs(LogicalExpression e, const std::vector<LogicalExp
 }
 
 // Below the projection: each variable named like an item's alias becomes the item's
-// expression (`RETURN n.num AS n ORDER BY n + 2` sorts by n.num + 2).
+// expression (`RETURN n.num AS n ORDER BY n + 2` sorts by n.num + 2, `RETURN r AS rel ORDER
+// BY rel.id` by r.id).
 LogicalExpression read_aliases(LogicalExpression e, const std::vector<LogicalExpression>& items,
                                const std::vector<std::optional<std::string>>& aliases) {
-    if (e.kind == ExpressionKind::Variable) {
+    if (e.kind == ExpressionKind::Variable || e.kind == ExpressionKind::Property) {
         for (size_t i = 0; i < items.size(); ++i) {
-            if (aliases[i] && e.variable.name == *aliases[i]) return items[i];
+            if (!aliases[i] || e.variable.name != *aliases[i]) continue;
+            if (e.kind == ExpressionKind::Variable) return items[i];
+            if (items[i].kind == ExpressionKind::Variable) {
+                e.variable = items[i].variable;
+                return e;
+            }
+            // alias.key of a computed item reads like item['key'].
+            LogicalExpression index;
+            index.kind = ExpressionKind::Index;
+            index.children.push_back(items[i]);
+            index.children.push_back(LogicalExpression::make_literal(Value(e.property.text)));
+            return index;
         }
         return e;
     }

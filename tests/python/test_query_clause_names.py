@@ -42,6 +42,8 @@ CASES = [
     # an alias inside an ORDER BY expression is the item
     ("MATCH (n:P) RETURN n.num AS n ORDER BY n * -1", {}, [[3], [2], [1]]),
     ("MATCH (a:P) WITH a.num AS x WITH x % 3 AS x ORDER BY x * -1 LIMIT 2 RETURN x", {}, [[2], [1]]),
+    ("MATCH (a:P) RETURN a AS p ORDER BY p.num DESC LIMIT 1", {}, None),
+    ("MATCH (a:P) WITH {v: a.num} AS m RETURN m AS q ORDER BY q.v LIMIT 1", {}, [[{"v": 1}]]),
     # SKIP and LIMIT computed once from an expression of no row
     ("MATCH (n:P) WITH n SKIP toInteger(rand() * 0.5) RETURN count(*) AS c", {}, [[3]]),
     ("MATCH (n:P) RETURN n.name ORDER BY n.name LIMIT toInteger(ceil(rand() + 1.0))", {},
@@ -51,6 +53,8 @@ CASES = [
 
 @pytest.mark.parametrize("query, params, expected", CASES)
 def test_clause_names_and_items(graph, query, params, expected):
+    if expected is None:  # the node with the largest num
+        expected = rows(graph, "MATCH (a:P {num: 3}) RETURN a")
     assert rows(graph, query, **params) == expected
 
 

@@ -56,6 +56,11 @@ VALUE_CASES = [
      [["a"], ["b"]]),
     ("MATCH ()-[r:R]->() RETURN startNode(r) = [startNode(r)][0] AS same, endNode(r).name AS end",
      [[True, "b"]]),
+    # a bound list of edges fixes the walk of a variable-length pattern
+    ("MATCH ()-[r1:R]->()-[r2:S]->() WITH [r1, r2] AS rs MATCH (a)-[rs*]->(b) RETURN a.name, b.name",
+     [["a", "c"]]),
+    ("MATCH (a {name: 'a'})-[rs*2]->(b) WITH rs, [x IN rs | type(x)] AS types "
+     "RETURN types, rs = rs AS same", [[["R", "S"], True]]),
 ]
 
 
@@ -99,6 +104,18 @@ def test_a_node_or_edge_is_never_stored_as_a_property(graph, query):
         graph.execute(query)
     assert rows(graph, "MATCH (n) RETURN count(n)") == [[3]]
     assert rows(graph, "MATCH (n) WHERE n.other IS NOT NULL RETURN count(n)") == [[0]]
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH ()-[r]->() RETURN [x IN [r, 0] | type(x)] AS l",
+    "MATCH (n)-[r]->() RETURN [x IN [r, n] | type(x)] AS l",
+    "MATCH ()-[r]->() RETURN [x IN [r, 'a'] | startNode(x)] AS l",
+    "MATCH ()-[r]->() RETURN [x IN [r] | labels(x)] AS l",
+    "UNWIND [1] AS x RETURN id(x) AS i",
+])
+def test_entity_functions_refuse_other_values(graph, query):
+    with pytest.raises(korvane.Error, match="Type mismatch"):
+        graph.execute(query)
 
 
 @pytest.mark.parametrize("query", [
