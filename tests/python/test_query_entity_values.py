@@ -52,6 +52,11 @@ VALUE_CASES = [
     ("MATCH (a:P) WITH collect(a) AS ps UNWIND ps AS p MATCH (p)-[r]->() RETURN type(r) ORDER BY type(r)",
      [["R"], ["S"]]),
     ("MATCH (a {name: 'a'}) WITH [a] AS l WITH l[0] AS x MATCH (x)-[]->(y) RETURN y.name", [["b"]]),
+    # a node held as a value joins with the same node reached by a walk
+    ("MATCH (a:P) WITH collect(a) AS l UNWIND coalesce(l, []) AS x MATCH (y)-[r]->(x) "
+     "RETURN x.name, y.name", [["b", "a"]]),
+    ("MATCH (a:P) WITH collect(a) AS l UNWIND coalesce(l, []) AS x MATCH (x:P) RETURN count(x)",
+     [[2]]),
     ("MATCH p = (a {name: 'a'})-->() WITH nodes(p) AS ns UNWIND ns AS n RETURN n.name ORDER BY n.name",
      [["a"], ["b"]]),
     ("MATCH ()-[r:R]->() RETURN startNode(r) = [startNode(r)][0] AS same, endNode(r).name AS end",

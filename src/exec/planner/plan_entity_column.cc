@@ -12,7 +12,7 @@ template <Value::Kind wanted>
 Result<Value> require_entity(std::span<const Value> args) {
     const Value& v = args[0];
     if (v.is_null() || v.kind() == wanted) return v;
-    return fail(Error::type_mismatch(wanted == Value::Kind::Node ? "Node" : "Edge",
+    return fail(Error::type_mismatch(wanted == Value::Kind::Node ? "a node" : "an edge",
                                      std::string(kind_name(v.kind()))));
 }
 
