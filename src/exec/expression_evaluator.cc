@@ -79,6 +79,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
 
 Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChunk& chunk,
                                    std::vector<uint16_t>& selected) {
+    if (select_same_entity(predicate, chunk, selected)) return {};
     if (auto done = select_property_comparison(predicate, chunk, selected)) return *done;
     std::vector<Cell> cells;
     if (auto ok = evaluate(predicate, chunk, cells); !ok) return ok;
@@ -230,6 +231,33 @@ std::optional<Status> ExpressionEvaluator::select_property_comparison(
         case BinaryKind::Gt: return run([k](int64_t x) { return x > k; });
         default: return run([k](int64_t x) { return x >= k; });
     }
+}
+
+// `a = b` or `a <> b` of two columns of identifiers of one kind (the walk's edges kept
+// distinct), compared as raw words; a null on either side selects nothing.
+bool ExpressionEvaluator::select_same_entity(const PhysicalExpr& predicate, const DataChunk& chunk,
+                                             std::vector<uint16_t>& selected) const {
+    if (predicate.kind != ExprKind::Binary ||
+        (predicate.binary != BinaryKind::Eq && predicate.binary != BinaryKind::Ne)) {
+        return false;
+    }
+    const PhysicalExpr& left = predicate.children[0];
+    const PhysicalExpr& right = predicate.children[1];
+    if (left.kind != ExprKind::Column || right.kind != ExprKind::Column ||
+        left.column >= chunk.column_count() || right.column >= chunk.column_count()) {
+        return false;
+    }
+    const ValueVector& a = chunk.column(left.column);
+    const ValueVector& b = chunk.column(right.column);
+    if (!a.is_entity() || a.kind() != b.kind()) return false;
+    const bool want_equal = predicate.binary == BinaryKind::Eq;
+    selected.clear();
+    for (size_t i = 0; i < chunk.row_count(); ++i) {
+        const size_t row = chunk.row(i);
+        if (a.is_null(row) || b.is_null(row)) continue;
+        if ((a.raw(row) == b.raw(row)) == want_equal) selected.push_back(static_cast<uint16_t>(row));
+    }
+    return true;
 }
 
 Status ExpressionEvaluator::evaluate_refs(const PhysicalExpr& expr, const DataChunk& chunk,

@@ -60,6 +60,9 @@ public:
 
 private:
     void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    // Whether `predicate` compares two identifier columns; if so, the rows it keeps.
+    bool select_same_entity(const PhysicalExpr& predicate, const DataChunk& chunk,
+                            std::vector<uint16_t>& selected) const;
     Status evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
                              std::vector<Cell>& out);
     // `property <op> constant` over a committed node column, read in place; nothing when the

@@ -61,6 +61,11 @@ VALUE_CASES = [
      [["a"], ["b"]]),
     ("MATCH ()-[r:R]->() RETURN startNode(r) = [startNode(r)][0] AS same, endNode(r).name AS end",
      [[True, "b"]]),
+    # identity of two entity columns, with nulls never equal
+    ("MATCH ()-[r]->() MATCH ()-[s]->() WITH r, s WHERE r = s RETURN count(*) AS same", [[2]]),
+    ("MATCH ()-[r]->() MATCH ()-[s]->() WITH r, s WHERE r <> s RETURN count(*) AS other", [[2]]),
+    ("MATCH (n) OPTIONAL MATCH (n)-[r]->() WITH r, r AS q WHERE r = q RETURN count(*) AS c", [[2]]),
+    ("MATCH (n) OPTIONAL MATCH (n)-[r]->() WITH r, r AS q WHERE r <> q RETURN count(*) AS c", [[0]]),
     # a bound list of edges fixes the walk of a variable-length pattern
     ("MATCH ()-[r1:R]->()-[r2:S]->() WITH [r1, r2] AS rs MATCH (a)-[rs*]->(b) RETURN a.name, b.name",
      [["a", "c"]]),
