@@ -292,6 +292,10 @@ nb::object to_py(const Value& value) {
             return dict;
         }
         case Value::Kind::Temporal: return temporal_to_py(value.temporal_unchecked());
+        // A node or an edge inside a list or map comes back as its id, as a result column of
+        // nodes does.
+        case Value::Kind::Node:
+        case Value::Kind::Edge: return nb::int_(value.entity_id_unchecked());
     }
     return nb::none();
 }

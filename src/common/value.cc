@@ -183,6 +183,8 @@ bool Value::operator==(const Value& other) const {
             return bool_ == other.bool_;
         case Kind::Int64:
         case Kind::Timestamp:
+        case Kind::Node:
+        case Kind::Edge:
             return int_ == other.int_;
         case Kind::Float64:
             return double_ == other.double_;
@@ -203,7 +205,7 @@ bool Value::operator==(const Value& other) const {
 std::string_view kind_name(Value::Kind kind) {
     static constexpr std::string_view names[] = {"Null",   "Bool",  "Int64",     "Float64", "String",
                                                  "Bytes", "Timestamp", "List", "Map", "Path",
-                                                 "Temporal"};
+                                                 "Temporal", "Node", "Edge"};
     return names[static_cast<int>(kind)];
 }
 
@@ -322,6 +324,8 @@ std::string Value::debug_text() const {
             out += ')';
             return out;
         }
+        case Kind::Node: return "Node(" + std::to_string(int_) + ")";
+        case Kind::Edge: return "Edge(" + std::to_string(int_) + ")";
     }
     return "Null";
 }

@@ -35,9 +35,11 @@ class Value {
 public:
     // The order is the variant index written by the log encoding.
     // Path is never stored or logged: it exists only in query results. Temporal holds dates,
-    // times and durations (TemporalValue says which).
+    // times and durations (TemporalValue says which). Node and Edge refer to a graph entity by
+    // its identifier; like paths they live only in queries, never in properties or the log.
     enum class Kind : uint8_t {
-        Null, Bool, Int64, Float64, String, Bytes, Timestamp, List, Map, Path, Temporal
+        Null, Bool, Int64, Float64, String, Bytes, Timestamp, List, Map, Path, Temporal, Node,
+        Edge
     };
 
     Value() noexcept : kind_(Kind::Null), int_(0) {}
@@ -57,6 +59,8 @@ public:
     // A path alternates node and edge identifiers: n0, e1, n1, ..., en, nn (odd length).
     static Value path(std::vector<int64_t> alternating);
     static Value temporal(TemporalValue value);
+    static Value node(uint64_t id) noexcept { return entity(Kind::Node, id); }
+    static Value edge(uint64_t id) noexcept { return entity(Kind::Edge, id); }
 
     // A scalar shares nothing, so it is copied, moved and destroyed inline.
     Value(const Value& other) noexcept {
@@ -87,6 +91,9 @@ public:
     bool is_path() const { return kind_ == Kind::Path; }
     bool is_temporal() const { return kind_ == Kind::Temporal; }
     bool is_number() const { return kind_ == Kind::Int64 || kind_ == Kind::Float64; }
+    bool is_node() const { return kind_ == Kind::Node; }
+    bool is_edge() const { return kind_ == Kind::Edge; }
+    bool is_entity() const { return kind_ == Kind::Node || kind_ == Kind::Edge; }
 
     // Typed reads: nothing unless the kind matches. No read converts between kinds.
     std::optional<bool> as_bool() const;
@@ -110,6 +117,8 @@ public:
     // A path's node and edge identifiers, alternating, as Int64 values.
     const ValueList& path_unchecked() const { return list_->items; }
     const TemporalValue& temporal_unchecked() const { return temporal_->value; }
+    // The identifier of a Node or Edge.
+    uint64_t entity_id_unchecked() const { return static_cast<uint64_t>(int_); }
 
     // Structural equality: kinds must match; Null equals Null; NaN equals nothing.
     bool operator==(const Value& other) const;
@@ -132,7 +141,13 @@ private:
     };
 
     static bool plain(Kind kind) noexcept {
-        return kind <= Kind::Float64 || kind == Kind::Timestamp;
+        return kind <= Kind::Float64 || kind == Kind::Timestamp || kind >= Kind::Node;
+    }
+    static Value entity(Kind kind, uint64_t id) noexcept {
+        Value v;
+        v.kind_ = kind;
+        v.int_ = static_cast<int64_t>(id);
+        return v;
     }
     void copy_from(const Value& other) noexcept;
     void move_from(Value&& other) noexcept;

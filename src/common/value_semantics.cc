@@ -39,19 +39,21 @@ int compare_numbers(const Value& a, const Value& b) {
     return int_left ? result : -result;
 }
 
-constexpr int kNanRank = 9;
+constexpr int kNanRank = 11;
 
 // The ORDER BY rank of a kind, ascending.
 int kind_rank(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::Map: return 0;
-        case Value::Kind::List: return 1;
-        case Value::Kind::Path: return 2;
-        case Value::Kind::Temporal: return 3;
-        case Value::Kind::Timestamp: return 4;
-        case Value::Kind::String: return 5;
-        case Value::Kind::Bytes: return 6;
-        case Value::Kind::Bool: return 7;
+        case Value::Kind::Node: return 1;
+        case Value::Kind::Edge: return 2;
+        case Value::Kind::List: return 3;
+        case Value::Kind::Path: return 4;
+        case Value::Kind::Temporal: return 5;
+        case Value::Kind::Timestamp: return 6;
+        case Value::Kind::String: return 7;
+        case Value::Kind::Bytes: return 8;
+        case Value::Kind::Bool: return 9;
         case Value::Kind::Int64:
         case Value::Kind::Float64: return is_nan(v) ? kNanRank : kNanRank - 1;
         case Value::Kind::Null: return kNanRank + 1;
@@ -76,7 +78,9 @@ std::optional<bool> equals(const Value& a, const Value& b) {
         case Value::Kind::Bool: return a.bool_unchecked() == b.bool_unchecked();
         case Value::Kind::String: return a.text_unchecked() == b.text_unchecked();
         case Value::Kind::Bytes: return *a.as_bytes() == *b.as_bytes();
-        case Value::Kind::Timestamp: return a.int_unchecked() == b.int_unchecked();
+        case Value::Kind::Timestamp:
+        case Value::Kind::Node:
+        case Value::Kind::Edge: return a.int_unchecked() == b.int_unchecked();
         case Value::Kind::Temporal: return temporal_equal(a.temporal_unchecked(), b.temporal_unchecked());
         case Value::Kind::Path: return a.path_unchecked() == b.path_unchecked();
         case Value::Kind::List: {
@@ -169,6 +173,8 @@ int order(const Value& a, const Value& b) {
             return three_way(x.size(), y.size());
         }
         case Value::Kind::Temporal: return order_temporal(a.temporal_unchecked(), b.temporal_unchecked());
+        case Value::Kind::Node:
+        case Value::Kind::Edge: return three_way(a.entity_id_unchecked(), b.entity_id_unchecked());
         default: return compare(a, b).value_or(0);
     }
 }
@@ -216,6 +222,8 @@ size_t hash_value(const Value& v) {
         case Value::Kind::Bytes: return std::hash<std::string_view>{}(*v.as_bytes()) ^ kMix;
         case Value::Kind::Timestamp: return std::hash<int64_t>{}(v.int_unchecked()) ^ (kMix >> 1);
         case Value::Kind::Temporal: return hash_temporal(v.temporal_unchecked());
+        case Value::Kind::Node: return std::hash<int64_t>{}(v.int_unchecked()) ^ (kMix >> 2);
+        case Value::Kind::Edge: return std::hash<int64_t>{}(v.int_unchecked()) ^ (kMix >> 3);
         case Value::Kind::Path: {
             size_t h = 11;
             for (const auto& item : v.path_unchecked()) h = h * kMix + hash_value(item);

@@ -24,7 +24,7 @@ std::optional<int> compare(const Value& a, const Value& b);
 // True when a comparison of a and b is false rather than null: a NaN against a number.
 bool comparison_is_false(const Value& a, const Value& b);
 
-// ORDER BY's total order across kinds, ascending: maps, lists, paths, temporal values,
+// ORDER BY's total order across kinds, ascending: maps, nodes, edges, lists, paths, temporal values,
 // timestamps, strings, bytes, booleans, numbers (NaN after them), null last. Within a kind as `compare`.
 int order(const Value& a, const Value& b);
 

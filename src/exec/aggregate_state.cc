@@ -1,6 +1,7 @@
 #include "exec/aggregate_state.h"
 
 #include "common/query_memory.h"
+#include "common/temporal/temporal_arithmetic.h"
 #include "exec/key_encoder.h"
 #include "exec/value_ops.h"
 
@@ -68,6 +69,18 @@ Status AggregateState::update_value(const Value& value) {
         return {};
     }
     if (value.is_null()) return {};
+    if (function_ == AggregateFunction::Sum || function_ == AggregateFunction::Avg) {
+        // Durations add up like numbers, but never mixed with them.
+        const bool duration = value.is_temporal() &&
+                              value.temporal_unchecked().type == TemporalType::Duration;
+        const bool summing_durations = !duration_sum_.is_null();
+        if (duration && !summed_number_) return add_duration_value(value);
+        if (summing_durations && !duration) {
+            return fail(Error::type_mismatch("durations for " + std::string(name_of(function_)) + "()",
+                                             std::string(kind_name(value.kind()))));
+        }
+        summed_number_ = value.is_number() || summed_number_;
+    }
     if (numeric(function_) && !value.is_number()) {
         return fail(Error::type_mismatch("numbers for " + std::string(name_of(function_)) + "()",
                                          std::string(kind_name(value.kind()))));
@@ -127,6 +140,23 @@ Status AggregateState::update_value(const Value& value) {
     }
 }
 
+Status AggregateState::add_duration_value(const Value& duration) {
+    if (distinct_) {
+        std::string key;
+        append_key(key, duration);
+        if (!seen_.insert(std::move(key)).second) return {};
+    }
+    if (duration_sum_.is_null()) {
+        duration_sum_ = duration;
+    } else {
+        auto sum = temporal_arithmetic(TemporalOp::Add, duration_sum_, duration);
+        if (!sum || !*sum) return fail(sum ? sum->error() : Error::internal("duration sum"));
+        duration_sum_ = std::move(**sum);
+    }
+    ++duration_count_;
+    return {};
+}
+
 // Over the numbers sorted: percentileDisc gives the smallest whose share of the values reaches
 // the percentile; percentileCont interpolates linearly between the two nearest ranks.
 Value AggregateState::percentile() const {
@@ -149,9 +179,16 @@ Value AggregateState::finalize() const {
     switch (function_) {
         case AggregateFunction::CountRows:
         case AggregateFunction::CountNonNull: return Value(count_);
-        case AggregateFunction::Sum: return float_mode_ ? Value(float_sum_) : Value(int_sum_);
-        case AggregateFunction::Avg:
+        case AggregateFunction::Sum:
+            if (!duration_sum_.is_null()) return duration_sum_;
+            return float_mode_ ? Value(float_sum_) : Value(int_sum_);
+        case AggregateFunction::Avg: {
+            if (!duration_sum_.is_null()) {
+                auto mean = temporal_arithmetic(TemporalOp::Div, duration_sum_, Value(duration_count_));
+                return mean && *mean ? **mean : Value();
+            }
             return count_ == 0 ? Value() : Value(float_sum_ / static_cast<double>(count_));
+        }
         case AggregateFunction::Min:
         case AggregateFunction::Max: return has_value_ ? value_ : Value();
         case AggregateFunction::Collect: return Value::list(collected_);

@@ -36,6 +36,7 @@ public:
 private:
     Status update_percentile(const Value& pair);
     Status update_value(const Value& value);
+    Status add_duration_value(const Value& duration);
     Value percentile() const;
 
     AggregateFunction function_;
@@ -46,6 +47,10 @@ private:
     double mean_ = 0;     // standard deviation: running mean and sum of squared deviations
     double squares_ = 0;  // (Welford's method, stable where sum of squares is not)
     bool float_mode_ = false;  // a sum that met a float continues in floating point
+    // sum and avg of durations: the running sum (Null before the first duration).
+    Value duration_sum_;
+    int64_t duration_count_ = 0;
+    bool summed_number_ = false;
     bool has_value_ = false;
     Value value_;  // min or max so far
     ValueList collected_;  // collect's values; a percentile's numbers

@@ -1,5 +1,6 @@
 #include "exec/argument_operator.h"
 
+#include "exec/entity_ref.h"
 #include "storage/read_view.h"
 
 namespace korvane::exec {
@@ -9,8 +10,11 @@ Result<bool> ArgumentOperator::next(DataChunk& chunk) {
     done_ = true;
     if (slot_ >= outer_row_->size()) return false;
     const Value& value = (*outer_row_)[slot_];
-    if (!value.is_int() || filter_.mode == LabelFilter::Mode::Nothing) return false;
-    const NodeId id{static_cast<uint64_t>(value.int_unchecked())};
+    const auto ref = entity_ref(value, EntityKind::Node);
+    if (!ref || ref->kind != EntityKind::Node || filter_.mode == LabelFilter::Mode::Nothing) {
+        return false;
+    }
+    const NodeId id{ref->id};
     const ReadView& view = context_.view;
     if (!view.has_node(id)) return false;
     if (filter_.mode == LabelFilter::Mode::Label && !view.node_has_label(id, filter_.label)) {

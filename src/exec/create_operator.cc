@@ -10,10 +10,10 @@ namespace korvane::exec {
 namespace {
 
 bool storable(const Value& value) {
-    if (value.is_map() || value.is_path()) return false;
+    if (value.is_map() || value.is_path() || value.is_entity()) return false;
     if (!value.is_list()) return true;
     for (const auto& item : value.list_unchecked()) {
-        if (item.is_list() || item.is_map() || item.is_path()) return false;
+        if (item.is_list() || item.is_map() || item.is_path() || item.is_entity()) return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "exec/delete_operator.h"
 
 #include "engine/write_set.h"
+#include "exec/entity_ref.h"
 #include "storage/read_view.h"
 
 namespace korvane::exec {
@@ -39,8 +40,9 @@ Status DeleteOperator::delete_value(EntityKind entity, const Value& value) {
         }
         return {};
     }
-    if (entity == EntityKind::None || !value.is_int()) return fail(not_deletable(value));
-    delete_entity(entity, static_cast<uint64_t>(value.int_unchecked()));
+    const auto ref = entity_ref(value, entity);
+    if (!ref) return fail(not_deletable(value));
+    delete_entity(ref->kind, ref->id);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "common/functions/function_library.h"
 #include "common/query_memory.h"
 #include "exec/deleted_entity.h"
+#include "exec/entity_ref.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -29,8 +30,16 @@ Result<Value> ExistsProbe::collect() {
         if (!more) return fail(more.error());
         if (!*more) return Value::list(std::move(items));
         const ValueVector& column = scratch_.column(0);
+        const EntityKind kind = column.kind() == VectorKind::NodeId   ? EntityKind::Node
+                                : column.kind() == VectorKind::EdgeId ? EntityKind::Edge
+                                                                      : EntityKind::None;
         for (size_t i = 0; i < scratch_.row_count(); ++i) {
-            items.push_back(column.get_value(scratch_.row(i)).value_or(Value()));
+            const size_t row = scratch_.row(i);
+            if (kind != EntityKind::None && !column.is_null(row)) {
+                items.push_back(entity_value(kind, column.raw(row)));
+            } else {
+                items.push_back(column.get_value(row).value_or(Value()));
+            }
             bytes += approximate_size(items.back());
         }
         // The list lives as long as the outer row: checked, not reserved.
@@ -75,6 +84,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
 
 Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChunk& chunk,
                                    std::vector<uint16_t>& selected) {
+    if (select_same_entity(predicate, chunk, selected)) return {};
     if (auto done = select_property_comparison(predicate, chunk, selected)) return *done;
     std::vector<Cell> cells;
     if (auto ok = evaluate(predicate, chunk, cells); !ok) return ok;
@@ -91,6 +101,19 @@ Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChun
 }
 
 namespace {
+
+// The type error of an entity function given a value it does not take.
+Error wrong_argument(FunctionKind function, const Value& argument) {
+    const bool edge_only = function == FunctionKind::Type || function == FunctionKind::StartNode ||
+                           function == FunctionKind::EndNode;
+    const char* expected = edge_only                          ? "an edge"
+                           : function == FunctionKind::Labels ? "a node"
+                           : function == FunctionKind::Id     ? "a node or an edge"
+                                                              : "a node, an edge or a map";
+    return Error::type_mismatch(std::string(expected) + " for " +
+                                    std::string(function_name(function)) + "()",
+                                std::string(kind_name(argument.kind())));
+}
 
 bool is_comparison(BinaryKind op) {
     return op == BinaryKind::Eq || op == BinaryKind::Ne || op == BinaryKind::Lt ||
@@ -215,6 +238,33 @@ std::optional<Status> ExpressionEvaluator::select_property_comparison(
     }
 }
 
+// `a = b` or `a <> b` of two columns of identifiers of one kind (the walk's edges kept
+// distinct), compared as raw words; a null on either side selects nothing.
+bool ExpressionEvaluator::select_same_entity(const PhysicalExpr& predicate, const DataChunk& chunk,
+                                             std::vector<uint16_t>& selected) const {
+    if (predicate.kind != ExprKind::Binary ||
+        (predicate.binary != BinaryKind::Eq && predicate.binary != BinaryKind::Ne)) {
+        return false;
+    }
+    const PhysicalExpr& left = predicate.children[0];
+    const PhysicalExpr& right = predicate.children[1];
+    if (left.kind != ExprKind::Column || right.kind != ExprKind::Column ||
+        left.column >= chunk.column_count() || right.column >= chunk.column_count()) {
+        return false;
+    }
+    const ValueVector& a = chunk.column(left.column);
+    const ValueVector& b = chunk.column(right.column);
+    if (!a.is_entity() || a.kind() != b.kind()) return false;
+    const bool want_equal = predicate.binary == BinaryKind::Eq;
+    selected.clear();
+    for (size_t i = 0; i < chunk.row_count(); ++i) {
+        const size_t row = chunk.row(i);
+        if (a.is_null(row) || b.is_null(row)) continue;
+        if ((a.raw(row) == b.raw(row)) == want_equal) selected.push_back(static_cast<uint16_t>(row));
+    }
+    return true;
+}
+
 Status ExpressionEvaluator::evaluate_refs(const PhysicalExpr& expr, const DataChunk& chunk,
                                           std::vector<Cell>& cells,
                                           std::vector<const Value*>& out) {
@@ -245,6 +295,15 @@ void ExpressionEvaluator::evaluate_column(const PhysicalExpr& expr, const DataCh
     }
     const ValueVector& column = chunk.column(expr.column);
     out.reserve(rows);
+    // Identifiers leave their column as references, which know what they refer to.
+    if (column.is_entity()) {
+        const EntityKind kind = column.kind() == VectorKind::NodeId ? EntityKind::Node : EntityKind::Edge;
+        for (size_t i = 0; i < rows; ++i) {
+            const size_t row = chunk.row(i);
+            out.push_back(column.is_null(row) ? Value() : entity_value(kind, column.raw(row)));
+        }
+        return;
+    }
     for (size_t i = 0; i < rows; ++i) out.push_back(column.get_value(chunk.row(i)));
 }
 
@@ -255,7 +314,7 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
     const ReadView& view = context_.view;
     const std::optional<uint32_t> key =
         expr.key ? expr.key : view.store().find_property_key(expr.key_name);
-    if (!key || base.entity == EntityKind::None) {
+    if (!key) {
         out.assign(rows, Cell());
         return {};
     }
@@ -271,12 +330,13 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
             return {};
         }
     }
-    auto read = [&](uint64_t id) -> Result<Cell> {
-        if (auto deleted = deleted_entity_read(view, base.entity, id)) return fail(*deleted);
-        const Value* v = base.entity == EntityKind::Node ? view.node_property(NodeId{id}, *key)
-                                                         : view.edge_property(EdgeId{id}, *key);
+    auto read_entity = [&](EntityKind kind, uint64_t id) -> Result<Cell> {
+        if (auto deleted = deleted_entity_read(view, kind, id)) return fail(*deleted);
+        const Value* v = kind == EntityKind::Node ? view.node_property(NodeId{id}, *key)
+                                                  : view.edge_property(EdgeId{id}, *key);
         return v ? Cell(*v) : Cell();
     };
+    auto read = [&](uint64_t id) { return read_entity(base.entity, id); };
     // Fast path: identifiers straight from the column's unboxed storage.
     if (base.kind == ExprKind::Column && base.column < chunk.column_count() &&
         chunk.column(base.column).is_entity()) {
@@ -296,11 +356,12 @@ Status ExpressionEvaluator::evaluate_property(const PhysicalExpr& expr, const Da
     }
     if (auto ok = evaluate(base, chunk, out); !ok) return ok;
     for (auto& cell : out) {
-        if (!cell || !cell->is_int()) {
+        const auto entity = cell ? entity_ref(*cell, base.entity) : std::nullopt;
+        if (!entity) {
             cell = Cell();
             continue;
         }
-        auto read_cell = read(static_cast<uint64_t>(cell->int_unchecked()));
+        auto read_cell = read_entity(entity->kind, entity->id);
         if (!read_cell) return fail(read_cell.error());
         cell = std::move(*read_cell);
     }
@@ -341,18 +402,26 @@ Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const Data
 
 Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, const Cell& entity,
                                                   const Cell& label) const {
-    const EntityKind kind = expr.children[0].entity;
     if (!entity || entity->is_null()) return Value();
-    if (kind == EntityKind::None) {
+    const auto ref = entity_ref(*entity, expr.children[0].entity);
+    if (!ref) {
         // keys() and properties() of a map.
         if (expr.function == FunctionKind::Keys && entity->is_map()) {
             return functions::keys({&*entity, 1}).value_or(Value());
         }
         if (expr.function == FunctionKind::Properties && entity->is_map()) return *entity;
-        return {};
+        if (expr.function == FunctionKind::HasLabel) return {};
+        return fail(wrong_argument(expr.function, *entity));
     }
-    if (!entity->is_int()) return {};
-    const auto id = static_cast<uint64_t>(entity->int_unchecked());
+    const EntityKind kind = ref->kind;
+    const uint64_t id = ref->id;
+    const bool edge_only = expr.function == FunctionKind::Type ||
+                           expr.function == FunctionKind::StartNode ||
+                           expr.function == FunctionKind::EndNode;
+    if ((edge_only && kind != EntityKind::Edge) ||
+        (expr.function == FunctionKind::Labels && kind != EntityKind::Node)) {
+        return fail(wrong_argument(expr.function, *entity));
+    }
     const ReadView& view = context_.view;
     const LpgStore& store = view.store();
     const bool reads_contents = expr.function == FunctionKind::Labels ||
@@ -363,7 +432,7 @@ Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, cons
         if (auto deleted = deleted_entity_read(view, kind, id)) return fail(*deleted);
     }
     switch (expr.function) {
-        case FunctionKind::Id: return *entity;
+        case FunctionKind::Id: return Value(static_cast<int64_t>(id));
         case FunctionKind::Type:
         case FunctionKind::StartNode:
         case FunctionKind::EndNode: {
@@ -371,8 +440,8 @@ Result<Cell> ExpressionEvaluator::entity_function(const PhysicalExpr& expr, cons
             const EdgeSlot* edge = view.edge(EdgeId{id});
             if (!edge) edge = deleted_edge_ends(view, id);
             if (!edge) return {};
-            if (expr.function == FunctionKind::StartNode) return Value(static_cast<int64_t>(edge->src.value));
-            if (expr.function == FunctionKind::EndNode) return Value(static_cast<int64_t>(edge->dst.value));
+            if (expr.function == FunctionKind::StartNode) return Value::node(edge->src.value);
+            if (expr.function == FunctionKind::EndNode) return Value::node(edge->dst.value);
             return Value(store.edge_type_text(edge->type_id));
         }
         case FunctionKind::Labels: {

@@ -60,6 +60,9 @@ public:
 
 private:
     void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
+    // Whether `predicate` compares two identifier columns; if so, the rows it keeps.
+    bool select_same_entity(const PhysicalExpr& predicate, const DataChunk& chunk,
+                            std::vector<uint16_t>& selected) const;
     Status evaluate_property(const PhysicalExpr& expr, const DataChunk& chunk,
                              std::vector<Cell>& out);
     // `property <op> constant` over a committed node column, read in place; nothing when the
@@ -88,6 +91,9 @@ private:
                                 std::vector<Cell>& out);
     Status evaluate_comprehension(const PhysicalExpr& expr, const DataChunk& chunk,
                                   std::vector<Cell>& out);
+    // reduce: one element at a time, as each step reads the accumulator the last one made.
+    Status evaluate_reduce(const PhysicalExpr& expr, const DataChunk& chunk,
+                           std::vector<Cell>& out);
     // The WHERE and projection of a comprehension over `elements` with row `row`'s columns.
     Status evaluate_elements(const PhysicalExpr& expr, const DataChunk& chunk, size_t row,
                              std::span<const Value> elements, std::vector<Cell>& where,

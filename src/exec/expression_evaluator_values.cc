@@ -6,6 +6,7 @@
 #include "common/temporal/temporal_fields.h"
 #include "common/value_semantics.h"
 #include "exec/deleted_entity.h"
+#include "exec/entity_ref.h"
 #include "exec/expression_evaluator.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
@@ -62,12 +63,13 @@ Status ExpressionEvaluator::evaluate_map(const PhysicalExpr& expr, const DataChu
 Result<Cell> ExpressionEvaluator::index_value(const PhysicalExpr& expr, const Value& base,
                                               const Value& index) {
     if (base.is_null() || index.is_null()) return Value();
-    const EntityKind entity = expr.children[0].entity;
-    if (entity != EntityKind::None && base.is_int() && index.is_string()) {
+    const auto ref = index.is_string() ? entity_ref(base, expr.children[0].entity) : std::nullopt;
+    if (ref) {
+        const EntityKind entity = ref->kind;
         const ReadView& view = context_.view;
         auto key = view.store().find_property_key(index.text_unchecked());
         if (!key) return Value();
-        const auto id = static_cast<uint64_t>(base.int_unchecked());
+        const uint64_t id = ref->id;
         if (auto deleted = deleted_entity_read(view, entity, id)) return fail(*deleted);
         const Value* v = entity == EntityKind::Node ? view.node_property(NodeId{id}, *key)
                                                     : view.edge_property(EdgeId{id}, *key);
@@ -226,6 +228,7 @@ Status ExpressionEvaluator::evaluate_elements(const PhysicalExpr& expr, const Da
 Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
                                                    const DataChunk& chunk,
                                                    std::vector<Cell>& out) {
+    if (expr.comprehension == ComprehensionKind::Reduce) return evaluate_reduce(expr, chunk, out);
     std::vector<Cell> lists;
     if (auto ok = evaluate(expr.children[0], chunk, lists); !ok) return ok;
     out.assign(chunk.row_count(), Cell());
@@ -287,7 +290,50 @@ Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
                          : null_count > 0 ? Value()
                                           : Value(true_count == 1);
                 break;
+            case ComprehensionKind::Reduce: break;
         }
+    }
+    return {};
+}
+
+Status ExpressionEvaluator::evaluate_reduce(const PhysicalExpr& expr, const DataChunk& chunk,
+                                            std::vector<Cell>& out) {
+    std::vector<Cell> lists;
+    std::vector<Cell> initial;
+    if (auto ok = evaluate(expr.children[0], chunk, lists); !ok) return ok;
+    if (auto ok = evaluate(expr.children[1], chunk, initial); !ok) return ok;
+    out.assign(chunk.row_count(), Cell());
+    // The row's columns, then the element and the accumulator.
+    std::vector<LogicalType> types;
+    for (size_t c = 0; c < expr.column && c < chunk.column_count(); ++c) {
+        types.push_back(chunk.column(c).type());
+    }
+    const size_t row_columns = types.size();
+    types.push_back(LogicalType::Kind::Any);
+    types.push_back(LogicalType::Kind::Any);
+    std::vector<Cell> step;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const Value& list = value_of(lists[i]);
+        if (list.is_null()) {
+            out[i] = Value();
+            continue;
+        }
+        if (!list.is_list()) {
+            return fail(Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))));
+        }
+        Value accumulator = value_of(initial[i]);
+        for (const Value& element : list.list_unchecked()) {
+            DataChunk one(types, 1);
+            for (size_t c = 0; c < row_columns; ++c) {
+                one.column(c).push_from(chunk.column(c), chunk.row(i));
+            }
+            one.column(row_columns).push_value(element);
+            one.column(row_columns + 1).push_value(accumulator);
+            one.set_count(1);
+            if (auto ok = evaluate(expr.children[2], one, step); !ok) return ok;
+            accumulator = value_of(step[0]);
+        }
+        out[i] = std::move(accumulator);
     }
     return {};
 }

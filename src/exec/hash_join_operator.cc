@@ -11,10 +11,9 @@ bool HashJoinOperator::encode_key(const DataChunk& chunk, size_t row,
     for (size_t column : keys) {
         if (column >= chunk.column_count()) return false;
         const ValueVector& vector = chunk.column(column);
-        auto value = vector.is_null(row) ? std::optional<Value>(Value()) : vector.get_value(row);
-        if (!value) return false;
-        if (value->is_null() && !null_keys_match_) return false;
-        append_key(key, *value);
+        if (row >= vector.size()) return false;
+        if (vector.is_null(row) && !null_keys_match_) return false;
+        append_key(key, vector, row);
     }
     return true;
 }

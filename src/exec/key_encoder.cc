@@ -58,9 +58,13 @@ void append_key(std::string& key, const ValueVector& column, size_t row) {
     }
     switch (column.kind()) {
         case VectorKind::Bool: key.push_back(column.raw(row) != 0 ? 'T' : 'F'); return;
-        case VectorKind::Int64:
+        case VectorKind::Int64: append_integer(key, static_cast<int64_t>(column.raw(row))); return;
+        // As the references the identifiers stand for, which a column of values may hold.
         case VectorKind::NodeId:
-        case VectorKind::EdgeId: append_integer(key, static_cast<int64_t>(column.raw(row))); return;
+        case VectorKind::EdgeId:
+            key.push_back(column.kind() == VectorKind::NodeId ? 'n' : 'e');
+            append_word(key, column.raw(row));
+            return;
         case VectorKind::Float64: append_float(key, std::bit_cast<double>(column.raw(row))); return;
         case VectorKind::String:
         case VectorKind::Generic: append_key(key, column.boxed(row)); return;
@@ -78,6 +82,11 @@ void append_key(std::string& key, const Value& value) {
         case Value::Kind::Timestamp:
             key.push_back('t');
             append_word(key, static_cast<uint64_t>(value.int_unchecked()));
+            return;
+        case Value::Kind::Node:
+        case Value::Kind::Edge:
+            key.push_back(value.is_node() ? 'n' : 'e');
+            append_word(key, value.entity_id_unchecked());
             return;
         case Value::Kind::Temporal: {
             const TemporalValue& t = value.temporal_unchecked();

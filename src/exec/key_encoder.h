@@ -13,7 +13,7 @@ namespace korvane::exec {
 
 void append_key(std::string& key, const Value& value);
 // The same for the value at `row` of a column, read in place (no copy of boxed values);
-// entity identifiers encode like the integers get_value gives for them.
+// entity identifiers encode like the Node and Edge references they stand for.
 void append_key(std::string& key, const ValueVector& column, size_t row);
 
 // The value a group key part stands for in results: the value itself.

@@ -31,9 +31,11 @@ enum class ExprKind : uint8_t {
     Slice,        // children[0][children[1]..children[2]], bounds present per `flags`
     Case,         // children = [subject] (when, then)... [else], per `flags`
     Comprehension,  // children[0] the list; children[1] (WHERE) and children[2] (projection)
-                    // read the element as column `column`; `comprehension` says what results
+                    // read the element as column `column`; `comprehension` says what results.
+                    // Reduce: children[1] the initial value, children[2] the step, which reads
+                    // the element as column `column` and the accumulator as `column` + 1
 };
-enum class ComprehensionKind : uint8_t { List, All, Any, None, Single };
+enum class ComprehensionKind : uint8_t { List, All, Any, None, Single, Reduce };
 
 enum class BinaryKind : uint8_t {
     Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Add, Sub, Mul, Div, Mod, Pow,

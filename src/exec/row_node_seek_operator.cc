@@ -1,12 +1,26 @@
 #include "exec/row_node_seek_operator.h"
 
+#include "exec/entity_ref.h"
 #include "storage/read_view.h"
 
 namespace korvane::exec {
 
+namespace {
+
+// The node a cell names: an identifier or a node reference.
+std::optional<NodeId> node_of(const Cell& id) {
+    if (!id || (id->is_int() && id->int_unchecked() < 0)) return std::nullopt;
+    const auto ref = entity_ref(*id, EntityKind::Node);
+    if (!ref || ref->kind != EntityKind::Node) return std::nullopt;
+    return NodeId{ref->id};
+}
+
+}  // namespace
+
 bool RowNodeSeekOperator::matches(const Cell& id) const {
-    if (!id || !id->is_int() || id->int_unchecked() < 0) return false;
-    const NodeId node{static_cast<uint64_t>(id->int_unchecked())};
+    const auto found = node_of(id);
+    if (!found) return false;
+    const NodeId node = *found;
     const ReadView& view = context_.view;
     switch (filter_.mode) {
         case LabelFilter::Mode::All: return view.has_node(node);
@@ -29,7 +43,7 @@ Result<bool> RowNodeSeekOperator::next(DataChunk& chunk) {
             if (!matches(ids[i])) continue;
             const size_t row = input_chunk_.row(i);
             for (size_t c = 0; c < copied; ++c) chunk.column(c).push_from(input_chunk_.column(c), row);
-            chunk.column(copied).push_raw(static_cast<uint64_t>(ids[i]->int_unchecked()));
+            chunk.column(copied).push_raw(node_of(ids[i])->value);
             chunk.set_count(chunk.count() + 1);
         }
         if (chunk.count() > 0) return true;

@@ -1,6 +1,7 @@
 #include "exec/set_items.h"
 
 #include "engine/write_set.h"
+#include "exec/entity_ref.h"
 #include "exec/expression_evaluator.h"
 #include "storage/read_view.h"
 
@@ -31,10 +32,9 @@ KeyedProperties properties_of(const ReadView& view, EntityKind entity, uint64_t 
 // The (key id, value) pairs a map or an entity gives to `=` and `+=`.
 Result<KeyedProperties> source_properties(const ExecContext& context, const SetItem& item,
                                           const Cell& source) {
-    if (item.value.entity != EntityKind::None) {
-        if (!source) return KeyedProperties{};
-        return properties_of(context.view, item.value.entity,
-                             static_cast<uint64_t>(source->int_unchecked()));
+    if (!source) return KeyedProperties{};
+    if (const auto ref = entity_ref(*source, item.value.entity)) {
+        return properties_of(context.view, ref->kind, ref->id);
     }
     if (!source || !source->is_map()) {
         const std::string found = source ? source->debug_text() : "no value";
@@ -112,10 +112,10 @@ Status check_property_value(const Value& value) {
         return fail(Error::type_mismatch("a property value (a scalar or a list of scalars)",
                                          value.debug_text()));
     };
-    if (value.is_map() || value.is_path()) return invalid();
+    if (value.is_map() || value.is_path() || value.is_entity()) return invalid();
     if (value.is_list()) {
         for (const Value& item : value.list_unchecked()) {
-            if (item.is_list() || item.is_map() || item.is_path()) return invalid();
+            if (item.is_list() || item.is_map() || item.is_path() || item.is_entity()) return invalid();
         }
     }
     return {};

@@ -63,9 +63,14 @@ void ValueVector::push_value(const Value& value) {
     switch (kind_) {
         case VectorKind::Bool: push_raw(value.is_bool() && value.bool_unchecked() ? 1 : 0); return;
         case VectorKind::Int64:
+            push_raw(value.is_int() ? static_cast<uint64_t>(value.int_unchecked()) : 0);
+            return;
         case VectorKind::NodeId:
         case VectorKind::EdgeId:
-            push_raw(value.is_int() ? static_cast<uint64_t>(value.int_unchecked()) : 0);
+            // A reference or, from another identifier column, a bare identifier.
+            push_raw(value.is_entity() ? value.entity_id_unchecked()
+                     : value.is_int()  ? static_cast<uint64_t>(value.int_unchecked())
+                                       : 0);
             return;
         case VectorKind::Float64:
             push_raw(std::bit_cast<uint64_t>(value.is_float() ? value.float_unchecked() : 0.0));

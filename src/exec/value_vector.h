@@ -30,7 +30,7 @@ public:
     void reserve(size_t capacity);
 
     // Appends one row. A value that does not suit the storage kind stores the kind's default
-    // (false, 0, 0.0, ""); identifier columns take integers as identifiers.
+    // (false, 0, 0.0, ""); identifier columns take references and integers as identifiers.
     void push_value(const Value& value);
     void push_null();
     // Appends an identifier or raw integer without boxing (identifier and Int64 kinds only).

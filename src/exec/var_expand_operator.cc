@@ -25,7 +25,7 @@ Value walk_path_value(const std::vector<NodeId>& nodes, const std::vector<EdgeId
 Value walk_edge_list(const std::vector<EdgeId>& edges) {
     ValueList items;
     items.reserve(edges.size());
-    for (EdgeId edge : edges) items.emplace_back(static_cast<int64_t>(edge.value));
+    for (EdgeId edge : edges) items.push_back(Value::edge(edge.value));
     return Value::list(std::move(items));
 }
 

@@ -42,7 +42,7 @@ struct WalkShape {
 
 // The value of a walk: alternating node and edge identifiers.
 Value walk_path_value(const std::vector<NodeId>& nodes, const std::vector<EdgeId>& edges);
-// The walk's edges as a list of edge identifiers.
+// The walk's edges as a list of edge references.
 Value walk_edge_list(const std::vector<EdgeId>& edges);
 
 class VarExpandOperator final : public PhysicalOperator {

@@ -177,7 +177,7 @@ TokenKind Lexer::scan_string() {
 TokenKind Lexer::scan_parameter() {
     char next = peek_byte(1);
     advance();
-    if (!is_ascii_letter(next) && next != '_') return TokenKind::Error;
+    if (!is_ascii_letter(next) && next != '_' && !is_ascii_digit(next)) return TokenKind::Error;
     while (is_word_char(peek_byte())) advance();
     return TokenKind::Parameter;
 }

@@ -244,6 +244,7 @@ Result<Expression> Parser::parse_atom() {
                 peek().kind == TokenKind::LParen) {
                 return parse_name_expression();
             }
+            if (at_variable_name()) return parse_name_expression();
             return error("Expected expression");
     }
 }
@@ -296,7 +297,7 @@ Result<Expression> Parser::parse_list_or_comprehension() {
         if (!*comprehension) return std::move(*comprehension);
         if (auto ok = expect(TokenKind::RBracket); !ok) return fail(ok.error());
         e = std::move(**comprehension);
-    } else if (at(TokenKind::Identifier) && peek().kind == TokenKind::In) {
+    } else if (at_variable_name() && peek().kind == TokenKind::In) {
         ListComprehension comprehension;
         comprehension.variable = decode_name(current_.text);
         advance();

@@ -68,7 +68,7 @@ Result<NodePattern> Parser::parse_node_pattern() {
     NodePattern node;
     node.span = current_.span;
     if (auto ok = expect(TokenKind::LParen); !ok) return fail(ok.error());
-    if (at(TokenKind::Identifier)) {
+    if (at_variable_name()) {
         auto name = parse_variable_name("Expected variable name");
         if (!name) return fail(name.error());
         node.variable = std::move(*name);
@@ -155,7 +155,7 @@ Result<EdgePattern> Parser::parse_edge() {
 
 Status Parser::parse_edge_brackets(EdgePattern& edge) {
     advance();
-    if (at(TokenKind::Identifier)) {
+    if (at_variable_name()) {
         auto name = parse_variable_name("Expected variable name");
         if (!name) return fail(name.error());
         edge.variable = std::move(*name);

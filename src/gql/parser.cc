@@ -92,8 +92,19 @@ Result<std::string> Parser::parse_symbolic_name(std::string_view message) {
     return name;
 }
 
+bool Parser::at_variable_name() const {
+    switch (current_.kind) {
+        case TokenKind::Identifier:
+        case TokenKind::Node:
+        case TokenKind::Edge:
+        case TokenKind::Type:
+        case TokenKind::Like: return true;
+        default: return false;
+    }
+}
+
 Result<std::string> Parser::parse_variable_name(std::string_view message) {
-    if (!at(TokenKind::Identifier)) return error(message);
+    if (!at_variable_name()) return error(message);
     std::string name = decode_name(current_.text);
     advance();
     return name;

@@ -115,6 +115,9 @@ private:
     bool at_symbolic_name() const;
 
     bool at(TokenKind kind) const { return current_.kind == kind; }
+    // At a name that can be a variable: an identifier, or a keyword that no clause starts
+    // with and no expression continues with (NODE, EDGE, TYPE, LIKE).
+    bool at_variable_name() const;
     const Token& peek();
     void advance();
     Status expect(TokenKind kind);

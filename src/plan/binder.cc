@@ -94,10 +94,10 @@ Status Binder::bind_set_items(std::vector<SetItemSpec>& items, const Scope& scop
         const VariableKind kind = kind_of(item.variable.id);
         const bool labels = item.kind == SetItemSpec::Kind::AddLabels ||
                             item.kind == SetItemSpec::Kind::RemoveLabels;
-        // A value (an element of a list, say) may hold an entity: the planner knows its type.
-        if ((kind != VariableKind::Node && kind != VariableKind::Edge &&
-             kind != VariableKind::Value) ||
-            (labels && kind == VariableKind::Edge)) {
+        // A value variable may hold a node (UNWIND of collected nodes): checked row by row.
+        const bool entity = kind == VariableKind::Node || kind == VariableKind::Edge ||
+                            kind == VariableKind::Value;
+        if (!entity || (labels && kind == VariableKind::Edge)) {
             return semantic_error("Type mismatch: '" + item.variable.name + "' must be a " +
                                   (labels ? "node" : "node or an edge") + " to change it");
         }
@@ -232,8 +232,20 @@ Status Binder::bind_expression(LogicalExpression& e, const Scope& scope, const E
             auto id = static_cast<VariableId>(variables_.size());
             variables_.push_back({e.variable.name, VariableKind::Value});
             e.variable.id = id;
+            size_t first_inner = 1;
+            if (e.name == kReduce) {
+                // The initial value is read outside; the accumulator is local like the element.
+                if (auto ok = bind_expression(e.children[1], scope, env, aggregates_allowed); !ok) {
+                    return ok;
+                }
+                VariableRef& accumulator = e.children[3].variable;
+                accumulator.id = static_cast<VariableId>(variables_.size());
+                variables_.push_back({accumulator.name, VariableKind::Value});
+                inner.push_back(accumulator);
+                first_inner = 2;
+            }
             inner.push_back(e.variable);
-            for (size_t c = 1; c < e.children.size(); ++c) {
+            for (size_t c = first_inner; c < e.children.size() && c < 3; ++c) {
                 if (auto ok = bind_expression(e.children[c], inner, env, false); !ok) return ok;
             }
             return {};
@@ -340,7 +352,10 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
             auto& expand = op.as<ExpandOp>();
             const VariableRef* from = find(scope, expand.from.name);
             if (!from) return semantic_error("Undefined variable '" + expand.from.name + "' in EXPAND");
-            if (kind_of(from->id) != VariableKind::Node) {
+            // A value variable may hold a node (coalesce(a, b), an item of a list of nodes):
+            // that is checked row by row.
+            const VariableKind from_kind = kind_of(from->id);
+            if (from_kind != VariableKind::Node && from_kind != VariableKind::Value) {
                 return semantic_error("Variable '" + expand.from.name +
                                       "' is not a node, cannot expand from it");
             }

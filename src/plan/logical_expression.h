@@ -23,6 +23,8 @@
 //   Comprehension  `variable` ranges over children[0]; children[1] is the WHERE (true when
 //              none was written), children[2] the projection (the variable itself when none).
 //              `name` is "list" for [x IN l WHERE p | e], or "all", "any", "none", "single".
+//              With `name` "reduce" (reduce(acc = init, x IN l | e)): children[1] is init,
+//              children[2] e, and children[3] the accumulator variable.
 // Variables carry ids once the binder has run: the same id means the same value everywhere
 // in the plan, so later stages map ids to columns and never compare names.
 #pragma once
@@ -66,6 +68,7 @@ enum class ExpressionKind : uint8_t {
 
 // What a Comprehension computes, in LogicalExpression::name.
 inline constexpr std::string_view kListComprehension = "list";
+inline constexpr std::string_view kReduce = "reduce";
 
 // LogicalExpression::flags of Slice and Case.
 inline constexpr uint8_t kSliceHasFrom = 1;

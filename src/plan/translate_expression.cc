@@ -20,7 +20,6 @@ std::string_view unsupported_name(const gql::Expression& e) {
     return std::visit(
         [](const auto& node) -> std::string_view {
             using T = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<T, gql::Reduce>) return "reduce";
             if constexpr (std::is_same_v<T, gql::MapProjection>) return "A map projection";
             return "This expression";
         },
@@ -96,6 +95,7 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
                                        quantifier->variable, *quantifier->list,
                                        quantifier->where.get(), nullptr);
     }
+    if (auto* reduce = std::get_if<gql::Reduce>(&node)) return translate_reduce(*reduce);
     if (auto* projection = std::get_if<gql::MapProjection>(&node)) {
         return translate_map_projection(*projection, expression.span);
     }
@@ -239,6 +239,24 @@ Result<LogicalExpression> GqlTranslator::translate_comprehension(
                                   body ? body->span : list.span);
         }
     }
+    return e;
+}
+
+Result<LogicalExpression> GqlTranslator::translate_reduce(const gql::Reduce& reduce) {
+    E e;
+    e.kind = ExpressionKind::Comprehension;
+    e.name = std::string(kReduce);
+    e.variable.name = reduce.variable;
+    for (const gql::Expression* part : {reduce.list.get(), reduce.init.get(), reduce.expression.get()}) {
+        auto translated = translate_expression(*part);
+        if (!translated) return translated;
+        if (contains_aggregate(*translated) && part == reduce.expression.get()) {
+            return semantic_error("Invalid use of an aggregate function inside reduce",
+                                  part->span);
+        }
+        e.children.push_back(std::move(*translated));
+    }
+    e.children.push_back(E::make_variable(reduce.accumulator));
     return e;
 }
 

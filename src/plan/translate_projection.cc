@@ -59,6 +59,47 @@ struct AggregateExtractor {
     }
 };
 
+// Above a grouping or DISTINCT projection: each sub-expression that is one of the `items`, or
+// a variable named like an item's alias, becomes that item's output (`ORDER BY a.name + 'C'`
+// after `WITH a.name AS name, count(*) AS c`, `ORDER BY age + count(x)`).
+LogicalExpression read_outputs(LogicalExpression e, const std::vector<LogicalExpression>& items,
+                               const std::vector<std::optional<std::string>>& aliases,
+                               const std::vector<VariableRef>& outputs) {
+    for (size_t i = 0; i < items.size() && i < outputs.size(); ++i) {
+        const bool alias = e.kind == ExpressionKind::Variable && aliases[i] &&
+                           e.variable.name == *aliases[i];
+        if (alias || e == items[i]) return variable_of(outputs[i]);
+    }
+    for (auto& child : e.children) child = read_outputs(std::move(child), items, aliases, outputs);
+    return e;
+}
+
+// Below the projection: each variable named like an item's alias becomes the item's
+// expression (`RETURN n.num AS n ORDER BY n + 2` sorts by n.num + 2, `RETURN r AS rel ORDER
+// BY rel.id` by r.id).
+LogicalExpression read_aliases(LogicalExpression e, const std::vector<LogicalExpression>& items,
+                               const std::vector<std::optional<std::string>>& aliases) {
+    if (e.kind == ExpressionKind::Variable || e.kind == ExpressionKind::Property) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!aliases[i] || e.variable.name != *aliases[i]) continue;
+            if (e.kind == ExpressionKind::Variable) return items[i];
+            if (items[i].kind == ExpressionKind::Variable) {
+                e.variable = items[i].variable;
+                return e;
+            }
+            // alias.key of a computed item reads like item['key'].
+            LogicalExpression index;
+            index.kind = ExpressionKind::Index;
+            index.children.push_back(items[i]);
+            index.children.push_back(LogicalExpression::make_literal(Value(e.property.text)));
+            return index;
+        }
+        return e;
+    }
+    for (auto& child : e.children) child = read_aliases(std::move(child), items, aliases);
+    return e;
+}
+
 // The names `predicate` reads that are bound in `scope` but not among `outputs`, once each.
 std::vector<std::string> dropped_names_read(const LogicalExpression& predicate,
                                             const std::vector<std::string>& outputs,
@@ -171,20 +212,8 @@ Result<LogicalOperator> GqlTranslator::add_ordering(
     for (const auto& order : body.order_by) {
         auto key = translate_expression(order.expression);
         if (!key) return fail(key.error());
-        for (size_t i = 0; i < translated.size(); ++i) {
-            bool alias = key->kind == ExpressionKind::Variable && aliases[i] &&
-                         key->variable.name == *aliases[i];
-            if (projected && (alias || *key == translated[i])) {
-                // Above the projection: an alias or a repeated item sorts by that item.
-                *key = variable_of(outputs[i]);
-                break;
-            }
-            if (!projected && alias) {
-                // Below the projection: an alias sorts by the item's expression.
-                *key = translated[i];
-                break;
-            }
-        }
+        *key = projected ? read_outputs(std::move(*key), translated, aliases, outputs)
+                         : read_aliases(std::move(*key), translated, aliases);
         if (projected && contains_aggregate(*key)) {
             return semantic_error("ORDER BY cannot use an aggregate that is not a projected item",
                                   order.expression.span);
@@ -253,8 +282,9 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
             return ok;
         }
     }
+    // The ordering and the WHERE compare their expressions with the items: copied for them.
     std::vector<LogicalExpression> expressions =
-        order_first || with.body.order_by.empty() ? std::move(all) : all;
+        order_first || (with.body.order_by.empty() && !where) ? std::move(all) : all;
     auto projected = project_items(std::move(plan), aliases, std::move(expressions), outputs);
     if (!projected) return fail(projected.error());
     plan = std::move(*projected);
@@ -267,6 +297,9 @@ Status GqlTranslator::add_with(Building& building, const gql::WithClause& with) 
     building.scope.clear();
     building.created.clear();
     for (size_t i = 0; i < outputs.size(); ++i) building.scope.add(outputs[i].name, kinds[i]);
+    if (where && (aggregating || with.body.distinct)) {
+        where = read_outputs(std::move(*where), all, aliases, outputs);
+    }
     if (where) plan = make_unary_operator(FilterOp{std::move(*where)}, std::move(plan));
     if (outputs.size() > visible) {
         ProjectOp keep;

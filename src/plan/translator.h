@@ -158,6 +158,7 @@ private:
     Result<LogicalExpression> translate_map_projection(const gql::MapProjection& projection,
                                                        SourceSpan span);
     // [x IN list WHERE p | e] and the quantifiers, by kind name.
+    Result<LogicalExpression> translate_reduce(const gql::Reduce& reduce);
     Result<LogicalExpression> translate_comprehension(std::string kind, const std::string& variable,
                                                       const gql::Expression& list,
                                                       const gql::Expression* where,

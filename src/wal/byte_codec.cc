@@ -127,6 +127,9 @@ Status ByteWriter::put_value_at(const Value& value, int depth) {
             }
             return {};
         case Value::Kind::Path: return fail(Error::serialization("a path cannot be stored"));
+        case Value::Kind::Node:
+        case Value::Kind::Edge:
+            return fail(Error::serialization("a node or an edge cannot be stored"));
         case Value::Kind::Temporal: put_temporal(*this, value.temporal_unchecked()); return {};
     }
     return fail(Error::serialization("unknown value kind"));
@@ -250,7 +253,9 @@ Result<Value> ByteReader::value_at(int depth) {
         case Value::Kind::List: return list_value(depth);
         case Value::Kind::Map: return map_value(depth);
         case Value::Kind::Temporal: return read_temporal(*this);
-        case Value::Kind::Path: break;  // never written
+        case Value::Kind::Path:
+        case Value::Kind::Node:
+        case Value::Kind::Edge: break;  // never written
     }
     return fail(Error::serialization("invalid value tag " + std::to_string(*tag)));
 }

@@ -87,7 +87,7 @@ TEST(Lexer, NumbersIdentifiersAndParameters) {
         {"12abc 0x 1e", "Error:12 Identifier:abc Error:0x Error:1 Identifier:e"},
         {"_x1 x_Y", "Identifier:_x1 Identifier:x_Y"},
         {"$name1 $_p", "Parameter:$name1 Parameter:$_p"},
-        {"$1", "Error:$ Integer:1"},
+        {"$1", "Parameter:$1"},
         {"$", "Error:$"},
     };
     for (const auto& c : cases) EXPECT_EQ(describe(c.text), c.expected) << c.text;

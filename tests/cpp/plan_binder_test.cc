@@ -29,9 +29,6 @@ TEST(Binder, Messages) {
         // WITH projects: names it does not carry are gone.
         {"MATCH (n) WITH n.name AS x RETURN n", "Undefined variable 'n'"},
         {"MATCH (n) WITH n AS m RETURN n.name", "Undefined variable 'n' in property access"},
-        // A computed value passes the translator's kind check but cannot be expanded.
-        {"MATCH (n) WITH coalesce(n) AS x MATCH (x)-[]->(c) RETURN c",
-         "Variable 'x' is not a node, cannot expand from it"},
         {"MATCH (n) RETURN type(n)", "Type mismatch: type() expects an edge, but 'n' is a node"},
         {"MATCH p = (a)-[*]->(b) WITH p AS q RETURN q.x",
          "Type mismatch: 'q' is a path, which has no properties"},

@@ -106,5 +106,33 @@ TEST(PathValues, CompareByIdentifiersAndOrderAfterLists) {
     EXPECT_EQ(kind_name(ab.kind()), "Path");
 }
 
+TEST(EntityValues, IdentityByKindAndIdentifierAndOrderBetweenMapsAndLists) {
+    const Value node = Value::node(7);
+    const Value edge = Value::edge(7);
+    EXPECT_EQ(equals(node, Value::node(7)), true);
+    EXPECT_EQ(equals(node, Value::node(8)), false);
+    // The same identifier names different things as a node, an edge and a number.
+    EXPECT_EQ(equals(node, edge), false);
+    EXPECT_EQ(equals(node, Value(7)), false);
+    EXPECT_EQ(equals(Value::list({node}), Value::list({edge})), false);
+    EXPECT_FALSE(equivalent(node, edge));
+    EXPECT_TRUE(equivalent(Value::list({node, edge}), Value::list({Value::node(7), Value::edge(7)})));
+    EXPECT_EQ(hash_value(node), hash_value(Value::node(7)));
+    EXPECT_NE(hash_value(node), hash_value(edge));
+    EXPECT_EQ(compare(node, Value::node(8)), std::nullopt);  // `<` between nodes is null
+    // ORDER BY: maps < nodes < edges < lists, and within a kind by identifier.
+    const Value ascending[] = {Value::map({}), Value::node(1), Value::node(9), Value::edge(0),
+                               Value::list({}), Value::path({1}), Value("a"), Value(false),
+                               Value(0)};
+    for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        EXPECT_LT(order(ascending[i], ascending[i + 1]), 0) << ascending[i].debug_text();
+        EXPECT_GT(order(ascending[i + 1], ascending[i]), 0) << ascending[i].debug_text();
+    }
+    EXPECT_EQ(node.debug_text(), "Node(7)");
+    EXPECT_EQ(kind_name(edge.kind()), "Edge");
+    Value copy = node;
+    EXPECT_TRUE(copy.is_node() && copy.entity_id_unchecked() == 7);
+}
+
 }  // namespace
 }  // namespace korvane

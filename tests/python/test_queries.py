@@ -126,7 +126,8 @@ class TestQueryResult:
     ("MATCH (n) RETURN m", "semantic error: Undefined variable 'm'"),
     ("MATCH (n) RETURN n LIMIT -1", "LIMIT must be a non-negative integer"),
     ("FOO n", "Expected a clause"),
-    ("UNWIND [1] AS x SET x.y = 1", "'x' must be a node or an edge to change it"),
+    # A value variable may hold nodes: what it holds is checked row by row.
+    ("UNWIND [1] AS x SET x.y = 1", "Type mismatch: expected a node, found Int64"),
     ("RETURN 1 AS a, 2 AS a", "Duplicate column name 'a'"),
     ("MATCH (n) RETURN n n", "Unexpected token"),
 ])

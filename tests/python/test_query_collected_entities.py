@@ -63,16 +63,18 @@ def test_names_created_by_a_statement_are_matched_later_in_it(graph, query, expe
     assert rows(graph, query) == expected
 
 
-@pytest.mark.parametrize("query", [
-    "MATCH (n) RETURN [n, 1] AS l",
-    "MATCH p = (n)-->() RETURN [n, p] AS l",
-    "MATCH (n)-[r]->() WITH [r, 1] AS l RETURN type(l[0])",
-    "MATCH (n)-[r]->() WITH [n, r, 3.14] AS l UNWIND l AS x RETURN x",
-])
-def test_a_list_mixing_entities_with_other_values_is_refused(graph, query):
-    # Held by their ids, the entities would compare and sort as numbers.
-    with pytest.raises(korvane.QueryError, match="mixes nodes or edges with other values"):
-        graph.execute(query)
+MIXED_LIST_CASES = [
+    ("MATCH (n:P) RETURN [n, 1][1] AS one, [n, 1][0].name AS name", [[1, "a"], [1, "b"]]),
+    ("MATCH p = (n:P {name: 'a'})-->() RETURN size([n, p]) AS s", [[2]]),
+    ("MATCH (n)-[r]->() WITH [r, 1] AS l RETURN type(l[0])", [["R"], ["S"]]),
+    ("MATCH (n)-[r]->() WITH [n, r, 3.14] AS l UNWIND l AS x RETURN count(x)", [[6]]),
+]
+
+
+@pytest.mark.parametrize("query, expected", MIXED_LIST_CASES)
+def test_a_list_may_mix_entities_with_other_values(graph, query, expected):
+    # Entities inside lists are references, not numbers, so mixing is safe.
+    assert rows(graph, query) == expected
 
 
 def test_a_list_of_entities_is_kept(graph):

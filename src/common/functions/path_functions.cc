@@ -8,10 +8,21 @@ namespace korvane::functions {
 
 namespace {
 
+// The nodes (first = 0) or edges (first = 1) of a path's identifiers, as references.
 Value every_other(const ValueList& items, size_t first) {
     ValueList out;
-    for (size_t i = first; i < items.size(); i += 2) out.push_back(items[i]);
+    for (size_t i = first; i < items.size(); i += 2) {
+        const auto id = static_cast<uint64_t>(items[i].int_unchecked());
+        out.push_back(first == 0 ? Value::node(id) : Value::edge(id));
+    }
     return Value::list(std::move(out));
+}
+
+// An entity piece's identifier: a reference, or a bare identifier.
+std::optional<int64_t> identifier(const Value& v) {
+    if (v.is_entity()) return static_cast<int64_t>(v.entity_id_unchecked());
+    if (v.is_int()) return v.int_unchecked();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -39,8 +50,8 @@ Result<Value> build_path(Args args) {
         if (piece.is_path()) {
             const auto& items = piece.path_unchecked();
             for (size_t k = 1; k < items.size(); ++k) alternating.push_back(items[k].int_unchecked());
-        } else if (piece.is_int()) {
-            alternating.push_back(piece.int_unchecked());
+        } else if (auto id = identifier(piece)) {
+            alternating.push_back(*id);
         } else {
             return argument_error("path", piece);
         }
@@ -52,7 +63,7 @@ Result<Value> build_path(Args args) {
 Result<Value> edges_distinct(Args args) {
     std::vector<int64_t> seen;
     auto add = [&](const Value& v) {
-        if (v.is_int()) seen.push_back(v.int_unchecked());
+        if (auto id = identifier(v)) seen.push_back(*id);
     };
     for (const Value& piece : args) {
         if (piece.is_list()) {

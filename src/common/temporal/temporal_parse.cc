@@ -168,11 +168,45 @@ std::optional<Result<ZoneSpec>> read_zone(Cursor& c, T type) {
     return Result<ZoneSpec>(*spec);
 }
 
+// The date-time form of a duration after its 'P': YYYY-MM-DD, optionally followed by
+// THH:MM:SS with a fraction of a second. Nothing when the text has another form.
+std::optional<DurationBuilder> duration_as_date_time(Cursor c) {
+    DurationBuilder builder;
+    auto field = [&](size_t width, std::string_view unit, char after) {
+        auto value = c.digits(width);
+        if (!value || (after != '\0' && !c.eat(after))) return false;
+        return builder.add_whole(unit, *value);
+    };
+    if (!field(4, "years", '-') || !field(2, "months", '-') || !field(2, "days", '\0')) {
+        return std::nullopt;
+    }
+    if (c.done()) return builder;
+    if (!c.eat('T') || !field(2, "hours", ':') || !field(2, "minutes", ':')) return std::nullopt;
+    auto seconds = c.digits(2);
+    if (!seconds) return std::nullopt;
+    int64_t fraction = 0;
+    if (c.eat('.')) {
+        const size_t n = c.digit_run();
+        if (n == 0 || n > 9) return std::nullopt;
+        fraction = *c.digits(n);
+        for (size_t i = n; i < 9; ++i) fraction *= 10;
+    }
+    if (!c.done()) return std::nullopt;
+    builder.add_nanos(static_cast<__int128>(*seconds) * kNanosPerSecond + fraction);
+    return builder;
+}
+
 Result<TemporalValue> parse_duration(std::string_view text) {
     auto bad = [&] { return invalid(TemporalType::Duration, text); };
     Cursor c{text};
     const bool negated = c.eat('-');
     if (!c.eat('P') && !c.eat('p')) return bad();
+    if (auto date_time = duration_as_date_time(c)) {
+        if (negated) date_time->negate();
+        auto built = date_time->build();
+        if (!built) return bad();
+        return built;
+    }
     DurationBuilder builder;
     bool in_time = false;
     bool any = false;

@@ -151,9 +151,6 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         if (!compiled) return compiled;
         out.children.push_back(std::move(*compiled));
     }
-    if (out.kind == ExprKind::List) {
-        if (auto ok = check_list_of_entities(out); !ok) return fail(ok.error());
-    }
     if (out.kind == ExprKind::Index || out.kind == ExprKind::Slice) {
         // Members of a walk's list (`nodes(p)`, an edge list) carry their kind with them;
         // members of a list whose static type is known get theirs from it.
@@ -187,24 +184,6 @@ void Planner::take_elements(PhysicalExpr& e) const {
     e.entity = elements;
 }
 
-// Inside a list a node or an edge is held by its id. Beside other values (numbers, strings,
-// paths) it would compare, sort and print as a number, so such a list is refused; a list of
-// nodes and edges (and nulls) is kept.
-Status Planner::check_list_of_entities(const PhysicalExpr& list) const {
-    bool has_entity = false;
-    bool has_other = false;
-    for (const auto& item : list.children) {
-        if (item.kind == ExprKind::Constant && item.constant.is_null()) continue;
-        has_entity = has_entity || item.entity != EntityKind::None;
-        has_other = has_other || item.entity == EntityKind::None;
-    }
-    if (!has_entity || !has_other) return {};
-    return fail(Error::query(QueryError{QueryErrorKind::Semantic,
-                                        "A list that mixes nodes or edges with other values is "
-                                        "not supported",
-                                        {}, {}, {}}));
-}
-
 // list[i] of a list of entities is an entity; entity['key'] (and entity.key after an index,
 // as in nodes[0].name) reads the property.
 PhysicalExpr Planner::entity_index(PhysicalExpr index, const LogicalExpression& e,
@@ -231,7 +210,7 @@ Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
     static constexpr std::pair<std::string_view, ComprehensionKind> kKinds[] = {
         {"list", ComprehensionKind::List}, {"all", ComprehensionKind::All},
         {"any", ComprehensionKind::Any},   {"none", ComprehensionKind::None},
-        {"single", ComprehensionKind::Single}};
+        {"single", ComprehensionKind::Single}, {kReduce, ComprehensionKind::Reduce}};
     for (auto [name, kind] : kKinds) {
         if (e.name == name) out.comprehension = kind;
     }
@@ -246,7 +225,10 @@ Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
                          : list_element_type(e.children[0], columns),
                      true});
     out.column = columns.size();
-    for (size_t c = 1; c < e.children.size(); ++c) {
+    if (out.comprehension == ComprehensionKind::Reduce) {
+        inner.push_back({e.children[3].variable.id, LogicalType::Kind::Any, true});
+    }
+    for (size_t c = 1; c < e.children.size() && c < 3; ++c) {
         auto part = compile(e.children[c], inner);
         if (!part) return part;
         out.children.push_back(std::move(*part));

@@ -1,4 +1,5 @@
 // The Planner's ordering part: sort (bounded under LIMIT), skip and limit.
+#include "exec/expression_evaluator.h"
 #include "exec/planner/planner.h"
 #include "exec/skip_limit_operators.h"
 #include "exec/sort_operator.h"
@@ -10,16 +11,33 @@ using namespace plan;
 
 Result<uint64_t> Planner::constant_count(const LogicalExpression& e, const char* clause) {
     auto value = fold_constant(e);
-    if (!value) {
-        if (e.kind == ExpressionKind::Parameter) {
-            return fail(Error::internal("Missing parameter: $" + e.name));
-        }
-        return semantic_error(std::string(clause) + " must be a constant expression");
+    if (!value && e.kind == ExpressionKind::Parameter) {
+        return fail(Error::internal("Missing parameter: $" + e.name));
     }
+    if (!value) {
+        // It reads no row (the translator checked), but calls something like rand(): it is
+        // evaluated once, before any row.
+        auto evaluated = evaluate_once(e);
+        if (!evaluated) return fail(evaluated.error());
+        value = std::move(*evaluated);
+    }
+    if (!value) return semantic_error(std::string(clause) + " must be a constant expression");
     if (!value->is_int() || value->int_unchecked() < 0) {
         return semantic_error(std::string(clause) + " must be a non-negative integer");
     }
     return static_cast<uint64_t>(value->int_unchecked());
+}
+
+Result<std::optional<Value>> Planner::evaluate_once(const LogicalExpression& e) {
+    auto compiled = compile(e, {});
+    if (!compiled) return fail(compiled.error());
+    DataChunk row({}, 1);
+    row.set_count(1);
+    std::vector<Cell> cells;
+    ExpressionEvaluator evaluator(context_);
+    if (auto ok = evaluator.evaluate(*compiled, row, cells); !ok) return fail(ok.error());
+    if (cells.empty() || !cells.front()) return std::optional<Value>();
+    return std::optional<Value>(std::move(*cells.front()));
 }
 
 Result<Planned> Planner::plan_sort(const LogicalOperator& op, std::optional<uint64_t> budget) {

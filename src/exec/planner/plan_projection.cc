@@ -162,10 +162,8 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
                 type = LogicalType::Kind::Int64;
                 break;
             case FunctionKind::Sum: spec.function = AggregateFunction::Sum; break;
-            case FunctionKind::Avg:
-                spec.function = AggregateFunction::Avg;
-                type = LogicalType::Kind::Float64;
-                break;
+            // A float, or a duration for durations.
+            case FunctionKind::Avg: spec.function = AggregateFunction::Avg; break;
             case FunctionKind::StDev:
             case FunctionKind::StDevP:
                 spec.function = agg.function == FunctionKind::StDev

@@ -76,6 +76,8 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
     }
+    input = entity_column(std::move(*input), *source, EntityKind::Node);
+    if (!input) return input;
     if (expand.length) return plan_var_expand(expand, std::move(*input), *source);
     std::vector<size_t> distinct_from;
     if (expand.distinct_in_group) distinct_from = earlier_group_edges(expand, input->columns);
@@ -222,6 +224,8 @@ Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
     }
+    input = entity_column(std::move(*input), *source, EntityKind::Node);
+    if (!input) return input;
     if (expand.length) {
         auto shape = walk_shape(expand);
         if (!shape) return fail(shape.error());

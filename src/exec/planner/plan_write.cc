@@ -60,6 +60,13 @@ Result<std::vector<SetItem>> Planner::set_items(const std::vector<SetItemSpec>& 
 Result<Planned> Planner::plan_set(const LogicalOperator& op) {
     auto input = plan(op.input());
     if (!input) return input;
+    for (const auto& spec : op.as<SetOp>().items) {
+        // A variable holding values (UNWIND of a list of nodes) must hold nodes to be changed.
+        auto column = position_of(input->columns, spec.variable.id);
+        if (!column || entity_of(input->columns[*column].type) != EntityKind::None) continue;
+        input = entity_column(std::move(*input), *column, EntityKind::Node);
+        if (!input) return input;
+    }
     auto items = set_items(op.as<SetOp>().items, input->columns);
     if (!items) return fail(items.error());
     input->op = std::make_unique<SetOperator>(context_, std::move(input->op), std::move(*items));

@@ -124,6 +124,8 @@ private:
     Result<Planned> plan_sort(const plan::LogicalOperator& op, std::optional<uint64_t> budget);
     Result<Planned> plan_skip_limit(const plan::LogicalOperator& op);
     Result<uint64_t> constant_count(const plan::LogicalExpression& e, const char* clause);
+    // The value of an expression that reads no row, computed once now.
+    Result<std::optional<Value>> evaluate_once(const plan::LogicalExpression& e);
     // plan_update.cc
     Result<Planned> plan_create(const plan::LogicalOperator& op);
     Result<Planned> plan_delete(const plan::LogicalOperator& op);
@@ -139,6 +141,9 @@ private:
                                            const PlannedColumns& columns);
     Result<std::vector<std::pair<uint32_t, PhysicalExpr>>> keyed_values(
         const plan::PropertyAssignments& assignments, const PlannedColumns& columns);
+    // plan_entity_column.cc: `input` with its column `column` holding identifiers of `kind`;
+    // a row whose value there is of another kind fails the query.
+    Result<Planned> entity_column(Planned input, size_t column, EntityKind kind);
     // plan_expression.cc
     Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
                                           const PlannedColumns& columns);
@@ -159,7 +164,6 @@ private:
                                   const PlannedColumns& columns) const;
     PhysicalExpr entity_index(PhysicalExpr index, const plan::LogicalExpression& e,
                               const PlannedColumns& columns) const;
-    Status check_list_of_entities(const PhysicalExpr& list) const;
 
     const plan::LogicalPlan& plan_;
     const ExecContext& context_;
