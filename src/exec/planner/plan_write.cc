@@ -61,9 +61,10 @@ Result<Planned> Planner::plan_set(const LogicalOperator& op) {
     auto input = plan(op.input());
     if (!input) return input;
     for (const auto& spec : op.as<SetOp>().items) {
-        // A variable holding values (UNWIND of a list of nodes) must hold nodes to be changed.
+        // A variable holding values of no known type (an element of a list of nodes, say)
+        // must hold nodes to be changed, checked row by row; a known type is checked here.
         auto column = position_of(input->columns, spec.variable.id);
-        if (!column || entity_of(input->columns[*column].type) != EntityKind::None) continue;
+        if (!column || input->columns[*column].type.kind() != LogicalType::Kind::Any) continue;
         input = entity_column(std::move(*input), *column, EntityKind::Node);
         if (!input) return input;
     }
