@@ -14,10 +14,6 @@ int three_way(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-double as_double(const Value& v) {
-    return v.is_int() ? static_cast<double>(v.int_unchecked()) : v.float_unchecked();
-}
-
 bool is_nan(const Value& v) { return v.is_float() && std::isnan(v.float_unchecked()); }
 
 // Integer against float without losing precision for large integers.

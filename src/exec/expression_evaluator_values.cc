@@ -34,6 +34,12 @@ size_t bound(int64_t index, size_t size) {
 
 bool truthy(const Cell& cell) { return cell && cell->is_bool() && cell->bool_unchecked(); }
 
+// What a comprehension or reduce walks: a list (null has been answered before).
+Status iterable(const Value& list) {
+    if (list.is_list()) return {};
+    return fail(Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))));
+}
+
 }  // namespace
 
 Status ExpressionEvaluator::evaluate_children(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -241,9 +247,7 @@ Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
             out[i] = Value();
             continue;
         }
-        if (!list.is_list()) {
-            return fail(Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))));
-        }
+        if (auto ok = iterable(list); !ok) return ok;
         const auto& elements = list.list_unchecked();
         ValueList kept;
         size_t true_count = 0;
@@ -318,9 +322,7 @@ Status ExpressionEvaluator::evaluate_reduce(const PhysicalExpr& expr, const Data
             out[i] = Value();
             continue;
         }
-        if (!list.is_list()) {
-            return fail(Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))));
-        }
+        if (auto ok = iterable(list); !ok) return ok;
         Value accumulator = value_of(initial[i]);
         for (const Value& element : list.list_unchecked()) {
             DataChunk one(types, 1);
