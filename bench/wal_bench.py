@@ -62,14 +62,15 @@ def timed_ingest(path, pairs):
 
 
 def count_log_records(wal_dir):
-    """Whole frames in the log files: a frame is a 4-byte length, the payload, a 4-byte CRC."""
+    """Whole frames in the log files: a frame is a 4-byte length, the payload, a 4-byte CRC.
+    A file may start with the 20-byte log header ("KVWL", version, sequence, CRC)."""
     total = 0
     for name in sorted(os.listdir(wal_dir)):
         if not name.endswith(".log"):
             continue
         with open(os.path.join(wal_dir, name), "rb") as f:
             data = f.read()
-        offset = 0
+        offset = 20 if data.startswith(b"KVWL") else 0
         while offset + 4 <= len(data):
             (length,) = struct.unpack_from("<I", data, offset)
             if length == 0:
