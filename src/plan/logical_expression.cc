@@ -108,24 +108,20 @@ void render_into(const LogicalExpression& e, bool with_ids, std::string& out) {
             return;
         case ExpressionKind::Comprehension:
             out += e.name + "(";
+            // reduce(acc = init, x IN list | step) keeps its accumulator where others keep WHERE.
             if (e.name == kReduce) {
                 render_into(e.children[3], with_ids, out);
                 out += " = ";
                 render_into(e.children[1], with_ids, out);
                 out += ", ";
-                render_variable(e.variable, with_ids, out);
-                out += " IN ";
-                render_into(e.children[0], with_ids, out);
-                out += " | ";
-                render_into(e.children[2], with_ids, out);
-                out += ")";
-                return;
             }
             render_variable(e.variable, with_ids, out);
             out += " IN ";
             render_into(e.children[0], with_ids, out);
-            out += " WHERE ";
-            render_into(e.children[1], with_ids, out);
+            if (e.name != kReduce) {
+                out += " WHERE ";
+                render_into(e.children[1], with_ids, out);
+            }
             out += " | ";
             render_into(e.children[2], with_ids, out);
             out += ")";
