@@ -12,10 +12,13 @@ namespace {
 // Sources handed to a thread at a time, and the least work (edge visits) worth a second thread.
 constexpr size_t kSourceBlock = 64;
 constexpr size_t kWorkPerThread = 20'000'000;
+// Brandes' searches run in separate arrays that are only added at the end, so a thread pays
+// for itself sooner (about a millisecond of searching).
+constexpr size_t kBrandesWorkPerThread = 2'000'000;
 
-size_t thread_count_for(size_t work) {
+size_t thread_count_for(size_t work, size_t work_per_thread = kWorkPerThread) {
     size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<size_t>(work / kWorkPerThread, 1, hardware);
+    return std::clamp<size_t>(work / work_per_thread, 1, hardware);
 }
 
 // Runs worker on `count` threads, the calling thread being one of them.
@@ -154,14 +157,39 @@ NodeValues<double> closeness_centrality(const GraphSource& source, bool wf_impro
     return in_node_order(g, score);
 }
 
-NodeValues<double> betweenness_centrality(const GraphSource& source, bool normalized) {
+// Each thread sums its own sources' dependencies; the sources are dealt out in fixed blocks
+// (block b to thread b mod count) and the partial sums added in thread order, so a run's
+// result does not depend on how the threads were scheduled.
+NodeValues<double> betweenness_centrality(const GraphSource& source, bool normalized,
+                                          size_t threads) {
     auto snapshot = GraphSnapshot::of(source, /*with_reverse=*/true);
     const GraphSnapshot& g = *snapshot;
     const size_t n = g.node_count();
     std::vector<double> score(n, 0.0);
     if (n < 3) return in_node_order(g, score);
-    BrandesState state(n);
-    for (Index s = 0; s < n; ++s) accumulate_from(g, s, state, score);
+    // Each search walks the edges twice (forward, then back over the in-lists).
+    const size_t work = 2 * n * (g.edge_count() + n);
+    const size_t count =
+        std::min(n, threads != 0 ? threads : thread_count_for(work, kBrandesWorkPerThread));
+    std::vector<std::vector<double>> partial(count);
+    auto sum_sources = [&](size_t part) {
+        BrandesState state(n);
+        std::vector<double> sums(n, 0.0);
+        for (size_t block = part * kSourceBlock; block < n; block += count * kSourceBlock) {
+            for (size_t s = block; s < std::min(n, block + kSourceBlock); ++s) {
+                accumulate_from(g, static_cast<Index>(s), state, sums);
+            }
+        }
+        partial[part] = std::move(sums);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t part = 1; part < count; ++part) helpers.emplace_back(sum_sources, part);
+        sum_sources(0);
+    }
+    for (const auto& sums : partial) {
+        for (size_t i = 0; i < n; ++i) score[i] += sums[i];
+    }
     if (normalized) {
         double scale = 2.0 / static_cast<double>(uint64_t{n - 1} * uint64_t{n - 2});
         for (double& x : score) x *= scale;

@@ -1,6 +1,8 @@
 // Centrality: degree, closeness, betweenness and PageRank on small graphs.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "algo/centrality.h"
 #include "algo_memory_graph.h"
 
@@ -68,6 +70,31 @@ TEST(AlgoCentrality, BetweennessOnAPathAndADiamond) {
     auto scores = by_id(betweenness_centrality(diamond, false));
     EXPECT_DOUBLE_EQ(scores[1], 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(scores[2], 1.0 / 3.0);
+}
+
+// Shared sources split over threads: a directed path gives node i the pairs (s < i < t), and a
+// random multigraph (self-loops, parallel edges) must match the one-thread sums closely.
+TEST(AlgoCentrality, BetweennessOverSeveralThreads) {
+    constexpr uint64_t kPath = 300;
+    MemoryGraph path(kPath);
+    for (uint64_t i = 0; i + 1 < kPath; ++i) path.add_edge(i, i + 1);
+    MemoryGraph random(500);
+    std::mt19937_64 rng(5);
+    for (int e = 0; e < 3000; ++e) random.add_edge(rng() % 500, rng() % 500);
+    auto serial = by_id(betweenness_centrality(random, false, 1));
+    for (size_t threads : {2, 3, 8, 600}) {
+        SCOPED_TRACE(threads);
+        auto on_path = by_id(betweenness_centrality(path, false, threads));
+        for (uint64_t i = 0; i < kPath; ++i) {
+            ASSERT_EQ(on_path[i], static_cast<double>(i * (kPath - 1 - i))) << i;
+        }
+        auto split = by_id(betweenness_centrality(random, false, threads));
+        ASSERT_EQ(split.size(), serial.size());
+        for (const auto& [node, score] : serial) {
+            ASSERT_NEAR(split[node], score, 1e-9 * (1.0 + score)) << node;
+        }
+        EXPECT_EQ(by_id(betweenness_centrality(random, false, threads)), split);
+    }
 }
 
 TEST(AlgoPagerank, IterationCountsAndDanglingMass) {

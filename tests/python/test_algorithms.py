@@ -222,6 +222,16 @@ def test_betweenness_and_closeness_match_networkx(seed):
         assert algorithms.closeness_centrality(wf_improved=wf) == pytest.approx(theirs)
 
 
+def test_betweenness_shared_across_threads_matches_networkx():
+    # Large enough that the sources are split between threads.
+    rng = random.Random(17)
+    n = 500
+    edges = random_edges(rng, n, 4000, simple=True)
+    algorithms = build(korvane.KorvaneDB(), n, edges)
+    raw = nx.betweenness_centrality(nx_digraph(n, edges), normalized=False)
+    assert algorithms.betweenness_centrality(normalized=False) == pytest.approx(raw, rel=1e-9)
+
+
 @pytest.mark.parametrize("seed", SEEDS)
 def test_structure_matches_networkx_on_simple_graphs(seed):
     rng = random.Random(seed)
