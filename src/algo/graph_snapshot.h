@@ -16,6 +16,8 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "algo/graph_source.h"
+#include "algo/kept_result.h"
+#include "algo/shape_history.h"
 #include "algo/topology_changes.h"
 
 namespace korvane::algo {
@@ -70,6 +72,8 @@ struct EdgeColumns {
     }
 };
 
+struct WeakComponents;
+
 class GraphSnapshot {
 public:
     // Edges whose neighbour is outside the node set are left out (no edge dangles in the store).
@@ -120,6 +124,15 @@ public:
     bool patch_in_place(const TopologyChanges& changes);
     static constexpr size_t kFewInPlaceChanges = 4;
 
+    // This shape's number and the last few changes that led to it.
+    const ShapeHistory& history() const { return history_; }
+    // Weak components computed for this shape or an earlier one of this graph (they carry the
+    // stamp of theirs); null when none. Set by any reader: they derive from the graph alone.
+    std::shared_ptr<const WeakComponents> kept_components() const { return components_.get(); }
+    void keep_components(std::shared_ptr<const WeakComponents> components) const {
+        components_.set(std::move(components));
+    }
+
 private:
     void build_forward_by_node(const GraphSource& source);
     bool build_forward_by_edge_id(const GraphSource& source, size_t threads);
@@ -140,6 +153,8 @@ private:
     std::vector<size_t> in_offsets_;  // n + 1 entries when the reverse CSR is built
     std::vector<Index> sources_;
     std::vector<uint32_t> in_slot_of_;
+    ShapeHistory history_;
+    mutable KeptResult<WeakComponents> components_;
 };
 
 }  // namespace korvane::algo

@@ -227,6 +227,9 @@ std::optional<GraphSnapshot> GraphSnapshot::patched(const TopologyChanges& chang
         moves.finish(edge_count());
         g.patch_reverse(*this, old_of, remap, same_positions, moves, placed);
     }
+    g.history_ = history_;
+    g.history_.advance(changes);
+    g.components_ = components_;
     return g;
 }
 
@@ -297,6 +300,7 @@ bool GraphSnapshot::patch_in_place(const TopologyChanges& changes) {
         const Index v = index_.find(e.target);
         if (u != kNoIndex && v != kNoIndex) append_edge(u, v, e.edge);
     }
+    history_.advance(changes);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <numeric>
 
+#include "algo/weak_components.h"
+
 namespace korvane::algo {
 
 namespace {
@@ -34,118 +36,6 @@ void dfs_from(const GraphSnapshot& g, Index root, std::vector<uint32_t>& mark, u
             stack.pop_back();
         }
     }
-}
-
-// Rem's union-find with splicing: a parent is never below its child, the root of a set is its
-// largest index, and each step on the way up redirects a node to the other side's higher
-// parent, so paths shorten as they are walked. Faster than ranks with compression here.
-void unite_by_index(std::vector<Index>& parent, Index x, Index y) {
-    while (parent[x] != parent[y]) {
-        if (parent[x] < parent[y]) {
-            if (x == parent[x]) {
-                parent[x] = parent[y];
-                return;
-            }
-            const Index up = parent[x];
-            parent[x] = parent[y];
-            x = up;
-        } else {
-            if (y == parent[y]) {
-                parent[y] = parent[x];
-                return;
-            }
-            const Index up = parent[y];
-            parent[y] = parent[x];
-            y = up;
-        }
-    }
-}
-
-// Points every node straight at its root (parent[x] >= x, so one descending pass does it).
-void compress(std::vector<Index>& parent) {
-    for (size_t x = parent.size(); x-- > 0;) parent[x] = parent[parent[x]];
-}
-
-// The root that most of a few evenly spread nodes share: the largest component, very likely.
-Index common_root(const std::vector<Index>& parent) {
-    constexpr size_t kSamples = 1024;
-    std::vector<Index> roots;
-    const size_t step = std::max<size_t>(1, parent.size() / kSamples);
-    for (size_t x = 0; x < parent.size(); x += step) roots.push_back(parent[x]);
-    std::sort(roots.begin(), roots.end());
-    Index best = roots.front();
-    size_t best_run = 0;
-    for (size_t i = 0, j; i < roots.size(); i = j) {
-        for (j = i; j < roots.size() && roots[j] == roots[i]; ++j) {}
-        if (j - i > best_run) best = roots[i], best_run = j - i;
-    }
-    return best;
-}
-
-// A bit per node (12.5 KB for 100,000 nodes: it stays in the first-level cache).
-class NodeBits {
-public:
-    explicit NodeBits(size_t n) : words_((n + 63) / 64, 0) {}
-    void set(Index x) { words_[x / 64] |= uint64_t{1} << (x % 64); }
-    bool test(Index x) const { return (words_[x / 64] >> (x % 64)) & 1; }
-
-private:
-    std::vector<uint64_t> words_;
-};
-
-// Unites every edge whose target is outside the large component with its source. Targets are
-// read in one flat pass, a block of slots at a time; a source is found by walking the offsets
-// alongside, since the slots ascend.
-void unite_edges_into_outside(const GraphSnapshot& g, const NodeBits& in_big,
-                              std::vector<Index>& parent) {
-    constexpr size_t kBlock = 4096;
-    std::array<uint32_t, kBlock> outside_slots;
-    const size_t m = g.edge_count();
-    Index u = 0;
-    for (size_t begin = 0; begin < m; begin += kBlock) {
-        const size_t end = std::min(m, begin + kBlock);
-        size_t count = 0;
-        for (size_t slot = begin; slot < end; ++slot) {
-            outside_slots[count] = static_cast<uint32_t>(slot);
-            count += !in_big.test(g.target(slot));
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const size_t slot = outside_slots[i];
-            while (g.out_end(u) <= slot) ++u;
-            unite_by_index(parent, u, g.target(slot));
-        }
-    }
-}
-
-// Weak components as roots: parent[x] is the root of x's set once it returns.
-// Uniting every node with its first two out-neighbours, one round at a time with the trees
-// flattened in between, already joins most of a large component. After that an edge between
-// two of its nodes changes nothing, and a bit per node tells so without reading the parent
-// array; only the edges that touch a node outside it are united.
-std::vector<Index> component_parents(const GraphSnapshot& g) {
-    constexpr size_t kSampledRounds = 2;
-    const size_t n = g.node_count();
-    std::vector<Index> parent(n);
-    std::iota(parent.begin(), parent.end(), Index{0});
-    if (n == 0) return parent;
-    for (size_t round = 0; round < kSampledRounds; ++round) {
-        for (Index u = 0; u < n; ++u) {
-            if (g.out_degree(u) > round) unite_by_index(parent, u, g.target(g.out_begin(u) + round));
-        }
-        compress(parent);
-    }
-    const Index big = common_root(parent);
-    NodeBits in_big(n);
-    for (Index x = 0; x < n; ++x) {
-        if (parent[x] == big) in_big.set(x);
-    }
-    for (Index u = 0; u < n; ++u) {
-        if (in_big.test(u)) continue;
-        for (Index v : g.out(u)) unite_by_index(parent, u, v);
-    }
-    unite_edges_into_outside(g, in_big, parent);
-    compress(parent);
-    return parent;
 }
 
 }  // namespace
@@ -227,27 +117,12 @@ std::vector<NodeId> dfs_all(const GraphSource& source) {
 
 NodeValues<uint64_t> connected_components(const GraphSource& source) {
     auto snapshot = GraphSnapshot::of(source);
-    const GraphSnapshot& g = *snapshot;
-    const size_t n = g.node_count();
-    std::vector<Index> parent = component_parents(g);
-    // Numbers by first appearance in node-set order, so they depend on the partition only.
-    std::vector<uint32_t> number_of_root(n, kUnset);
-    uint32_t next_number = 0;
-    NodeValues<uint64_t> components(n);
-    for (Index i = 0; i < n; ++i) {
-        uint32_t& number = number_of_root[parent[i]];
-        if (number == kUnset) number = next_number++;
-        components[i] = {g.node(i), number};
-    }
-    return components;
+    return weak_components(*snapshot)->numbers;
 }
 
 uint64_t connected_component_count(const GraphSource& source) {
-    uint64_t count = 0;
-    for (const auto& [node, number] : connected_components(source)) {
-        count = std::max(count, number + 1);
-    }
-    return count;
+    auto snapshot = GraphSnapshot::of(source);
+    return weak_components(*snapshot)->count;
 }
 
 NodeValues<uint64_t> strongly_connected_components(const GraphSource& source) {

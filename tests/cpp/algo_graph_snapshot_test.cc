@@ -69,5 +69,35 @@ TEST(NodeIndex, FindsNodesWhateverTheirIds) {
     EXPECT_EQ(sparse.find(NodeId(0)), kNoIndex);
 }
 
+TopologyChanges edge_changes(size_t count) {
+    TopologyChanges changes;
+    for (size_t i = 0; i < count; ++i) changes.create_edge(EdgeId{i}, NodeId{0}, NodeId{1});
+    return changes;
+}
+
+// Each step leads from the previous shape; the oldest steps go once too many changes are kept.
+TEST(ShapeHistory, ChangesSinceEachEarlierShape) {
+    ShapeHistory history;
+    const uint64_t first = history.stamp();
+    EXPECT_EQ(history.changes_since(first)->size(), 0u);
+    history.advance(edge_changes(2));
+    const uint64_t second = history.stamp();
+    history.advance(edge_changes(3));
+    EXPECT_NE(first, second);
+    auto since_first = history.changes_since(first);
+    ASSERT_TRUE(since_first);
+    ASSERT_EQ(since_first->size(), 2u);
+    EXPECT_EQ((*since_first)[0]->size(), 2u);
+    EXPECT_EQ((*since_first)[1]->size(), 3u);
+    EXPECT_EQ(history.changes_since(second)->size(), 1u);
+    EXPECT_FALSE(history.changes_since(ShapeHistory().stamp()));  // another graph's shape
+
+    history.advance(edge_changes(ShapeHistory::kKeptChanges - 3));  // the first step goes
+    EXPECT_FALSE(history.changes_since(first));
+    EXPECT_EQ(history.changes_since(second)->size(), 2u);
+    history.advance(edge_changes(ShapeHistory::kKeptChanges + 1));  // too large to keep
+    EXPECT_FALSE(history.changes_since(second));
+}
+
 }  // namespace
 }  // namespace korvane::algo

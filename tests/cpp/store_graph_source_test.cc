@@ -4,6 +4,7 @@
 
 #include "algo/edge_weight.h"
 #include "algo/graph_snapshot.h"
+#include "algo/traversal.h"
 #include "engine/database.h"
 #include "engine/record_applier.h"
 #include "engine/store_graph_source.h"
@@ -246,6 +247,32 @@ TEST(GraphSnapshotCache, PatchedGraphEqualsAFreshBuildAfterEveryCommit) {
             if (held) EXPECT_EQ(adjacency(*held), held_adjacency) << "round " << round;
             held = round % 2 == 0 ? patched : nullptr;
             if (held) held_adjacency = adjacency(*held);
+        }
+    }
+}
+
+// Components kept with the compact graph are followed through each change of shape, or
+// computed anew when a change does not allow it, and always equal those of a fresh build. Some
+// rounds skip the call or only ask for the graph (with reverse lists: a copy that keeps them),
+// so later calls follow several steps at once; small graphs give many bridges to delete.
+TEST(GraphSnapshotCache, KeptComponentsEqualFreshOnesAfterEveryCommit) {
+    for (uint32_t seed : {11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(seed);
+        NotedStore db(seed);
+        for (int i = 0; i < 30; ++i) db.commit(db.random_changes(4));
+        for (int round = 0; round < 200; ++round) {
+            db.commit(db.random_changes(1 + round % 3));
+            ReadView view(db.store, db.store.current_epoch());
+            if (round % 7 == 5) {
+                algo::GraphSnapshot::of(db.source(view), true);
+                continue;
+            }
+            if (round % 7 == 6) continue;
+            EXPECT_EQ(algo::connected_components(db.source(view)),
+                      algo::connected_components(StoreGraphSource(view)))
+                << "round " << round;
+            EXPECT_EQ(algo::connected_component_count(db.source(view)),
+                      algo::connected_component_count(StoreGraphSource(view)));
         }
     }
 }
