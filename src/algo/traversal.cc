@@ -117,7 +117,11 @@ std::vector<NodeId> dfs_all(const GraphSource& source) {
 
 NodeValues<uint64_t> connected_components(const GraphSource& source) {
     auto snapshot = GraphSnapshot::of(source);
-    return weak_components(*snapshot)->numbers;
+    const GraphSnapshot& g = *snapshot;
+    auto components = weak_components(g);
+    NodeValues<uint64_t> numbers(g.node_count());
+    for (Index i = 0; i < g.node_count(); ++i) numbers[i] = {g.node(i), components->number[i]};
+    return numbers;
 }
 
 uint64_t connected_component_count(const GraphSource& source) {

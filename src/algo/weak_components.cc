@@ -165,15 +165,15 @@ std::vector<Index> component_parents(const GraphSnapshot& g, ForestMarks& forest
 }
 
 // Numbers by first appearance in node-set order, from flattened roots.
-void number_components(const GraphSnapshot& g, WeakComponents& c) {
-    const size_t n = g.node_count();
+void number_components(WeakComponents& c) {
+    const size_t n = c.root.size();
     std::vector<uint32_t> number_of_root(n, kUnset);
     uint32_t next_number = 0;
-    c.numbers.resize(n);
+    c.number.resize(n);
     for (Index i = 0; i < n; ++i) {
         uint32_t& number = number_of_root[c.root[i]];
         if (number == kUnset) number = next_number++;
-        c.numbers[i] = {g.node(i), number};
+        c.number[i] = number;
     }
     c.count = next_number;
 }
@@ -182,7 +182,7 @@ std::shared_ptr<WeakComponents> computed(const GraphSnapshot& g) {
     auto c = std::make_shared<WeakComponents>();
     ForestMarks forest(*c, forest_limit(g));
     c->root = component_parents(g, forest);
-    number_components(g, *c);
+    number_components(*c);
     return c;
 }
 
@@ -233,11 +233,11 @@ std::shared_ptr<WeakComponents> updated(const GraphSnapshot& g, const WeakCompon
     // Walking a path splices it, so the roots are flattened again even when nothing joined.
     compress(c->root);
     if (!joined && created_nodes == 0) {
-        c->numbers = kept.numbers;
+        c->number = kept.number;
         c->count = kept.count;
         return c;
     }
-    number_components(g, *c);
+    number_components(*c);
     return c;
 }
 

@@ -20,9 +20,9 @@ struct WeakComponents {
     // Not kept (false) when the ids spread too far for a bit each.
     std::vector<uint64_t> forest;
     bool forest_kept = true;
-    // 0..count-1 by each component's first node in node-set order, so they depend on the
-    // partition only.
-    NodeValues<uint64_t> numbers;
+    // number[x]: 0..count-1 by each component's first node in node-set order, so they depend
+    // on the partition only.
+    std::vector<uint32_t> number;
     uint64_t count = 0;
 };
 
