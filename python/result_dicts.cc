@@ -64,7 +64,7 @@ nb::dict ResultDicts::uints(ResultKind kind, const algo::NodeValues<uint64_t>& v
         return uint_dict(values);
     }
     try {
-        if (last.dict.is_valid() && same_nodes(last, values)) {
+        if (last.dict.is_valid() && extends_nodes(last, values)) {
             rewrite_changed(last, values);
         } else {
             last = Last{};
@@ -78,9 +78,10 @@ nb::dict ResultDicts::uints(ResultKind kind, const algo::NodeValues<uint64_t>& v
     }
 }
 
-bool ResultDicts::same_nodes(const Last& last, const algo::NodeValues<uint64_t>& values) const {
-    if (last.values.size() != values.size()) return false;
-    for (size_t i = 0; i < values.size(); ++i) {
+bool ResultDicts::extends_nodes(const Last& last,
+                                const algo::NodeValues<uint64_t>& values) const {
+    if (last.values.size() > values.size()) return false;
+    for (size_t i = 0; i < last.values.size(); ++i) {
         if (last.values[i].first != values[i].first) return false;
     }
     return true;
@@ -89,11 +90,16 @@ bool ResultDicts::same_nodes(const Last& last, const algo::NodeValues<uint64_t>&
 void ResultDicts::rewrite_changed(Last& last, const algo::NodeValues<uint64_t>& values) {
     if (last.values == values) return;
     SharedInts ints;
-    for (size_t i = 0; i < values.size(); ++i) {
+    const size_t kept = last.values.size();
+    for (size_t i = 0; i < kept; ++i) {
         const auto& [node, value] = values[i];
         if (last.values[i].second == value) continue;
         set_item(last.dict, node, ints.get(value));
         last.values[i].second = value;
+    }
+    for (size_t i = kept; i < values.size(); ++i) {
+        set_item(last.dict, values[i].first, ints.get(values[i].second));
+        last.values.push_back(values[i]);
     }
 }
 

@@ -1,7 +1,7 @@
 // ResultDicts: per-node algorithm results as Python dicts {node id: value}, and the last dict of
 // each kind of result kept per database. A result over the same nodes as the last one of its
-// kind is a copy of that dict with only the changed entries rewritten, since copying a dict
-// costs a fraction of filling one entry by entry.
+// kind, or over those and nodes after them, is a copy of that dict with only the changed and
+// added entries written, since copying a dict costs a fraction of filling one entry by entry.
 #pragma once
 
 #include <array>
@@ -33,7 +33,8 @@ private:
     // Larger results are not kept: the copy would hold as much memory as the result.
     static constexpr size_t kMaxKeptEntries = size_t{1} << 20;
 
-    bool same_nodes(const Last& last, const algo::NodeValues<uint64_t>& values) const;
+    // The last result's nodes are the first ones of `values`, in the same order.
+    bool extends_nodes(const Last& last, const algo::NodeValues<uint64_t>& values) const;
     void rewrite_changed(Last& last, const algo::NodeValues<uint64_t>& values);
 
     std::array<Last, 2> last_;

@@ -56,7 +56,7 @@ std::vector<std::vector<uint32_t>> counting_sort_cursors(
 NodeIndex::NodeIndex(std::vector<NodeId> nodes) : nodes_(std::move(nodes)) {
     uint64_t max_id = 0;
     for (NodeId id : nodes_) max_id = std::max(max_id, id.value);
-    use_dense_ = nodes_.empty() || max_id < kDenseSlack * nodes_.size() + kDenseMinimum;
+    use_dense_ = nodes_.empty() || fits_dense(max_id, nodes_.size());
     identity_ = true;
     for (Index i = 0; i < nodes_.size() && identity_; ++i) identity_ = nodes_[i].value == i;
     if (identity_) return;
@@ -67,6 +67,37 @@ NodeIndex::NodeIndex(std::vector<NodeId> nodes) : nodes_(std::move(nodes)) {
         sparse_.reserve(nodes_.size());
         for (Index i = 0; i < nodes_.size(); ++i) sparse_.emplace(nodes_[i].value, i);
     }
+}
+
+bool NodeIndex::fits_dense(uint64_t max_id, size_t count) const {
+    return max_id < kDenseSlack * count + kDenseMinimum;
+}
+
+bool NodeIndex::append(std::span<const NodeId> ids) {
+    if (ids.empty()) return true;
+    if (!std::ranges::is_sorted(ids) || std::ranges::adjacent_find(ids) != ids.end() ||
+        (!nodes_.empty() && ids.front() <= nodes_.back())) {
+        return false;
+    }
+    const size_t count = nodes_.size() + ids.size();
+    if (identity_) {
+        // Ids that go on from the last keep positions equal to ids.
+        if (ids.back().value != count - 1) return false;
+    } else if (use_dense_ && !fits_dense(ids.back().value, count)) {
+        return false;
+    }
+    for (NodeId id : ids) {
+        const auto at = static_cast<Index>(nodes_.size());
+        nodes_.push_back(id);
+        if (identity_) continue;
+        if (use_dense_) {
+            if (id.value >= dense_.size()) dense_.resize(id.value + 1, kNoIndex);
+            dense_[id.value] = at;
+        } else {
+            sparse_.emplace(id.value, at);
+        }
+    }
+    return true;
 }
 
 Index NodeIndex::find_sparse(NodeId id) const {

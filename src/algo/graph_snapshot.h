@@ -47,8 +47,13 @@ public:
         return find_sparse(id);
     }
 
+    // Adds nodes after the last one, in ascending id order; false, with the index untouched,
+    // when they do not come after it or would need the table laid out again.
+    bool append(std::span<const NodeId> ids);
+
 private:
     Index find_sparse(NodeId id) const;
+    bool fits_dense(uint64_t max_id, size_t count) const;
 
     std::vector<NodeId> nodes_;
     std::vector<Index> dense_;
@@ -119,8 +124,8 @@ public:
     // the changes do not fit this graph (the caller then builds anew). Needs node-set order
     // to be ascending id. The reverse CSR is patched too when present.
     std::optional<GraphSnapshot> patched(const TopologyChanges& changes) const;
-    // The same change made to this graph itself when it is only a few edges (no node created
-    // or deleted); false, with the graph untouched, otherwise.
+    // The same change made to this graph itself when it is only a few edges, and nodes created
+    // after every node it has (none deleted); false, with the graph untouched, otherwise.
     bool patch_in_place(const TopologyChanges& changes);
     static constexpr size_t kFewInPlaceChanges = 4;
 

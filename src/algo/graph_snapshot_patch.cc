@@ -286,9 +286,15 @@ void GraphSnapshot::patch_reverse(const GraphSnapshot& old, const std::vector<In
 // of changes costs less than writing a whole new graph.
 bool GraphSnapshot::patch_in_place(const TopologyChanges& changes) {
     auto net = net_changes(changes, index_);
-    if (!net || !net->deleted_nodes.empty() || !net->created_nodes.empty() ||
-        net->created_edges.size() + net->deleted_edges.size() > kFewInPlaceChanges) {
+    if (!net || !net->deleted_nodes.empty() ||
+        net->created_edges.size() + net->deleted_edges.size() > kFewInPlaceChanges ||
+        !index_.append(net->created_nodes)) {
         return false;
+    }
+    // New nodes come last, with empty lists for now.
+    out_offsets_.resize(out_offsets_.size() + net->created_nodes.size(), out_offsets_.back());
+    if (has_reverse()) {
+        in_offsets_.resize(in_offsets_.size() + net->created_nodes.size(), in_offsets_.back());
     }
     for (const auto& change : changes.changes) {
         if (change.kind == Kind::DeleteEdge && net->deleted_edges.contains(change.edge.value)) {

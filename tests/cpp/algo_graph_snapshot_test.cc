@@ -69,6 +69,56 @@ TEST(NodeIndex, FindsNodesWhateverTheirIds) {
     EXPECT_EQ(sparse.find(NodeId(0)), kNoIndex);
 }
 
+// Nodes created after every node a graph has are appended in place, whichever table its index
+// keeps (none when ids equal positions, an array, a hash map), and may get edges in the same
+// change; other new nodes leave the graph untouched for a full patch.
+TEST(GraphSnapshot, NodesCreatedLastArePatchedInPlace) {
+    struct Case {
+        std::vector<uint64_t> ids;
+        std::vector<uint64_t> created;
+        bool in_place;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1, 2, 3}, {4, 5}, true},            // ids equal positions
+        {{0, 2, 4}, {5, 9}, true},               // an array by id
+        {{10, 50'000, 50'003}, {50'010}, true},  // a hash map
+        {{0, 1, 2, 3}, {6}, false},              // would leave ids unequal to positions
+        {{0, 2, 4}, {3}, false},                 // not after the last node
+    };
+    for (const Case& c : cases) {
+        for (bool with_reverse : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(c.created) + (with_reverse ? " reverse" : ""));
+            MemoryGraph g;
+            for (uint64_t id : c.ids) g.add_node(id);
+            g.add_edge(c.ids[0], c.ids[1]);
+            g.add_edge(c.ids[1], c.ids[0]);
+            GraphSnapshot snapshot = GraphSnapshot::build(g, with_reverse);
+            const auto before = out_lists(snapshot);
+            TopologyChanges changes;
+            for (uint64_t id : c.created) {
+                changes.create_node(NodeId{id});
+                g.add_node(id);
+            }
+            const uint64_t last = c.created.back();
+            changes.create_edge(g.add_edge(last, c.ids[0]), NodeId{last}, NodeId{c.ids[0]});
+            changes.create_edge(g.add_edge(c.ids[1], last), NodeId{c.ids[1]}, NodeId{last});
+            ASSERT_EQ(snapshot.patch_in_place(changes), c.in_place);
+            if (!c.in_place) {
+                EXPECT_EQ(snapshot.node_count(), c.ids.size());
+                EXPECT_EQ(out_lists(snapshot), before);
+                continue;
+            }
+            const GraphSnapshot built = GraphSnapshot::build(g, with_reverse);
+            EXPECT_EQ(snapshot.nodes(), built.nodes());
+            EXPECT_EQ(out_lists(snapshot), out_lists(built));
+            if (with_reverse) EXPECT_EQ(in_lists(snapshot), in_lists(built));
+            for (uint64_t id : c.created) {
+                EXPECT_EQ(snapshot.index_of(NodeId{id}), built.index_of(NodeId{id}));
+            }
+        }
+    }
+}
+
 TopologyChanges edge_changes(size_t count) {
     TopologyChanges changes;
     for (size_t i = 0; i < count; ++i) changes.create_edge(EdgeId{i}, NodeId{0}, NodeId{1});

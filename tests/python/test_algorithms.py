@@ -312,7 +312,8 @@ def weak_numbers(nodes, edges):
 
 # Each change is made after calls whose results the caller then spoils: the next calls must
 # follow the change and echo neither the spoiled nor the earlier dicts.
-@pytest.mark.parametrize("change", ["merge", "split", "new node", "deleted node", "none"])
+@pytest.mark.parametrize("change", ["merge", "split", "cycle edge deleted", "merged then split",
+                                    "new node", "deleted node", "none"])
 def test_component_and_core_dicts_follow_each_change(change):
     db = korvane.KorvaneDB()
     nodes = [db.create_node(["N"]).id for _ in range(8)]
@@ -329,6 +330,14 @@ def test_component_and_core_dicts_follow_each_change(change):
         bridge = next(e for e, ends in edges.items() if ends == (nodes[3], nodes[4]))
         db.delete_edge(bridge)
         del edges[bridge]
+    elif change == "cycle edge deleted":
+        edge = next(e for e, ends in edges.items() if ends == (nodes[2], nodes[0]))
+        db.delete_edge(edge)
+        del edges[edge]
+    elif change == "merged then split":
+        joining = db.create_edge(nodes[2], nodes[5], "E").id
+        assert algorithms.connected_components()[nodes[5]] == 0
+        db.delete_edge(joining)
     elif change == "new node":
         nodes.append(db.create_node(["N"]).id)
         edges[db.create_edge(nodes[-1], nodes[7], "E").id] = (nodes[-1], nodes[7])
