@@ -450,3 +450,30 @@ def test_louvain_weight_pulls_nodes_together():
     for method in ["single_level", "multilevel", "leiden"]:
         communities = algorithms.louvain(method=method, weight="w")["communities"]
         assert communities[0] == communities[1] != communities[2] == communities[3]
+
+
+def test_component_calls_from_several_threads_follow_each_write():
+    # Calls at once on one graph all bring its kept components up to date.
+    from thread_workload import run_on_threads
+
+    rng = random.Random(23)
+    db = korvane.KorvaneDB()
+    nodes = [db.create_node(["N"]).id for _ in range(3000)]
+    edges = {}
+    for _ in range(2000):
+        u, v = rng.sample(nodes, 2)
+        edges[db.create_edge(u, v, "E").id] = (u, v)
+    for write in range(6):
+        for _ in range(20):
+            if write % 2 == 0 and edges:
+                gone = rng.choice(sorted(edges))
+                db.delete_edge(gone)
+                del edges[gone]
+            else:
+                u = rng.choice(nodes)
+                nodes.append(db.create_node(["N"]).id)
+                edges[db.create_edge(nodes[-1], u, "E").id] = (nodes[-1], u)
+        expected, _ = weak_numbers(nodes, edges)
+        results = []
+        run_on_threads([lambda: results.append(db.algorithms.connected_components())] * 4)
+        assert results == [expected] * 4
