@@ -1,8 +1,6 @@
 #include "algo/traversal.h"
 
 #include <algorithm>
-#include <array>
-#include <numeric>
 
 #include "algo/weak_components.h"
 
