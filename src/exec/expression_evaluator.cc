@@ -4,6 +4,7 @@
 #include "common/query_memory.h"
 #include "exec/deleted_entity.h"
 #include "exec/entity_ref.h"
+#include "exec/error_position.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -51,6 +52,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
                                      std::vector<Cell>& out) {
     const size_t rows = chunk.row_count();
     out.clear();
+    Status done;
     switch (expr.kind) {
         case ExprKind::Constant: out.assign(rows, expr.constant); return {};
         case ExprKind::Column: evaluate_column(expr, chunk, out); return {};
@@ -59,25 +61,30 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
             out.assign(rows, expr.column < row.size() ? Cell(row[expr.column]) : Cell());
             return {};
         }
-        case ExprKind::Property: return evaluate_property(expr, chunk, out);
-        case ExprKind::Binary: return evaluate_binary(expr, chunk, out);
-        case ExprKind::Unary: {
-            if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
-            for (auto& cell : out) {
-                auto result = apply_unary(expr.unary, cell);
-                if (!result) return fail(result.error());
-                cell = std::move(*result);
-            }
-            return {};
-        }
-        case ExprKind::Function: return evaluate_function(expr, chunk, out);
-        case ExprKind::List: return evaluate_list(expr, chunk, out);
-        case ExprKind::Exists: return evaluate_exists(expr, chunk, out);
-        case ExprKind::Map: return evaluate_map(expr, chunk, out);
-        case ExprKind::Index: return evaluate_index(expr, chunk, out);
-        case ExprKind::Slice: return evaluate_slice(expr, chunk, out);
-        case ExprKind::Case: return evaluate_case(expr, chunk, out);
-        case ExprKind::Comprehension: return evaluate_comprehension(expr, chunk, out);
+        case ExprKind::Property: done = evaluate_property(expr, chunk, out); break;
+        case ExprKind::Binary: done = evaluate_binary(expr, chunk, out); break;
+        case ExprKind::Unary: done = evaluate_unary(expr, chunk, out); break;
+        case ExprKind::Function: done = evaluate_function(expr, chunk, out); break;
+        case ExprKind::List: done = evaluate_list(expr, chunk, out); break;
+        case ExprKind::Exists: done = evaluate_exists(expr, chunk, out); break;
+        case ExprKind::Map: done = evaluate_map(expr, chunk, out); break;
+        case ExprKind::Index: done = evaluate_index(expr, chunk, out); break;
+        case ExprKind::Slice: done = evaluate_slice(expr, chunk, out); break;
+        case ExprKind::Case: done = evaluate_case(expr, chunk, out); break;
+        case ExprKind::Comprehension: done = evaluate_comprehension(expr, chunk, out); break;
+    }
+    // The innermost expression with a position places a type error; outer ones keep it.
+    if (!done) [[unlikely]] return fail(positioned(std::move(done.error()), expr.span));
+    return done;
+}
+
+Status ExpressionEvaluator::evaluate_unary(const PhysicalExpr& expr, const DataChunk& chunk,
+                                           std::vector<Cell>& out) {
+    if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
+    for (auto& cell : out) {
+        auto result = apply_unary(expr.unary, cell);
+        if (!result) return fail(result.error());
+        cell = std::move(*result);
     }
     return {};
 }
@@ -92,8 +99,9 @@ Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChun
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& c = cells[i];
         if (c && !c->is_bool() && !c->is_null()) {
-            return fail(Error::type_mismatch("a boolean condition",
-                                             std::string(kind_name(c->kind()))));
+            return fail(positioned(Error::type_mismatch("a boolean condition",
+                                                        std::string(kind_name(c->kind()))),
+                                   predicate.span));
         }
         if (c && c->is_bool() && c->bool_unchecked()) selected.push_back(static_cast<uint16_t>(chunk.row(i)));
     }

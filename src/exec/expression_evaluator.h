@@ -59,6 +59,8 @@ public:
                   std::vector<uint16_t>& selected);
 
 private:
+    Status evaluate_unary(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
     void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     // Whether `predicate` compares two identifier columns; if so, the rows it keeps.
     bool select_same_entity(const PhysicalExpr& predicate, const DataChunk& chunk,

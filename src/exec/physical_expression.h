@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source_span.h"
 #include "common/value.h"
 #include "plan/logical_expression.h"
 
@@ -70,6 +71,9 @@ struct PhysicalExpr {
     std::vector<PhysicalExpr> children;
     std::shared_ptr<std::vector<Value>> outer_row;
     std::shared_ptr<ExistsProbe> exists;
+    // Where the query text writes the expression, for the caret of an error it raises; empty
+    // when the planner made it.
+    SourceSpan span;
 
     static PhysicalExpr make_constant(Value value) {
         PhysicalExpr e;

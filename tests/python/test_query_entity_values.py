@@ -136,3 +136,45 @@ def test_entity_functions_refuse_other_values(graph, query):
 def test_walking_from_or_changing_a_value_that_is_not_a_node_is_an_error(graph, query):
     with pytest.raises(korvane.Error, match="(?i)node"):
         graph.execute(query)
+
+
+# A variable whose type is known only at run time (a map member, coalesce, CASE, a mixed list)
+# may hold nodes or edges; SET and REMOVE change either.
+UNTYPED_CHANGES = [
+    ("MATCH ()-[r:R]->() WITH coalesce(r) AS x SET x.m = 5",
+     "MATCH ()-[r]->() RETURN type(r), r.m ORDER BY type(r)", [["R", 5], ["S", None]]),
+    ("MATCH ()-[r]->() WITH {e: r} AS m WITH m.e AS x SET x.m = x.k * 10",
+     "MATCH ()-[r]->() RETURN type(r), r.m ORDER BY type(r)", [["R", 10], ["S", 20]]),
+    ("MATCH ()-[r:S]->() WITH CASE WHEN true THEN r END AS x SET x += {m: 7}",
+     "MATCH ()-[r]->() RETURN type(r), r.m, r.k ORDER BY type(r)", [["R", None, 1], ["S", 7, 2]]),
+    ("MATCH ()-[r:S]->() WITH coalesce(r) AS x SET x = {m: 3}",
+     "MATCH ()-[r]->() RETURN type(r), r.m, r.k ORDER BY type(r)", [["R", None, 1], ["S", 3, None]]),
+    ("MATCH ()-[r:R]->() WITH {e: r} AS m WITH m.e AS x REMOVE x.k",
+     "MATCH ()-[r]->() RETURN type(r), r.k ORDER BY type(r)", [["R", None], ["S", 2]]),
+    ("MATCH (n {name: 'a'})-[r:R]->() UNWIND [n, null, r] AS x SET x.m = 1",
+     "MATCH (n) WHERE n.m = 1 WITH count(n) AS nodes MATCH ()-[r]->() WHERE r.m = 1 "
+     "RETURN nodes, count(r)", [[1, 1]]),
+    ("MATCH (n {name: 'c'}) WITH {v: n} AS m WITH m.v AS x SET x:Seen",
+     "MATCH (n:Seen) RETURN n.name", [["c"]]),
+]
+
+
+@pytest.mark.parametrize("change, check, expected", UNTYPED_CHANGES)
+def test_a_value_of_unknown_type_holding_an_entity_can_be_changed(graph, change, check, expected):
+    graph.execute(change)
+    assert rows(graph, check) == expected
+
+
+UNTYPED_REFUSALS = [
+    ("WITH {a: 1} AS m WITH m.a AS x SET x.y = 1", "expected a node or an edge, found Int64"),
+    ("WITH {a: 'z'} AS m WITH m.a AS x REMOVE x.y", "expected a node or an edge, found String"),
+    ("WITH {a: 'z'} AS m WITH m.a AS x REMOVE x:L", "expected a node, found String"),
+    ("MATCH ()-[r:R]->() WITH coalesce(r) AS x SET x:L", "expected a node, found Edge"),
+]
+
+
+@pytest.mark.parametrize("query, message", UNTYPED_REFUSALS)
+def test_a_value_of_unknown_type_that_is_no_fitting_entity_is_refused(graph, query, message):
+    with pytest.raises(korvane.QueryError, match=message):
+        graph.execute(query)
+    assert rows(graph, "MATCH (n) WHERE n.y IS NOT NULL OR n:L RETURN count(n)") == [[0]]

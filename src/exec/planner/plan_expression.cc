@@ -79,6 +79,13 @@ Result<PhysicalExpr> Planner::compile_variable(const VariableRef& ref, const Pla
 }
 
 Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedColumns& columns) {
+    auto compiled = compile_node(e, columns);
+    if (compiled) compiled->span = e.span;
+    return compiled;
+}
+
+Result<PhysicalExpr> Planner::compile_node(const LogicalExpression& e,
+                                           const PlannedColumns& columns) {
     PhysicalExpr out;
     switch (e.kind) {
         case ExpressionKind::Literal: return PhysicalExpr::make_constant(e.literal);

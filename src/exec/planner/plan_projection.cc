@@ -154,6 +154,7 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
     for (const auto& agg : aggregate.aggregates) {
         AggregateSpec spec;
         spec.distinct = agg.distinct;
+        spec.span = agg.span;
         LogicalType type = LogicalType::Kind::Any;
         switch (agg.function) {
             case FunctionKind::Count:

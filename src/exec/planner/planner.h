@@ -68,6 +68,8 @@ public:
     Result<PhysicalExpr> compile(const plan::LogicalExpression& e, const PlannedColumns& columns);
 
 private:
+    Result<PhysicalExpr> compile_node(const plan::LogicalExpression& e,
+                                      const PlannedColumns& columns);
     // physical_planner.cc: one logical operator by its family's method.
     Result<Planned> plan_operator(const plan::LogicalOperator& op);
     // plan_profiled.cc: `op` wrapped to count into the profile entry `index`.
