@@ -51,9 +51,6 @@ struct PhysicalExpr {
     Value constant;
     size_t column = 0;
     EntityKind entity = EntityKind::None;
-    // What the items of a list value identify, when known (the edges of a walk, nodes(p)):
-    // an item taken out of it is then an entity for functions and properties.
-    EntityKind elements = EntityKind::None;
     // Property: the key id, absent when no stored entity had that key at planning time;
     // then `key_name` is looked up once per chunk (the statement may create the key).
     std::optional<uint32_t> key;

@@ -178,3 +178,35 @@ def test_a_value_of_unknown_type_that_is_no_fitting_entity_is_refused(graph, que
     with pytest.raises(korvane.QueryError, match=message):
         graph.execute(query)
     assert rows(graph, "MATCH (n) WHERE n.y IS NOT NULL OR n:L RETURN count(n)") == [[0]]
+
+
+# Members of lists whose items are known to be entities (a walk's edges, nodes(p),
+# relationships(p), collected nodes), read back directly, through WITH, slices and
+# concatenation, or unwound, are nodes and edges to read, walk from and change.
+WALK_LIST_CASES = [
+    ("MATCH p = (:P {name: 'a'})-[*2]->() RETURN nodes(p)[0].name AS x, relationships(p)[1].k AS y",
+     [["a", 2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() RETURN r[0].k AS x, r[-1].k AS y", [[1, 2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() UNWIND r AS e RETURN e.k AS k, type(e) AS t",
+     [[1, "R"], [2, "S"]]),
+    ("MATCH p = (:P {name: 'a'})-[*2]->() WITH nodes(p) AS ns UNWIND ns AS n "
+     "MATCH (n)-[e]->(m) RETURN n.name, m.name ORDER BY n.name", [["a", "b"], ["b", "c"]]),
+    ("MATCH p = (:P {name: 'a'})-[*2]->() RETURN nodes(p)[0..2][1].name AS x, "
+     "relationships(p)[1..][0].k AS y", [["b", 2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() WITH r + r AS rs RETURN rs[3].k AS x", [[2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() WITH r[0..1] AS rs UNWIND rs AS e RETURN type(e) AS t",
+     [["R"]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() RETURN [e IN r | type(e)] AS t, "
+     "reduce(s = 0, e IN r | s + e.k) AS total", [[["R", "S"], 3]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() WITH r[1] AS e SET e.z = 6 RETURN e.z AS z", [[6]]),
+]
+
+
+@pytest.mark.parametrize("query, expected", WALK_LIST_CASES)
+def test_members_of_lists_of_entities_are_entities(graph, query, expected):
+    assert rows(graph, query) == expected
+
+
+def test_a_list_of_entities_read_by_a_text_key_is_a_type_error(graph):
+    with pytest.raises(korvane.QueryError, match="Type mismatch"):
+        graph.execute("MATCH p = (:P {name: 'a'})-[*2]->() RETURN nodes(p)['name'] AS x")

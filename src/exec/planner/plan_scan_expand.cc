@@ -190,7 +190,7 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
     if (!shape) return fail(shape.error());
     PlannedColumns columns = input.columns;
     if (expand.edge) {
-        columns.push_back({expand.edge->id, LogicalType::Kind::Any, false, EntityKind::Edge});
+        columns.push_back({expand.edge->id, LogicalType::list(LogicalType::Kind::Edge), false});
     }
     if (expand.path) columns.push_back({expand.path->id, LogicalType::Kind::Any, false});
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});

@@ -30,7 +30,6 @@ struct PlannedColumn {
     plan::VariableId id = plan::kUnboundVariable;
     LogicalType type;
     bool nullable = false;  // from the optional side of a left join
-    EntityKind elements = EntityKind::None;  // a list of node or edge identifiers (a walk's edges)
 };
 using PlannedColumns = std::vector<PlannedColumn>;
 
@@ -149,8 +148,6 @@ private:
     // plan_expression.cc
     Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
                                           const PlannedColumns& columns);
-    // An Index or Slice of a list whose items are entities keeps what they are.
-    void take_elements(PhysicalExpr& e) const;
     Result<PhysicalExpr> compile_exists(const plan::LogicalExpression& e,
                                         const PlannedColumns& columns);
     Result<PhysicalExpr> compile_comprehension(const plan::LogicalExpression& e,
@@ -159,9 +156,9 @@ private:
     LogicalType projected_type(const plan::LogicalExpression& e,
                                const PlannedColumns& columns) const;
     // plan_value_type.cc: the static type of a value, following lists and maps to their
-    // members; Any when unknown.
+    // members (a walk's edges, nodes(p), collected nodes); Any when unknown.
     LogicalType value_type(const plan::LogicalExpression& e, const PlannedColumns& columns) const;
-    // The element type of a list expression: Node or Edge for collected entities, else Any.
+    // The type of the items of a list expression; Any when unknown.
     LogicalType list_element_type(const plan::LogicalExpression& list,
                                   const PlannedColumns& columns) const;
     PhysicalExpr entity_index(PhysicalExpr index, const plan::LogicalExpression& e,
