@@ -100,7 +100,8 @@ Result<QueryResult> run(std::string_view text, const QueryParameters& params,
     std::shared_ptr<exec::PlanProfile> profile;
     if (prefix.mode != StatementMode::Run) profile = std::make_shared<exec::PlanProfile>();
     auto physical = exec::plan_physical(*logical, context, profile);
-    if (!physical) return fail(physical.error());
+    // Planning computes some expressions once (SKIP, LIMIT), which may fail placed too.
+    if (!physical) return fail(exec::with_source(std::move(physical.error()), prefix.body));
     if (prefix.mode == StatementMode::Explain) return explain_rows(*profile);
     auto result = execute(*physical);
     if (!result) return fail(exec::with_source(std::move(result.error()), prefix.body));

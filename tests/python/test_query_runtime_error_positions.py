@@ -40,6 +40,8 @@ POSITIONS = [
     ("RETURN [x IN [1, 'a'] | x * 2]", None, (1, 27, "*")),
     ("RETURN reduce(s = 0, x IN ['a'] | s - x)", None, (1, 37, "-")),
     ("PROFILE RETURN abs($p)", {"p": "a"}, (1, 16, "abs")),
+    # computed once while planning
+    ("RETURN 1 SKIP toInteger([1])", None, (1, 15, "toInteger")),
 ]
 
 
