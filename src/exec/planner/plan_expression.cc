@@ -29,16 +29,6 @@ EntityKind entity_of(const LogicalType& type) {
     return EntityKind::None;
 }
 
-namespace {
-
-LogicalType type_of(EntityKind kind) {
-    if (kind == EntityKind::Node) return LogicalType::Kind::Node;
-    if (kind == EntityKind::Edge) return LogicalType::Kind::Edge;
-    return LogicalType::Kind::Any;
-}
-
-}  // namespace
-
 std::unexpected<Error> semantic_error(std::string message) {
     return fail(Error::query(QueryError{QueryErrorKind::Semantic, std::move(message), {}, {}, {}}));
 }
@@ -58,7 +48,7 @@ Result<PhysicalExpr> Planner::compile_variable(const VariableRef& ref, const Pla
             PhysicalExpr e;
             e.kind = ExprKind::OuterColumn;
             e.column = *slot;
-            e.entity = outer_->kinds[*slot];
+            e.entity = entity_of(outer_->types[*slot]);
             e.outer_row = outer_->row;
             return e;
         }
@@ -205,7 +195,7 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
         auto argument = compile_variable(ref, columns);
         if (!argument) return argument;
         scope.ids.push_back(ref.id);
-        scope.kinds.push_back(argument->entity);
+        scope.types.push_back(variable_type(ref.id, columns));
         arguments.push_back(std::move(*argument));
     }
     scope.row->resize(scope.ids.size());
@@ -253,9 +243,13 @@ LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedCol
         return LogicalType::Kind::Any;
     }
     if (e.kind != ExpressionKind::Variable) return LogicalType::Kind::Any;
-    if (auto position = position_of(columns, e.variable.id)) return columns[*position].type;
+    return variable_type(e.variable.id, columns);
+}
+
+LogicalType Planner::variable_type(plan::VariableId id, const PlannedColumns& columns) const {
+    if (auto position = position_of(columns, id)) return columns[*position].type;
     if (outer_) {
-        if (auto slot = outer_->slot_of(e.variable.id)) return type_of(outer_->kinds[*slot]);
+        if (auto slot = outer_->slot_of(id)) return outer_->types[*slot];
     }
     return LogicalType::Kind::Any;
 }

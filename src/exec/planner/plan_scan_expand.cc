@@ -130,7 +130,7 @@ Planned Planner::keep_outer_bindings(Planned planned, size_t first_new) const {
         PhysicalExpr outer;
         outer.kind = ExprKind::OuterColumn;
         outer.column = *slot;
-        outer.entity = outer_->kinds[*slot];
+        outer.entity = entity_of(outer_->types[*slot]);
         outer.outer_row = outer_->row;
         PhysicalExpr equal;
         equal.kind = ExprKind::Binary;

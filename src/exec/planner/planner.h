@@ -47,7 +47,7 @@ std::unexpected<Error> semantic_error(std::string message);
 struct OuterScope {
     std::shared_ptr<std::vector<Value>> row;
     std::vector<plan::VariableId> ids;
-    std::vector<EntityKind> kinds;
+    std::vector<LogicalType> types;
 
     std::optional<size_t> slot_of(plan::VariableId id) const;
 };
@@ -152,6 +152,8 @@ private:
                                         const PlannedColumns& columns);
     Result<PhysicalExpr> compile_comprehension(const plan::LogicalExpression& e,
                                                const PlannedColumns& columns);
+    // The type of a variable of the row or of an enclosing query's row; Any when unknown.
+    LogicalType variable_type(plan::VariableId id, const PlannedColumns& columns) const;
     // The column type a projected expression keeps: an entity variable stays an entity.
     LogicalType projected_type(const plan::LogicalExpression& e,
                                const PlannedColumns& columns) const;
