@@ -32,7 +32,8 @@ Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Express
     auto translated = translate_expression_node(expression);
     // An expression translated to one of its parts (`+x`) keeps the part's position.
     if (translated && translated->span.end == translated->span.start) {
-        translated->span = written_span(expression);
+        const bool property = std::holds_alternative<gql::PropertyAccess>(expression.node);
+        translated->span = property ? written_span(expression) : expression.span;
     }
     return translated;
 }
