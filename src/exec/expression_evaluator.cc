@@ -52,7 +52,6 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
                                      std::vector<Cell>& out) {
     const size_t rows = chunk.row_count();
     out.clear();
-    Status done;
     switch (expr.kind) {
         case ExprKind::Constant: out.assign(rows, expr.constant); return {};
         case ExprKind::Column: evaluate_column(expr, chunk, out); return {};
@@ -61,21 +60,19 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
             out.assign(rows, expr.column < row.size() ? Cell(row[expr.column]) : Cell());
             return {};
         }
-        case ExprKind::Property: done = evaluate_property(expr, chunk, out); break;
-        case ExprKind::Binary: done = evaluate_binary(expr, chunk, out); break;
-        case ExprKind::Unary: done = evaluate_unary(expr, chunk, out); break;
-        case ExprKind::Function: done = evaluate_function(expr, chunk, out); break;
-        case ExprKind::List: done = evaluate_list(expr, chunk, out); break;
-        case ExprKind::Exists: done = evaluate_exists(expr, chunk, out); break;
-        case ExprKind::Map: done = evaluate_map(expr, chunk, out); break;
-        case ExprKind::Index: done = evaluate_index(expr, chunk, out); break;
-        case ExprKind::Slice: done = evaluate_slice(expr, chunk, out); break;
-        case ExprKind::Case: done = evaluate_case(expr, chunk, out); break;
-        case ExprKind::Comprehension: done = evaluate_comprehension(expr, chunk, out); break;
+        case ExprKind::Property: return evaluate_property(expr, chunk, out);
+        case ExprKind::Binary: return evaluate_binary(expr, chunk, out);
+        case ExprKind::Unary: return evaluate_unary(expr, chunk, out);
+        case ExprKind::Function: return evaluate_function(expr, chunk, out);
+        case ExprKind::List: return evaluate_list(expr, chunk, out);
+        case ExprKind::Exists: return evaluate_exists(expr, chunk, out);
+        case ExprKind::Map: return evaluate_map(expr, chunk, out);
+        case ExprKind::Index: return evaluate_index(expr, chunk, out);
+        case ExprKind::Slice: return evaluate_slice(expr, chunk, out);
+        case ExprKind::Case: return evaluate_case(expr, chunk, out);
+        case ExprKind::Comprehension: return evaluate_comprehension(expr, chunk, out);
     }
-    // The innermost expression with a position places a type error; outer ones keep it.
-    if (!done) [[unlikely]] return fail(positioned(std::move(done.error()), expr.span));
-    return done;
+    return {};
 }
 
 Status ExpressionEvaluator::evaluate_unary(const PhysicalExpr& expr, const DataChunk& chunk,
@@ -83,7 +80,7 @@ Status ExpressionEvaluator::evaluate_unary(const PhysicalExpr& expr, const DataC
     if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
     for (auto& cell : out) {
         auto result = apply_unary(expr.unary, cell);
-        if (!result) return fail(result.error());
+        if (!result) return fail(positioned(std::move(result.error()), expr.span));
         cell = std::move(*result);
     }
     return {};
@@ -402,7 +399,7 @@ Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const Data
             continue;
         }
         auto result = apply_binary(expr.binary, a, b);
-        if (!result) return fail(result.error());
+        if (!result) return fail(positioned(std::move(result.error()), expr.span));
         out[i] = std::move(*result);
     }
     return {};
@@ -512,7 +509,7 @@ Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const Da
                     row_args[a] = args[a][i] ? std::move(*args[a][i]) : Value();
                 }
                 auto result = expr.scalar(row_args);
-                if (!result) return fail(result.error());
+                if (!result) return fail(positioned(std::move(result.error()), expr.span));
                 out[i] = std::move(*result);
             }
             return {};
@@ -522,7 +519,7 @@ Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const Da
     const bool with_label = expr.function == FunctionKind::HasLabel;
     for (size_t i = 0; i < rows; ++i) {
         auto cell = entity_function(expr, args[0][i], with_label ? args[1][i] : Cell());
-        if (!cell) return fail(cell.error());
+        if (!cell) return fail(positioned(std::move(cell.error()), expr.span));
         out[i] = std::move(*cell);
     }
     return {};
