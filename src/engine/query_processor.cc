@@ -11,6 +11,7 @@
 #include "engine/statement_prefix.h"
 #include "engine/write_set.h"
 #include "plan/compile_query.h"
+#include "exec/error_position.h"
 #include "exec/planner/physical_planner.h"
 #include "plan/expression_walker.h"
 #include "storage/read_view.h"
@@ -29,7 +30,9 @@ Status substitute(LogicalExpression& e, const QueryParameters& params) {
     if (e.kind == ExpressionKind::Parameter) {
         for (const auto& [name, value] : params) {
             if (name == e.name) {
+                const SourceSpan span = e.span;
                 e = LogicalExpression::make_literal(value);
+                e.span = span;
                 return {};
             }
         }
@@ -97,10 +100,12 @@ Result<QueryResult> run(std::string_view text, const QueryParameters& params,
     std::shared_ptr<exec::PlanProfile> profile;
     if (prefix.mode != StatementMode::Run) profile = std::make_shared<exec::PlanProfile>();
     auto physical = exec::plan_physical(*logical, context, profile);
-    if (!physical) return fail(physical.error());
+    // Planning computes some expressions once (SKIP, LIMIT), which may fail placed too.
+    if (!physical) return fail(exec::with_source(std::move(physical.error()), prefix.body));
     if (prefix.mode == StatementMode::Explain) return explain_rows(*profile);
     auto result = execute(*physical);
-    if (result && profile) result->profile = operator_stats(*profile);
+    if (!result) return fail(exec::with_source(std::move(result.error()), prefix.body));
+    if (profile) result->profile = operator_stats(*profile);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/query_memory.h"
+#include "exec/error_position.h"
 #include "exec/key_encoder.h"
 
 namespace korvane::exec {
@@ -97,7 +98,9 @@ Status AggregateOperator::consume_ungrouped() {
             }
             if (auto ok = evaluator_.evaluate(*spec.argument, chunk, inputs); !ok) return ok;
             for (const Cell& cell : inputs) {
-                if (auto ok = states[a].update(cell.value_or(null)); !ok) return ok;
+                if (auto ok = states[a].update(cell.value_or(null)); !ok) {
+                    return fail(positioned(std::move(ok.error()), spec.span));
+                }
             }
         }
     }
@@ -189,7 +192,9 @@ Status AggregateOperator::consume() {
                     group.states[a].count_rows(!counted[a]->is_null(chunk.row(i)));
                 } else {
                     const Cell& cell = inputs[shared[a]][i];
-                    if (auto ok = group.states[a].update(cell ? *cell : null); !ok) return ok;
+                    if (auto ok = group.states[a].update(cell ? *cell : null); !ok) {
+                        return fail(positioned(std::move(ok.error()), aggregates_[a].span));
+                    }
                 }
             }
         }

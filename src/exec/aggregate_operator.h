@@ -21,6 +21,7 @@ struct AggregateSpec {
     AggregateFunction function = AggregateFunction::CountRows;
     bool distinct = false;
     std::optional<PhysicalExpr> argument;  // absent for CountRows
+    SourceSpan span;  // where the query writes the call, for the caret of a type error
 };
 
 class AggregateOperator final : public PhysicalOperator {

@@ -2,6 +2,7 @@
 
 #include "common/query_memory.h"
 #include "engine/write_set.h"
+#include "exec/error_position.h"
 #include "storage/read_view.h"
 #include "storage/lpg_store.h"
 
@@ -39,9 +40,11 @@ Result<std::vector<std::pair<std::string, Value>>> CreateOperator::row_propertie
         Cell& cell = values[p][i];
         if (!cell || cell->is_null()) continue;  // a null property is not stored
         if (!storable(*cell)) {
-            return fail(Error::type_mismatch("a property value (a number, string, boolean, "
-                                             "temporal, bytes, or a list of those)",
-                                             cell->debug_text()));
+            return fail(positioned(Error::type_mismatch("a property value (a number, string, "
+                                                        "boolean, temporal, bytes, or a list "
+                                                        "of those)",
+                                                        cell->debug_text()),
+                                   properties[p].second.span));
         }
         out.emplace_back(properties[p].first, std::move(*cell));
     }

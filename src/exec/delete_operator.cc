@@ -2,6 +2,7 @@
 
 #include "engine/write_set.h"
 #include "exec/entity_ref.h"
+#include "exec/error_position.h"
 #include "storage/read_view.h"
 
 namespace korvane::exec {
@@ -58,7 +59,9 @@ Status DeleteOperator::delete_column(const DeleteTarget& target, const DataChunk
             continue;
         }
         auto found = column.get_value(row).value_or(Value());
-        if (auto ok = delete_value(target.entity, found); !ok) return ok;
+        if (auto ok = delete_value(target.entity, found); !ok) {
+            return fail(positioned(std::move(ok.error()), target.value.span));
+        }
     }
     return {};
 }
@@ -84,7 +87,9 @@ Status DeleteOperator::delete_rows(const DataChunk& rows) {
         }
         for (const Cell& cell : values_[t]) {
             if (!cell) continue;
-            if (auto ok = delete_value(target.entity, *cell); !ok) return ok;
+            if (auto ok = delete_value(target.entity, *cell); !ok) {
+                return fail(positioned(std::move(ok.error()), target.value.span));
+            }
         }
     }
     return {};

@@ -4,6 +4,7 @@
 #include "common/query_memory.h"
 #include "exec/deleted_entity.h"
 #include "exec/entity_ref.h"
+#include "exec/error_position.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -61,15 +62,7 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
         }
         case ExprKind::Property: return evaluate_property(expr, chunk, out);
         case ExprKind::Binary: return evaluate_binary(expr, chunk, out);
-        case ExprKind::Unary: {
-            if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
-            for (auto& cell : out) {
-                auto result = apply_unary(expr.unary, cell);
-                if (!result) return fail(result.error());
-                cell = std::move(*result);
-            }
-            return {};
-        }
+        case ExprKind::Unary: return evaluate_unary(expr, chunk, out);
         case ExprKind::Function: return evaluate_function(expr, chunk, out);
         case ExprKind::List: return evaluate_list(expr, chunk, out);
         case ExprKind::Exists: return evaluate_exists(expr, chunk, out);
@@ -78,6 +71,17 @@ Status ExpressionEvaluator::evaluate(const PhysicalExpr& expr, const DataChunk& 
         case ExprKind::Slice: return evaluate_slice(expr, chunk, out);
         case ExprKind::Case: return evaluate_case(expr, chunk, out);
         case ExprKind::Comprehension: return evaluate_comprehension(expr, chunk, out);
+    }
+    return {};
+}
+
+Status ExpressionEvaluator::evaluate_unary(const PhysicalExpr& expr, const DataChunk& chunk,
+                                           std::vector<Cell>& out) {
+    if (auto ok = evaluate(expr.children[0], chunk, out); !ok) return ok;
+    for (auto& cell : out) {
+        auto result = apply_unary(expr.unary, cell);
+        if (!result) return fail(positioned(std::move(result.error()), expr.span));
+        cell = std::move(*result);
     }
     return {};
 }
@@ -92,8 +96,9 @@ Status ExpressionEvaluator::select(const PhysicalExpr& predicate, const DataChun
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& c = cells[i];
         if (c && !c->is_bool() && !c->is_null()) {
-            return fail(Error::type_mismatch("a boolean condition",
-                                             std::string(kind_name(c->kind()))));
+            return fail(positioned(Error::type_mismatch("a boolean condition",
+                                                        std::string(kind_name(c->kind()))),
+                                   predicate.span));
         }
         if (c && c->is_bool() && c->bool_unchecked()) selected.push_back(static_cast<uint16_t>(chunk.row(i)));
     }
@@ -394,7 +399,7 @@ Status ExpressionEvaluator::evaluate_binary(const PhysicalExpr& expr, const Data
             continue;
         }
         auto result = apply_binary(expr.binary, a, b);
-        if (!result) return fail(result.error());
+        if (!result) return fail(positioned(std::move(result.error()), expr.span));
         out[i] = std::move(*result);
     }
     return {};
@@ -504,7 +509,7 @@ Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const Da
                     row_args[a] = args[a][i] ? std::move(*args[a][i]) : Value();
                 }
                 auto result = expr.scalar(row_args);
-                if (!result) return fail(result.error());
+                if (!result) return fail(positioned(std::move(result.error()), expr.span));
                 out[i] = std::move(*result);
             }
             return {};
@@ -514,7 +519,7 @@ Status ExpressionEvaluator::evaluate_function(const PhysicalExpr& expr, const Da
     const bool with_label = expr.function == FunctionKind::HasLabel;
     for (size_t i = 0; i < rows; ++i) {
         auto cell = entity_function(expr, args[0][i], with_label ? args[1][i] : Cell());
-        if (!cell) return fail(cell.error());
+        if (!cell) return fail(positioned(std::move(cell.error()), expr.span));
         out[i] = std::move(*cell);
     }
     return {};

@@ -1,7 +1,8 @@
 // ExpressionEvaluator: evaluates a PhysicalExpr over the live rows of a chunk, one expression
 // node at a time over the whole batch (the interpretation cost is paid per chunk, not per
 // row). Result i belongs to the chunk's i-th live row; an empty cell is "no value" (the
-// expression could not be computed), which is not an error and differs from Null.
+// expression could not be computed), which is not an error and differs from Null. A type
+// error is placed at the expression that raised it, for the caret of the query error.
 #pragma once
 
 #include <memory>
@@ -59,6 +60,8 @@ public:
                   std::vector<uint16_t>& selected);
 
 private:
+    Status evaluate_unary(const PhysicalExpr& expr, const DataChunk& chunk,
+                          std::vector<Cell>& out);
     void evaluate_column(const PhysicalExpr& expr, const DataChunk& chunk, std::vector<Cell>& out);
     // Whether `predicate` compares two identifier columns; if so, the rows it keeps.
     bool select_same_entity(const PhysicalExpr& predicate, const DataChunk& chunk,

@@ -7,6 +7,7 @@
 #include "common/value_semantics.h"
 #include "exec/deleted_entity.h"
 #include "exec/entity_ref.h"
+#include "exec/error_position.h"
 #include "exec/expression_evaluator.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
@@ -107,7 +108,7 @@ Status ExpressionEvaluator::evaluate_index(const PhysicalExpr& expr, const DataC
     out.assign(chunk.row_count(), Cell());
     for (size_t i = 0; i < out.size(); ++i) {
         auto value = index_value(expr, value_of(values[0][i]), value_of(values[1][i]));
-        if (!value) return fail(value.error());
+        if (!value) return fail(positioned(std::move(value.error()), expr.span));
         out[i] = std::move(*value);
     }
     return {};
@@ -129,8 +130,9 @@ Status ExpressionEvaluator::evaluate_slice(const PhysicalExpr& expr, const DataC
             continue;
         }
         if (!base.is_list() || (has_from && !from.is_int()) || (has_to && !to.is_int())) {
-            return fail(Error::type_mismatch("a list sliced by integers",
-                                             std::string(kind_name(base.kind()))));
+            return fail(positioned(Error::type_mismatch("a list sliced by integers",
+                                                        std::string(kind_name(base.kind()))),
+                                   expr.span));
         }
         const auto& items = base.list_unchecked();
         size_t start = has_from ? bound(from.int_unchecked(), items.size()) : 0;
@@ -247,7 +249,9 @@ Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
             out[i] = Value();
             continue;
         }
-        if (auto ok = iterable(list); !ok) return ok;
+        if (auto ok = iterable(list); !ok) {
+            return fail(positioned(std::move(ok.error()), expr.span));
+        }
         const auto& elements = list.list_unchecked();
         ValueList kept;
         size_t true_count = 0;
@@ -262,8 +266,10 @@ Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
             for (size_t k = 0; k < count; ++k) {
                 const Value& condition = value_of(where[k]);
                 if (!condition.is_null() && !condition.is_bool()) {
-                    return fail(Error::type_mismatch("a boolean condition",
-                                                     std::string(kind_name(condition.kind()))));
+                    return fail(positioned(
+                        Error::type_mismatch("a boolean condition",
+                                             std::string(kind_name(condition.kind()))),
+                        expr.span));
                 }
                 if (condition.is_null()) {
                     ++null_count;
@@ -322,7 +328,9 @@ Status ExpressionEvaluator::evaluate_reduce(const PhysicalExpr& expr, const Data
             out[i] = Value();
             continue;
         }
-        if (auto ok = iterable(list); !ok) return ok;
+        if (auto ok = iterable(list); !ok) {
+            return fail(positioned(std::move(ok.error()), expr.span));
+        }
         Value accumulator = value_of(initial[i]);
         for (const Value& element : list.list_unchecked()) {
             DataChunk one(types, 1);

@@ -5,6 +5,7 @@
 #include "common/query_memory.h"
 #include "engine/write_set.h"
 #include "exec/value_ops.h"
+#include "exec/error_position.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
 
@@ -84,7 +85,9 @@ Status MergeOperator::evaluate_values(const DataChunk& input, RowValues& values)
                                         " using null property value for " +
                                         std::string(context_.store.property_key_text(key).view())));
             }
-            if (auto ok = check_property_value(*cell); !ok) return ok;
+            if (auto ok = check_property_value(*cell); !ok) {
+                return fail(positioned(std::move(ok.error()), expr.span));
+            }
         }
         values.push_back(std::move(cells));
         return {};

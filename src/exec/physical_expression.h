@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source_span.h"
 #include "common/value.h"
 #include "plan/logical_expression.h"
 
@@ -50,9 +51,6 @@ struct PhysicalExpr {
     Value constant;
     size_t column = 0;
     EntityKind entity = EntityKind::None;
-    // What the items of a list value identify, when known (the edges of a walk, nodes(p)):
-    // an item taken out of it is then an entity for functions and properties.
-    EntityKind elements = EntityKind::None;
     // Property: the key id, absent when no stored entity had that key at planning time;
     // then `key_name` is looked up once per chunk (the statement may create the key).
     std::optional<uint32_t> key;
@@ -70,6 +68,9 @@ struct PhysicalExpr {
     std::vector<PhysicalExpr> children;
     std::shared_ptr<std::vector<Value>> outer_row;
     std::shared_ptr<ExistsProbe> exists;
+    // Where the query text writes the expression, for the caret of an error it raises; empty
+    // when the planner made it.
+    SourceSpan span;
 
     static PhysicalExpr make_constant(Value value) {
         PhysicalExpr e;

@@ -2,6 +2,7 @@
 
 #include "engine/write_set.h"
 #include "exec/entity_ref.h"
+#include "exec/error_position.h"
 #include "exec/expression_evaluator.h"
 #include "storage/read_view.h"
 
@@ -47,60 +48,87 @@ Result<KeyedProperties> source_properties(const ExecContext& context, const SetI
     return out;
 }
 
-Status apply_map(const ExecContext& context, const SetItem& item, uint64_t id,
+Status apply_map(const ExecContext& context, const SetItem& item, EntityRef target,
                  const Cell& source) {
     auto wanted = source_properties(context, item, source);
     if (!wanted) return std::unexpected(wanted.error());
     if (item.kind == SetItem::Kind::ReplaceProperties) {
-        for (const auto& [key, value] : properties_of(context.view, item.entity, id)) {
+        for (const auto& [key, value] : properties_of(context.view, target.kind, target.id)) {
             bool kept = false;
             for (const auto& w : *wanted) kept = kept || (w.first == key && !w.second.is_null());
             if (kept) continue;
-            if (auto ok = set_property(context, item.entity, id, key, Value()); !ok) return ok;
+            if (auto ok = set_property(context, target.kind, target.id, key, Value()); !ok) {
+                return ok;
+            }
         }
     }
     for (auto& [key, value] : *wanted) {
-        if (auto ok = set_property(context, item.entity, id, key, std::move(value)); !ok) return ok;
-    }
-    return {};
-}
-
-Status apply_labels(const ExecContext& context, const SetItem& item, uint64_t id) {
-    if (item.entity != EntityKind::Node) {
-        return fail(Error::type_mismatch("Node", "Edge"));
-    }
-    for (uint32_t label : item.labels) {
-        auto ok = item.kind == SetItem::Kind::AddLabels
-                      ? context.writes.add_label(context.view, NodeId{id}, label)
-                      : context.writes.remove_label(context.view, NodeId{id}, label);
+        auto ok = set_property(context, target.kind, target.id, key, std::move(value));
         if (!ok) return ok;
     }
     return {};
 }
 
+Status apply_labels(const ExecContext& context, const SetItem& item, EntityRef target) {
+    if (target.kind != EntityKind::Node) {
+        return fail(Error::type_mismatch("a node", "Edge"));
+    }
+    for (uint32_t label : item.labels) {
+        auto ok = item.kind == SetItem::Kind::AddLabels
+                      ? context.writes.add_label(context.view, NodeId{target.id}, label)
+                      : context.writes.remove_label(context.view, NodeId{target.id}, label);
+        if (!ok) return ok;
+    }
+    return {};
+}
+
+bool changes_labels(const SetItem& item) {
+    return item.kind == SetItem::Kind::AddLabels || item.kind == SetItem::Kind::RemoveLabels;
+}
+
+// The entity row `row` of `entities` holds for `item`: nothing for null; a type error for a
+// value that is no entity (a column of unknown type is checked here, row by row).
+Result<std::optional<EntityRef>> target_of(const SetItem& item, const ValueVector& entities,
+                                           size_t row) {
+    if (item.entity != EntityKind::None) {
+        auto id = entities.get_id(row);
+        if (!id) return std::nullopt;
+        return EntityRef{item.entity, *id};
+    }
+    const Value value = entities.is_null(row) ? Value() : entities.get_value(row).value_or(Value());
+    if (value.is_null()) return std::nullopt;
+    if (auto ref = entity_ref(value, EntityKind::None)) return ref;
+    return fail(Error::type_mismatch(changes_labels(item) ? "a node" : "a node or an edge",
+                                     std::string(kind_name(value.kind()))));
+}
+
 Status apply_item(const ExecContext& context, ExpressionEvaluator& evaluator, const SetItem& item,
                   const DataChunk& chunk) {
     std::vector<Cell> values;
-    const bool valued = item.kind != SetItem::Kind::AddLabels &&
-                        item.kind != SetItem::Kind::RemoveLabels;
-    if (valued) {
+    if (!changes_labels(item)) {
         if (auto ok = evaluator.evaluate(item.value, chunk, values); !ok) return ok;
     }
     const ValueVector& entities = chunk.column(item.column);
     for (size_t i = 0; i < chunk.row_count(); ++i) {
-        auto id = entities.get_id(chunk.row(i));
-        if (!id) continue;  // a null entity changes nothing
+        auto target = target_of(item, entities, chunk.row(i));
+        if (!target) return fail(positioned(std::move(target.error()), item.span));
+        if (!*target) continue;  // a null entity changes nothing
+        const EntityRef entity = **target;
         Status done;
         switch (item.kind) {
             case SetItem::Kind::Property:
-                done = set_property(context, item.entity, *id, item.key,
+                done = set_property(context, entity.kind, entity.id, item.key,
                                     values[i] ? *values[i] : Value());
                 break;
             case SetItem::Kind::ReplaceProperties:
-            case SetItem::Kind::MergeProperties: done = apply_map(context, item, *id, values[i]); break;
-            default: done = apply_labels(context, item, *id); break;
+            case SetItem::Kind::MergeProperties:
+                done = apply_map(context, item, entity, values[i]);
+                break;
+            default: done = apply_labels(context, item, entity); break;
         }
-        if (!done) return done;
+        // A label change fails on its entity, any other change on its value.
+        const SourceSpan& at = changes_labels(item) ? item.span : item.value.span;
+        if (!done) return fail(positioned(std::move(done.error()), at));
     }
     return {};
 }

@@ -23,9 +23,11 @@ struct SetItem {
         RemoveLabels,       // REMOVE entity:A:B
     };
     Kind kind = Kind::Property;
-    // The entity: a node or edge column of the input (a null entity is skipped).
+    // The entity: a node or edge column of the input (a null entity is skipped), or, with
+    // `entity` None, a column of values checked row by row to be nodes or edges.
     size_t column = 0;
     EntityKind entity = EntityKind::Node;
+    SourceSpan span;  // the changed variable in the query text, for the caret of a type error
     uint32_t key = 0;  // registered property key id (Property)
     PhysicalExpr value;
     std::vector<uint32_t> labels;  // registered label ids

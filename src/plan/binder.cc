@@ -458,7 +458,20 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
             // is created by a later operator), so they resolve in the input's scope, which
             // does not grow with the clause; the new entities are found by name.
             const Scope input = scope;
+            // Edge ends name nodes of the clause: looked up by hash when there are many.
+            constexpr size_t kLinearNodes = 16;
+            const bool hashed = !create.edges.empty() && create.nodes.size() > kLinearNodes;
             std::unordered_map<std::string, VariableRef> created;
+            auto find_created = [&](const std::string& name) -> const VariableRef* {
+                if (hashed) {
+                    auto it = created.find(name);
+                    return it == created.end() ? nullptr : &it->second;
+                }
+                for (auto node = create.nodes.rbegin(); node != create.nodes.rend(); ++node) {
+                    if (node->variable.name == name) return &node->variable;
+                }
+                return nullptr;
+            };
             auto bind_value = [&](LogicalExpression& value) -> Status {
                 if (auto ok = bind_expression(value, input, env); ok) return ok;
                 return bind_expression(value, scope, env);
@@ -469,13 +482,12 @@ Result<Scope> Binder::bind_payload(LogicalOperator& op, Scope scope, const Envir
                 }
                 node.variable = introduce(node.variable.name, VariableKind::Node, env);
                 scope.push_back(node.variable);
-                created[node.variable.name] = node.variable;
+                if (hashed) created[node.variable.name] = node.variable;
             }
             for (auto& edge : create.edges) {
                 for (auto* end : {&edge.from, &edge.to}) {
-                    auto made = created.find(end->name);
-                    const VariableRef* found =
-                        made != created.end() ? &made->second : find(input, end->name);
+                    const VariableRef* made = find_created(end->name);
+                    const VariableRef* found = made ? made : find(input, end->name);
                     // A value may hold a node: the planner checks its type.
                     if (!found || (kind_of(found->id) != VariableKind::Node &&
                                    kind_of(found->id) != VariableKind::Value)) {

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "common/function_registry.h"
+#include "common/source_span.h"
 #include "common/value.h"
 #include "plan/box.h"
 
@@ -105,6 +106,9 @@ struct LogicalExpression {
     std::vector<LogicalExpression> children;
     Box<LogicalOperator> subquery;
     std::vector<VariableRef> correlated;
+    // Where the query text writes it (its operator, function name or first token); empty for
+    // expressions the planner makes. Not part of equality.
+    SourceSpan span;
 
     static LogicalExpression make_literal(Value value);
     static LogicalExpression make_variable(std::string name);

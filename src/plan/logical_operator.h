@@ -119,7 +119,11 @@ struct AggregateExpr {
     std::optional<LogicalExpression> argument;  // absent for count()
     bool distinct = false;
     VariableRef output;
-    bool operator==(const AggregateExpr&) const = default;
+    SourceSpan span;  // the call's function name in the query text; not part of equality
+    bool operator==(const AggregateExpr& o) const {
+        return function == o.function && argument == o.argument && distinct == o.distinct &&
+               output == o.output;
+    }
 };
 struct AggregateOp {
     std::vector<Projection> group_by;
@@ -199,7 +203,11 @@ struct SetItemSpec {
     std::optional<LogicalExpression> value;  // Property (absent: REMOVE, the property goes),
                                              // Replace, Merge
     std::vector<std::string> labels;         // AddLabels, RemoveLabels
-    bool operator==(const SetItemSpec&) const = default;
+    SourceSpan span;  // the item in the query text; not part of equality
+    bool operator==(const SetItemSpec& o) const {
+        return kind == o.kind && variable == o.variable && property == o.property &&
+               value == o.value && labels == o.labels;
+    }
 };
 struct SetOp {
     std::vector<SetItemSpec> items;

@@ -29,6 +29,31 @@ std::string_view unsupported_name(const gql::Expression& e) {
 }  // namespace
 
 Result<LogicalExpression> GqlTranslator::translate_expression(const gql::Expression& expression) {
+    auto translated = translate_expression_node(expression);
+    // An expression translated to one of its parts (`+x`) keeps the part's position.
+    if (translated && translated->span.end == translated->span.start) {
+        const bool property = std::holds_alternative<gql::PropertyAccess>(expression.node);
+        translated->span = property ? written_span(expression) : expression.span;
+    }
+    return translated;
+}
+
+SourceSpan GqlTranslator::written_span(const gql::Expression& expression) const {
+    SourceSpan span = expression.span;
+    const auto* access = std::get_if<gql::PropertyAccess>(&expression.node);
+    if (!access || !std::holds_alternative<gql::Variable>(access->base->node)) return span;
+    // `.key` written plainly after the dot: the span runs from the variable to the key's end.
+    const std::string& key = access->property;
+    const SourceSpan& base = access->base->span;
+    if (span.end + key.size() > source_.size() || source_.substr(span.end, key.size()) != key ||
+        base.line != span.line) {
+        return span;
+    }
+    return {base.start, span.end + key.size(), base.line, base.column};
+}
+
+Result<LogicalExpression> GqlTranslator::translate_expression_node(
+    const gql::Expression& expression) {
     const auto& node = expression.node;
     if (auto* literal = std::get_if<gql::Literal>(&node)) return E::make_literal(literal->value);
     if (auto* variable = std::get_if<gql::Variable>(&node)) return E::make_variable(variable->name);

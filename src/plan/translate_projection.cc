@@ -44,7 +44,8 @@ struct AggregateExtractor {
             if (key.expression == e) return variable_of(key.output);
         }
         if (e.kind == ExpressionKind::Function && is_aggregate(e.function)) {
-            AggregateExpr aggregate{e.function, std::nullopt, e.distinct, {fresh_name(), {}}};
+            AggregateExpr aggregate{e.function, std::nullopt, e.distinct, {fresh_name(), {}},
+                                    e.span};
             // percentileCont(x, p) and percentileDisc(x, p) aggregate the pairs [x, p].
             if (e.children.size() > 1) {
                 aggregate.argument = LogicalExpression::make_list(std::move(e.children));

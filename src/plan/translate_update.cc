@@ -1,6 +1,5 @@
 // The GqlTranslator's UNWIND and CREATE/INSERT part.
 #include <string>
-#include <unordered_set>
 
 #include "plan/translator.h"
 
@@ -31,13 +30,16 @@ Result<PropertyAssignments> GqlTranslator::translate_properties(const gql::Prope
 
 namespace {
 
-// True when an assignment reads one of `names`.
-bool reads_any(const PropertyAssignments& assignments,
-               const std::unordered_set<std::string>& names) {
+// True when an assignment reads a name bound at or after position `first` of `scope`.
+bool reads_bound_since(const PropertyAssignments& assignments, const TranslationScope& scope,
+                       size_t first) {
     bool found = false;
     for (const auto& assignment : assignments) {
-        for_each_variable(assignment.second,
-                          [&](const VariableRef& ref) { found = found || names.contains(ref.name); });
+        for_each_variable(assignment.second, [&](const VariableRef& ref) {
+            if (found) return;
+            const auto position = scope.position(ref.name);
+            found = position && *position >= first;
+        });
     }
     return found;
 }
@@ -47,14 +49,17 @@ bool reads_any(const PropertyAssignments& assignments,
 Status GqlTranslator::add_create(Building& building, const gql::CreateClause& create) {
     CreateOp op;
     Scope& scope = building.scope;
-    // The entities `op` creates. An element whose map reads one of them is created by a
-    // later operator, once they exist.
-    std::unordered_set<std::string> in_operator;
+    // `op` creates the entities bound from this scope position on. An element whose map
+    // reads one of them is created by a later operator, once they exist.
+    size_t operator_start = scope.size();
     auto start_new_operator_if_read = [&](const PropertyAssignments& assignments) {
-        if (!reads_any(assignments, in_operator)) return;
+        if (scope.size() == operator_start ||
+            !reads_bound_since(assignments, scope, operator_start)) {
+            return;
+        }
         building.plan = make_unary_operator(std::move(op), std::move(building.plan));
         op = CreateOp{};
-        in_operator.clear();
+        operator_start = scope.size();
     };
     // The variable of a node pattern: an existing node when bound, else a new one.
     auto node_variable = [&](const gql::NodePattern& node, bool lone) -> Result<std::string> {
@@ -78,7 +83,6 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
         if (!properties) return fail(properties.error());
         start_new_operator_if_read(*properties);
         op.nodes.push_back({{name, {}}, node.labels, std::move(*properties)});
-        in_operator.insert(name);
         scope.add(name, BindingKind::Node);
         building.created.push_back({name, {}});
         return name;
@@ -113,7 +117,6 @@ Status GqlTranslator::add_create(Building& building, const gql::CreateClause& cr
             start_new_operator_if_read(*properties);
             std::string name = edge.variable ? *edge.variable : fresh_name();
             scope.add(name, BindingKind::Edge);
-            in_operator.insert(name);
             bool incoming = edge.direction == gql::EdgeDirection::Incoming;
             op.edges.push_back({{name, {}},
                                 {incoming ? *to : *from, {}},

@@ -34,6 +34,7 @@ Result<SetItemSpec> GqlTranslator::translate_set_item(const gql::SetItem& item, 
     spec.variable = {item.variable, {}};
     spec.property = item.property;
     spec.labels = item.labels;
+    spec.span = item.span;
     switch (item.kind) {
         case gql::SetItem::Kind::Property: spec.kind = SetItemSpec::Kind::Property; break;
         case gql::SetItem::Kind::Replace: spec.kind = SetItemSpec::Kind::Replace; break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,12 @@ public:
 
     const Binding* find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != nullptr; }
+    // The binding order of `name`: bindings made after another have higher positions.
+    std::optional<size_t> position(std::string_view name) const {
+        const Binding* binding = find(name);
+        if (!binding) return std::nullopt;
+        return static_cast<size_t>(binding - bindings_.data());
+    }
     // Binds `name` unless it is bound already (its first kind stays).
     void add(std::string name, BindingKind kind);
     void clear();

@@ -58,6 +58,9 @@ public:
     Result<LogicalExpression> translate_expression(const gql::Expression& expression);
 
 private:
+    Result<LogicalExpression> translate_expression_node(const gql::Expression& expression);
+    // Where `expression` is written: its own token, or for `n.key` the whole `n.key`.
+    SourceSpan written_span(const gql::Expression& expression) const;
     // Names bound by the plan under construction, in binding order, with their kinds.
     using Scope = TranslationScope;
     // The plan under construction and what it binds.

@@ -127,7 +127,7 @@ class TestQueryResult:
     ("MATCH (n) RETURN n LIMIT -1", "LIMIT must be a non-negative integer"),
     ("FOO n", "Expected a clause"),
     # A value variable may hold nodes: what it holds is checked row by row.
-    ("UNWIND [1] AS x SET x.y = 1", "Type mismatch: expected a node, found Int64"),
+    ("UNWIND [1] AS x SET x.y = 1", "Type mismatch: expected a node or an edge, found Int64"),
     ("RETURN 1 AS a, 2 AS a", "Duplicate column name 'a'"),
     ("MATCH (n) RETURN n n", "Unexpected token"),
 ])

@@ -136,3 +136,77 @@ def test_entity_functions_refuse_other_values(graph, query):
 def test_walking_from_or_changing_a_value_that_is_not_a_node_is_an_error(graph, query):
     with pytest.raises(korvane.Error, match="(?i)node"):
         graph.execute(query)
+
+
+# A variable whose type is known only at run time (a map member, coalesce, CASE, a mixed list)
+# may hold nodes or edges; SET and REMOVE change either.
+UNTYPED_CHANGES = [
+    ("MATCH ()-[r:R]->() WITH coalesce(r) AS x SET x.m = 5",
+     "MATCH ()-[r]->() RETURN type(r), r.m ORDER BY type(r)", [["R", 5], ["S", None]]),
+    ("MATCH ()-[r]->() WITH {e: r} AS m WITH m.e AS x SET x.m = x.k * 10",
+     "MATCH ()-[r]->() RETURN type(r), r.m ORDER BY type(r)", [["R", 10], ["S", 20]]),
+    ("MATCH ()-[r:S]->() WITH CASE WHEN true THEN r END AS x SET x += {m: 7}",
+     "MATCH ()-[r]->() RETURN type(r), r.m, r.k ORDER BY type(r)", [["R", None, 1], ["S", 7, 2]]),
+    ("MATCH ()-[r:S]->() WITH coalesce(r) AS x SET x = {m: 3}",
+     "MATCH ()-[r]->() RETURN type(r), r.m, r.k ORDER BY type(r)", [["R", None, 1], ["S", 3, None]]),
+    ("MATCH ()-[r:R]->() WITH {e: r} AS m WITH m.e AS x REMOVE x.k",
+     "MATCH ()-[r]->() RETURN type(r), r.k ORDER BY type(r)", [["R", None], ["S", 2]]),
+    ("MATCH (n {name: 'a'})-[r:R]->() UNWIND [n, null, r] AS x SET x.m = 1",
+     "MATCH (n) WHERE n.m = 1 WITH count(n) AS nodes MATCH ()-[r]->() WHERE r.m = 1 "
+     "RETURN nodes, count(r)", [[1, 1]]),
+    ("MATCH (n {name: 'c'}) WITH {v: n} AS m WITH m.v AS x SET x:Seen",
+     "MATCH (n:Seen) RETURN n.name", [["c"]]),
+]
+
+
+@pytest.mark.parametrize("change, check, expected", UNTYPED_CHANGES)
+def test_a_value_of_unknown_type_holding_an_entity_can_be_changed(graph, change, check, expected):
+    graph.execute(change)
+    assert rows(graph, check) == expected
+
+
+UNTYPED_REFUSALS = [
+    ("WITH {a: 1} AS m WITH m.a AS x SET x.y = 1", "expected a node or an edge, found Int64"),
+    ("WITH {a: 'z'} AS m WITH m.a AS x REMOVE x.y", "expected a node or an edge, found String"),
+    ("WITH {a: 'z'} AS m WITH m.a AS x REMOVE x:L", "expected a node, found String"),
+    ("MATCH ()-[r:R]->() WITH coalesce(r) AS x SET x:L", "expected a node, found Edge"),
+]
+
+
+@pytest.mark.parametrize("query, message", UNTYPED_REFUSALS)
+def test_a_value_of_unknown_type_that_is_no_fitting_entity_is_refused(graph, query, message):
+    with pytest.raises(korvane.QueryError, match=message):
+        graph.execute(query)
+    assert rows(graph, "MATCH (n) WHERE n.y IS NOT NULL OR n:L RETURN count(n)") == [[0]]
+
+
+# Members of lists whose items are known to be entities (a walk's edges, nodes(p),
+# relationships(p), collected nodes), read back directly, through WITH, slices and
+# concatenation, or unwound, are nodes and edges to read, walk from and change.
+WALK_LIST_CASES = [
+    ("MATCH p = (:P {name: 'a'})-[*2]->() RETURN nodes(p)[0].name AS x, relationships(p)[1].k AS y",
+     [["a", 2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() RETURN r[0].k AS x, r[-1].k AS y", [[1, 2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() UNWIND r AS e RETURN e.k AS k, type(e) AS t",
+     [[1, "R"], [2, "S"]]),
+    ("MATCH p = (:P {name: 'a'})-[*2]->() WITH nodes(p) AS ns UNWIND ns AS n "
+     "MATCH (n)-[e]->(m) RETURN n.name, m.name ORDER BY n.name", [["a", "b"], ["b", "c"]]),
+    ("MATCH p = (:P {name: 'a'})-[*2]->() RETURN nodes(p)[0..2][1].name AS x, "
+     "relationships(p)[1..][0].k AS y", [["b", 2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() WITH r + r AS rs RETURN rs[3].k AS x", [[2]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() WITH r[0..1] AS rs UNWIND rs AS e RETURN type(e) AS t",
+     [["R"]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() RETURN [e IN r | type(e)] AS t, "
+     "reduce(s = 0, e IN r | s + e.k) AS total", [[["R", "S"], 3]]),
+    ("MATCH (:P {name: 'a'})-[r*2]->() WITH r[1] AS e SET e.z = 6 RETURN e.z AS z", [[6]]),
+]
+
+
+@pytest.mark.parametrize("query, expected", WALK_LIST_CASES)
+def test_members_of_lists_of_entities_are_entities(graph, query, expected):
+    assert rows(graph, query) == expected
+
+
+def test_a_list_of_entities_read_by_a_text_key_is_a_type_error(graph):
+    with pytest.raises(korvane.QueryError, match="Type mismatch"):
+        graph.execute("MATCH p = (:P {name: 'a'})-[*2]->() RETURN nodes(p)['name'] AS x")

@@ -245,7 +245,7 @@ def test_entities_read_back_from_lists_can_be_changed_and_linked(db, statement, 
 
 
 @pytest.mark.parametrize("statement, message", [
-    ("UNWIND [1, 2] AS x SET x.a = 1", "expected a node, found Int64"),
+    ("UNWIND [1, 2] AS x SET x.a = 1", "expected a node or an edge, found Int64"),
     ("UNWIND [1, 2] AS x CREATE (x)-[:R]->()", "'x' is not a node"),
     ("UNWIND [1, 2] AS x MERGE (x)-[:R]->()", "'x' is not a node"),
     ("MATCH ()-[r]->() WITH collect(r) AS rs UNWIND rs AS e SET e:Label", "'e' must be a node"),

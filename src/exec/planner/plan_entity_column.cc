@@ -41,7 +41,6 @@ Result<Planned> Planner::entity_column(Planned input, size_t column, EntityKind 
     }
     input.columns[column].type = kind == EntityKind::Node ? LogicalType::Kind::Node
                                                           : LogicalType::Kind::Edge;
-    input.columns[column].elements = EntityKind::None;
     input.op = std::make_unique<ProjectOperator>(context_, std::move(input.op),
                                                  std::move(projections), types_of(input.columns));
     return input;

@@ -29,26 +29,6 @@ EntityKind entity_of(const LogicalType& type) {
     return EntityKind::None;
 }
 
-namespace {
-
-// nodes(p) lists nodes, relationships(p) edges.
-EntityKind elements_of_path_function(std::string_view name) {
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (folded == "nodes") return EntityKind::Node;
-    if (folded == "relationships") return EntityKind::Edge;
-    return EntityKind::None;
-}
-
-LogicalType type_of(EntityKind kind) {
-    if (kind == EntityKind::Node) return LogicalType::Kind::Node;
-    if (kind == EntityKind::Edge) return LogicalType::Kind::Edge;
-    return LogicalType::Kind::Any;
-}
-
-}  // namespace
-
 std::unexpected<Error> semantic_error(std::string message) {
     return fail(Error::query(QueryError{QueryErrorKind::Semantic, std::move(message), {}, {}, {}}));
 }
@@ -61,16 +41,14 @@ std::optional<size_t> OuterScope::slot_of(VariableId id) const {
 
 Result<PhysicalExpr> Planner::compile_variable(const VariableRef& ref, const PlannedColumns& columns) {
     if (auto position = position_of(columns, ref.id)) {
-        auto e = PhysicalExpr::make_column(*position, entity_of(columns[*position].type));
-        e.elements = columns[*position].elements;
-        return e;
+        return PhysicalExpr::make_column(*position, entity_of(columns[*position].type));
     }
     if (outer_) {
         if (auto slot = outer_->slot_of(ref.id)) {
             PhysicalExpr e;
             e.kind = ExprKind::OuterColumn;
             e.column = *slot;
-            e.entity = outer_->kinds[*slot];
+            e.entity = entity_of(outer_->types[*slot]);
             e.outer_row = outer_->row;
             return e;
         }
@@ -79,6 +57,13 @@ Result<PhysicalExpr> Planner::compile_variable(const VariableRef& ref, const Pla
 }
 
 Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedColumns& columns) {
+    auto compiled = compile_node(e, columns);
+    if (compiled) compiled->span = e.span;
+    return compiled;
+}
+
+Result<PhysicalExpr> Planner::compile_node(const LogicalExpression& e,
+                                           const PlannedColumns& columns) {
     PhysicalExpr out;
     switch (e.kind) {
         case ExpressionKind::Literal: return PhysicalExpr::make_constant(e.literal);
@@ -121,7 +106,6 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
                 const FunctionInfo* info = find_function(e.name);
                 if (!info) return fail(Error::internal("Unknown function '" + e.name + "'"));
                 out.scalar = info->evaluate;
-                out.elements = elements_of_path_function(e.name);
             }
             if (e.function == FunctionKind::HasLabel && e.children.size() == 2 &&
                 e.children[1].kind == ExpressionKind::Literal && e.children[1].literal.is_string()) {
@@ -151,37 +135,9 @@ Result<PhysicalExpr> Planner::compile(const LogicalExpression& e, const PlannedC
         if (!compiled) return compiled;
         out.children.push_back(std::move(*compiled));
     }
-    if (out.kind == ExprKind::Index || out.kind == ExprKind::Slice) {
-        // Members of a walk's list (`nodes(p)`, an edge list) carry their kind with them;
-        // members of a list whose static type is known get theirs from it.
-        if (out.children[0].elements != EntityKind::None) {
-            take_elements(out);
-        } else if (out.kind == ExprKind::Index) {
-            return entity_index(std::move(out), e, columns);
-        }
-    }
+    // A member of a list or map whose static type is known is an entity when its items are.
+    if (out.kind == ExprKind::Index) return entity_index(std::move(out), e, columns);
     return out;
-}
-void Planner::take_elements(PhysicalExpr& e) const {
-    const EntityKind elements = e.children[0].elements;
-    if (elements == EntityKind::None) return;
-    if (e.kind == ExprKind::Slice) {
-        e.elements = elements;
-        return;
-    }
-    // An item of the list: an entity, whose `.key` reads a property.
-    const PhysicalExpr& index = e.children[1];
-    if (index.kind == ExprKind::Constant && index.constant.is_string()) {
-        PhysicalExpr item = std::move(e.children[0]);
-        PhysicalExpr property;
-        property.kind = ExprKind::Property;
-        property.key_name = std::string(index.constant.text_unchecked());
-        property.key = context_.store.find_property_key(property.key_name);
-        property.children.push_back(std::move(item));
-        e = std::move(property);
-        return;
-    }
-    e.entity = elements;
 }
 
 // list[i] of a list of entities is an entity; entity['key'] (and entity.key after an index,
@@ -219,11 +175,7 @@ Result<PhysicalExpr> Planner::compile_comprehension(const LogicalExpression& e,
     out.children.push_back(std::move(*list));
     // The element is one more column after the row's.
     PlannedColumns inner = columns;
-    inner.push_back({e.variable.id,
-                     out.children[0].elements != EntityKind::None
-                         ? type_of(out.children[0].elements)
-                         : list_element_type(e.children[0], columns),
-                     true});
+    inner.push_back({e.variable.id, list_element_type(e.children[0], columns), true});
     out.column = columns.size();
     if (out.comprehension == ComprehensionKind::Reduce) {
         inner.push_back({e.children[3].variable.id, LogicalType::Kind::Any, true});
@@ -243,7 +195,7 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
         auto argument = compile_variable(ref, columns);
         if (!argument) return argument;
         scope.ids.push_back(ref.id);
-        scope.kinds.push_back(argument->entity);
+        scope.types.push_back(variable_type(ref.id, columns));
         arguments.push_back(std::move(*argument));
     }
     scope.row->resize(scope.ids.size());
@@ -266,7 +218,7 @@ Result<PhysicalExpr> Planner::compile_exists(const LogicalExpression& e, const P
 
 LogicalType Planner::list_element_type(const LogicalExpression& list,
                                        const PlannedColumns& columns) const {
-    LogicalType type = projected_type(list, columns);
+    LogicalType type = value_type(list, columns);
     if (type.kind() == LogicalType::Kind::List && !type.children().empty()) {
         return type.children().front();
     }
@@ -276,9 +228,12 @@ LogicalType Planner::list_element_type(const LogicalExpression& list,
 LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedColumns& columns) const {
     // A list or map keeps what it holds, for members read back later (never an entity itself).
     if (e.kind == ExpressionKind::List || e.kind == ExpressionKind::Map ||
-        e.kind == ExpressionKind::Binary || e.kind == ExpressionKind::Slice) {
-        const LogicalType type = value_type(e, columns);
-        if (type.kind() == LogicalType::Kind::List || e.kind != ExpressionKind::Binary) return type;
+        e.kind == ExpressionKind::Slice) {
+        return value_type(e, columns);
+    }
+    if (e.kind == ExpressionKind::Binary || e.kind == ExpressionKind::Function) {
+        LogicalType type = value_type(e, columns);
+        if (type.kind() == LogicalType::Kind::List) return type;
         return LogicalType::Kind::Any;
     }
     // A member of a list or map of entities is an entity; other members are values.
@@ -288,9 +243,13 @@ LogicalType Planner::projected_type(const LogicalExpression& e, const PlannedCol
         return LogicalType::Kind::Any;
     }
     if (e.kind != ExpressionKind::Variable) return LogicalType::Kind::Any;
-    if (auto position = position_of(columns, e.variable.id)) return columns[*position].type;
+    return variable_type(e.variable.id, columns);
+}
+
+LogicalType Planner::variable_type(plan::VariableId id, const PlannedColumns& columns) const {
+    if (auto position = position_of(columns, id)) return columns[*position].type;
     if (outer_) {
-        if (auto slot = outer_->slot_of(e.variable.id)) return type_of(outer_->kinds[*slot]);
+        if (auto slot = outer_->slot_of(id)) return outer_->types[*slot];
     }
     return LogicalType::Kind::Any;
 }

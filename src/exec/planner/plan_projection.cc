@@ -31,9 +31,7 @@ public:
         return it->second;
     }
     PhysicalExpr column(size_t position) const {
-        auto e = PhysicalExpr::make_column(position, entity_of(columns_[position].type));
-        e.elements = columns_[position].elements;
-        return e;
+        return PhysicalExpr::make_column(position, entity_of(columns_[position].type));
     }
 
 private:
@@ -72,12 +70,7 @@ Result<Planned> Planner::plan_unwind(const LogicalOperator& op) {
     if (!list) return fail(list.error());
     PlannedColumns columns = input->columns;
     // Unwinding a walk's list or collected nodes or edges gives nodes or edges.
-    const EntityKind elements = list->elements;
-    columns.push_back({unwind.variable.id,
-                       elements == EntityKind::Node   ? LogicalType::Kind::Node
-                       : elements == EntityKind::Edge ? LogicalType::Kind::Edge
-                                                      : list_element_type(unwind.list, input->columns),
-                       true});
+    columns.push_back({unwind.variable.id, list_element_type(unwind.list, input->columns), true});
     auto unwinder = std::make_unique<UnwindOperator>(context_, std::move(input->op),
                                                      std::move(*list), types_of(columns));
     return Planned{std::move(unwinder), std::move(columns)};
@@ -94,7 +87,7 @@ Result<Planned> Planner::plan_project(const LogicalOperator& op) {
         if (auto position = positions.of(projection.expression)) {
             const PlannedColumn& read = input->columns[*position];
             projections.push_back(positions.column(*position));
-            columns.push_back({projection.output.id, read.type, read.nullable, read.elements});
+            columns.push_back({projection.output.id, read.type, read.nullable});
             continue;
         }
         auto compiled = compile(projection.expression, input->columns);
@@ -102,9 +95,8 @@ Result<Planned> Planner::plan_project(const LogicalOperator& op) {
         LogicalType type = projected_type(projection.expression, input->columns);
         bool nullable = true;
         if (compiled->kind == ExprKind::Column) nullable = input->columns[compiled->column].nullable;
-        const EntityKind elements = compiled->elements;
         projections.push_back(std::move(*compiled));
-        columns.push_back({projection.output.id, type, nullable, elements});
+        columns.push_back({projection.output.id, type, nullable});
     }
     auto project = std::make_unique<ProjectOperator>(context_, std::move(input->op),
                                                            std::move(projections),
@@ -154,6 +146,7 @@ Result<Planned> Planner::plan_aggregate(const LogicalOperator& op) {
     for (const auto& agg : aggregate.aggregates) {
         AggregateSpec spec;
         spec.distinct = agg.distinct;
+        spec.span = agg.span;
         LogicalType type = LogicalType::Kind::Any;
         switch (agg.function) {
             case FunctionKind::Count:

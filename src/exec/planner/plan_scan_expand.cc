@@ -130,7 +130,7 @@ Planned Planner::keep_outer_bindings(Planned planned, size_t first_new) const {
         PhysicalExpr outer;
         outer.kind = ExprKind::OuterColumn;
         outer.column = *slot;
-        outer.entity = outer_->kinds[*slot];
+        outer.entity = entity_of(outer_->types[*slot]);
         outer.outer_row = outer_->row;
         PhysicalExpr equal;
         equal.kind = ExprKind::Binary;
@@ -190,7 +190,7 @@ Result<Planned> Planner::plan_var_expand(const ExpandOp& expand, Planned input, 
     if (!shape) return fail(shape.error());
     PlannedColumns columns = input.columns;
     if (expand.edge) {
-        columns.push_back({expand.edge->id, LogicalType::Kind::Any, false, EntityKind::Edge});
+        columns.push_back({expand.edge->id, LogicalType::list(LogicalType::Kind::Edge), false});
     }
     if (expand.path) columns.push_back({expand.path->id, LogicalType::Kind::Any, false});
     columns.push_back({expand.to.id, LogicalType::Kind::Node, false});

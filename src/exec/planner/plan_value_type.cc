@@ -1,6 +1,9 @@
-// The Planner's static value types: what a list or map expression holds, so that a member read
-// back from it (`friends[0]`, `m.key`, `m.key[0]`) is known to be a node or an edge, whose
-// values are bare identifiers at run time.
+// The Planner's static value types: what a list or map expression holds (a walk's edges,
+// nodes(p), collected nodes, literals of entities), so that a member read back from it
+// (`friends[0]`, `m.key`, `m.key[0]`, UNWIND's variable) is planned as the node or edge it is.
+#include <algorithm>
+#include <cctype>
+
 #include "exec/planner/planner.h"
 
 namespace korvane::exec {
@@ -37,6 +40,18 @@ LogicalType concatenated_type(const LogicalType& left, const LogicalType& right)
     if (left_list && right_list && left == right) return left;
     if (left_list && element_type(left) == right) return left;
     if (right_list && element_type(right) == left) return right;
+    return LogicalType::Kind::Any;
+}
+
+// nodes(p) lists nodes, relationships(p) edges.
+LogicalType path_function_type(const LogicalExpression& e) {
+    if (e.function != FunctionKind::Scalar) return LogicalType::Kind::Any;
+    auto named = [&](std::string_view name) {
+        auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+        return std::equal(e.name.begin(), e.name.end(), name.begin(), name.end(), same);
+    };
+    if (named("nodes")) return LogicalType::list(LogicalType::Kind::Node);
+    if (named("relationships")) return LogicalType::list(LogicalType::Kind::Edge);
     return LogicalType::Kind::Any;
 }
 
@@ -88,6 +103,7 @@ LogicalType Planner::value_type(const LogicalExpression& e, const PlannedColumns
             LogicalType base = value_type(e.children[0], columns);
             return base.kind() == LogicalType::Kind::List ? base : LogicalType::Kind::Any;
         }
+        case ExpressionKind::Function: return path_function_type(e);
         default: return LogicalType::Kind::Any;
     }
 }

@@ -23,9 +23,13 @@ Result<std::vector<SetItem>> Planner::set_items(const std::vector<SetItemSpec>& 
         }
         item.column = *column;
         item.entity = entity_of(columns[*column].type);
+        item.span = spec.span;
         const bool labels = spec.kind == SetItemSpec::Kind::AddLabels ||
                             spec.kind == SetItemSpec::Kind::RemoveLabels;
-        if (item.entity == EntityKind::None || (labels && item.entity == EntityKind::Edge)) {
+        // A value of unknown type is checked row by row.
+        const bool untyped = columns[*column].type.kind() == LogicalType::Kind::Any;
+        if ((item.entity == EntityKind::None && !untyped) ||
+            (labels && item.entity == EntityKind::Edge)) {
             return semantic_error("Type mismatch: '" + spec.variable.name + "' must be a " +
                                   (labels ? "node" : "node or an edge") + " to change it");
         }
@@ -60,14 +64,6 @@ Result<std::vector<SetItem>> Planner::set_items(const std::vector<SetItemSpec>& 
 Result<Planned> Planner::plan_set(const LogicalOperator& op) {
     auto input = plan(op.input());
     if (!input) return input;
-    for (const auto& spec : op.as<SetOp>().items) {
-        // A variable holding values of no known type (an element of a list of nodes, say)
-        // must hold nodes to be changed, checked row by row; a known type is checked here.
-        auto column = position_of(input->columns, spec.variable.id);
-        if (!column || input->columns[*column].type.kind() != LogicalType::Kind::Any) continue;
-        input = entity_column(std::move(*input), *column, EntityKind::Node);
-        if (!input) return input;
-    }
     auto items = set_items(op.as<SetOp>().items, input->columns);
     if (!items) return fail(items.error());
     input->op = std::make_unique<SetOperator>(context_, std::move(input->op), std::move(*items));

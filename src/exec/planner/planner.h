@@ -30,7 +30,6 @@ struct PlannedColumn {
     plan::VariableId id = plan::kUnboundVariable;
     LogicalType type;
     bool nullable = false;  // from the optional side of a left join
-    EntityKind elements = EntityKind::None;  // a list of node or edge identifiers (a walk's edges)
 };
 using PlannedColumns = std::vector<PlannedColumn>;
 
@@ -48,7 +47,7 @@ std::unexpected<Error> semantic_error(std::string message);
 struct OuterScope {
     std::shared_ptr<std::vector<Value>> row;
     std::vector<plan::VariableId> ids;
-    std::vector<EntityKind> kinds;
+    std::vector<LogicalType> types;
 
     std::optional<size_t> slot_of(plan::VariableId id) const;
 };
@@ -68,6 +67,8 @@ public:
     Result<PhysicalExpr> compile(const plan::LogicalExpression& e, const PlannedColumns& columns);
 
 private:
+    Result<PhysicalExpr> compile_node(const plan::LogicalExpression& e,
+                                      const PlannedColumns& columns);
     // physical_planner.cc: one logical operator by its family's method.
     Result<Planned> plan_operator(const plan::LogicalOperator& op);
     // plan_profiled.cc: `op` wrapped to count into the profile entry `index`.
@@ -147,19 +148,19 @@ private:
     // plan_expression.cc
     Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
                                           const PlannedColumns& columns);
-    // An Index or Slice of a list whose items are entities keeps what they are.
-    void take_elements(PhysicalExpr& e) const;
     Result<PhysicalExpr> compile_exists(const plan::LogicalExpression& e,
                                         const PlannedColumns& columns);
     Result<PhysicalExpr> compile_comprehension(const plan::LogicalExpression& e,
                                                const PlannedColumns& columns);
+    // The type of a variable of the row or of an enclosing query's row; Any when unknown.
+    LogicalType variable_type(plan::VariableId id, const PlannedColumns& columns) const;
     // The column type a projected expression keeps: an entity variable stays an entity.
     LogicalType projected_type(const plan::LogicalExpression& e,
                                const PlannedColumns& columns) const;
     // plan_value_type.cc: the static type of a value, following lists and maps to their
-    // members; Any when unknown.
+    // members (a walk's edges, nodes(p), collected nodes); Any when unknown.
     LogicalType value_type(const plan::LogicalExpression& e, const PlannedColumns& columns) const;
-    // The element type of a list expression: Node or Edge for collected entities, else Any.
+    // The type of the items of a list expression; Any when unknown.
     LogicalType list_element_type(const plan::LogicalExpression& list,
                                   const PlannedColumns& columns) const;
     PhysicalExpr entity_index(PhysicalExpr index, const plan::LogicalExpression& e,
