@@ -36,8 +36,7 @@ Error writer_closed() { return Error::internal("WAL writer not available"); }
 WalManager::WalManager(std::filesystem::path dir, WalOptions options, LogFile file)
     : dir_(std::move(dir)),
       options_(options),
-      sequence_(file.sequence()),
-      last_sync_(std::chrono::steady_clock::now()) {
+      sequence_(file.sequence()) {
     file_.emplace(std::move(file));
 }
 
@@ -214,15 +213,13 @@ void WalManager::forget_failed_unit(uint64_t size_before) {
     if (!file_->truncate(size_before)) file_abandoned_ = true;
 }
 
+// Only the count: the sync thread wakes at least once an interval and syncs what waits, so
+// appends need not read the clock.
 bool WalManager::batch_sync_due(uint64_t record_count) const {
-    return records_since_sync_ + record_count >= options_.sync_max_records ||
-           std::chrono::steady_clock::now() - last_sync_ >= options_.sync_interval;
+    return records_since_sync_ + record_count >= options_.sync_max_records;
 }
 
-void WalManager::note_synced() {
-    records_since_sync_ = 0;
-    last_sync_ = std::chrono::steady_clock::now();
-}
+void WalManager::note_synced() { records_since_sync_ = 0; }
 
 Status WalManager::ensure_writable() {
     if (file_abandoned_ || file_->size() >= options_.max_log_size) return rotate();

@@ -131,7 +131,6 @@ private:
     std::string unit_frames_;  // append_unit's encoding buffer
     // Read without the lock by the database after each unit.
     std::atomic<uint64_t> bytes_since_new_file_ = 0;
-    std::chrono::steady_clock::time_point last_sync_;
     std::optional<EpochId> last_checkpoint_;
     bool needs_abort_marker_ = false;  // invariant 4
     bool file_abandoned_ = false;      // invariant 1: move to a new file before appending
