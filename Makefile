@@ -114,6 +114,24 @@ test-sanitize: build-sanitize
 	    LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" \
 	    PYTHONPATH=$(SANITIZE_DIR)/package $(PYTHON) -m pytest -q tests/python
 
+# `make test-tsan` builds the engine and the tests of the log, the store and the database with
+# ThreadSanitizer in its own directory and runs them: the background load, the sync thread and
+# the checkpointer against readers and writers. Slow; not part of `make test`. Thread leaks are
+# not reported: the crash tests end forked children on purpose while their threads run.
+TSAN_DIR ?= build-tsan
+TSAN_TESTS := wal_test wal_checkpoint_test storage_test engine_test
+
+.PHONY: test-tsan
+
+test-tsan: setup
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+	    -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_PYTHON=OFF $(LAUNCHER) > /dev/null
+	@ninja -C $(TSAN_DIR) -j $(JOBS) $(TSAN_TESTS)
+	@for t in $(TSAN_TESTS); do \
+	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0 $(TSAN_DIR)/tests/cpp/$$t || exit 1; \
+	done
+
 # Both fuzzers run to the end and report; the target fails if either found a failure.
 fuzz: build
 	@status=0; \

@@ -137,6 +137,15 @@ def main():
         print(f"  log           {ingest_records} records, close {directory[2] * 1e3:.1f} ms")
         print(f"  ratio         {ratio:8.2f} wall {directory[1] / memory[1]:13.2f} CPU"
               f"    goal <= {INGEST_GOAL} (wall): {verdict(ratio <= INGEST_GOAL)}")
+        # The first memory round runs before the process ever had a second thread, so the C
+        # library takes its single-threaded shortcuts (no atomic mutexes, no arena locks in
+        # malloc); a directory database always has its sync thread, and every later round, the
+        # memory ones included, runs without the shortcuts. Shown apart, not part of the goal.
+        later = min(memory_runs[1:]) if len(memory_runs) > 1 else None
+        if later:
+            print(f"  vs memory rounds after a thread existed ({later[0]:.2f} s wall, "
+                  f"{later[1]:.2f} s CPU): {directory[0] / later[0]:.2f} wall "
+                  f"{directory[1] / later[1]:.2f} CPU")
 
         replay_dir = os.path.join(root, "replay")
         nodes, edges = build_replay_directory(replay_dir, REPLAY_RECORDS)

@@ -59,11 +59,13 @@ public:
         : writer_(writer), store_(store), view_(store, header.epoch), header_(header),
           locked_(locked) {}
 
+    // Ids run to the header's counters, taken with its epoch: nothing above them is visible
+    // there, and the store's own sizes may not be read outside its lock (writers grow them).
     Status write() {
-        if (auto st = write_chunks(store_.node_slot_count(), kNodesPerChunk, kNodes,
+        if (auto st = write_chunks(header_.next_node_id, kNodesPerChunk, kNodes,
                                    [this](uint64_t id, std::string& out) { return node(id, out); });
             !st) return st;
-        if (auto st = write_chunks(store_.edge_slot_count(), kEdgesPerChunk, kEdges,
+        if (auto st = write_chunks(header_.next_edge_id, kEdgesPerChunk, kEdges,
                                    [this](uint64_t id, std::string& out) { return edge(id, out); });
             !st) return st;
         return write_tail();

@@ -24,7 +24,7 @@ public:
     bool try_lock_shared() { return loaded() && mutex_.try_lock_shared(); }
     void unlock_shared() { mutex_.unlock_shared(); }
 
-    // Closes the gate; only one load at a time, before anyone else can lock.
+    // Closes the gate: once, before anyone else can lock (so the outcome, once set, is final).
     void begin_loading() { loaded_.store(false, std::memory_order_release); }
     // Opens the gate for good with the load's outcome.
     void finish_loading(Status outcome) {
@@ -37,9 +37,10 @@ public:
     }
     bool loaded() const { return loaded_.load(std::memory_order_acquire); }
     // Waits for the load to end; its outcome (success when nothing was loaded in the background).
+    // Read without the gate's mutex: every call of the database asks, and the outcome is
+    // written once, before the gate opens (release), and never again.
     Status load_outcome() const {
         wait_loaded();
-        std::lock_guard guard(gate_mutex_);
         return outcome_;
     }
 

@@ -10,7 +10,6 @@
 namespace korvane::wal {
 namespace {
 
-constexpr uint8_t kMax1Byte = 250;
 constexpr uint8_t kMarker2 = 251;
 constexpr uint8_t kMarker4 = 252;
 constexpr uint8_t kMarker8 = 253;
@@ -22,9 +21,6 @@ std::unexpected<Error> truncated(size_t wanted) {
                                      " more bytes needed"));
 }
 
-uint64_t zigzag(int64_t n) {
-    return (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63);
-}
 int64_t unzigzag(uint64_t u) { return static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1); }
 
 // Length of the UTF-8 sequence led by `lead`, 0 when `lead` cannot start one.
@@ -69,13 +65,8 @@ bool is_valid_utf8(std::string_view text) {
 
 // ---- ByteWriter -------------------------------------------------------------------------------
 
-void ByteWriter::put_fixed32(uint32_t v) { out_.append(reinterpret_cast<const char*>(&v), 4); }
-void ByteWriter::put_fixed64(uint64_t v) { out_.append(reinterpret_cast<const char*>(&v), 8); }
-
-void ByteWriter::put_unsigned(uint64_t v) {
-    if (v <= kMax1Byte) {
-        put_byte(static_cast<uint8_t>(v));
-    } else if (v <= UINT16_MAX) {
+void ByteWriter::put_wide_unsigned(uint64_t v) {
+    if (v <= UINT16_MAX) {
         put_byte(kMarker2);
         uint16_t w = static_cast<uint16_t>(v);
         out_.append(reinterpret_cast<const char*>(&w), 2);
@@ -86,13 +77,6 @@ void ByteWriter::put_unsigned(uint64_t v) {
         put_byte(kMarker8);
         put_fixed64(v);
     }
-}
-
-void ByteWriter::put_signed(int64_t v) { put_unsigned(zigzag(v)); }
-
-void ByteWriter::put_text(std::string_view text) {
-    put_unsigned(text.size());
-    out_.append(text);
 }
 
 Status ByteWriter::put_value(const Value& value) { return put_value_at(value, 0); }

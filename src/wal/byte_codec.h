@@ -23,16 +23,30 @@ class ByteWriter {
 public:
     explicit ByteWriter(std::string& out) : out_(out) {}
 
+    // Inline: the log's writer calls these several times for every record.
     void put_byte(uint8_t b) { out_.push_back(static_cast<char>(b)); }
-    void put_fixed32(uint32_t v);
-    void put_fixed64(uint64_t v);
-    void put_unsigned(uint64_t v);
-    void put_signed(int64_t v);
-    void put_text(std::string_view text);
+    void put_fixed32(uint32_t v) { out_.append(reinterpret_cast<const char*>(&v), 4); }
+    void put_fixed64(uint64_t v) { out_.append(reinterpret_cast<const char*>(&v), 8); }
+    void put_unsigned(uint64_t v) {
+        if (v <= kMaxOneByteUnsigned) {
+            put_byte(static_cast<uint8_t>(v));
+        } else {
+            put_wide_unsigned(v);
+        }
+    }
+    void put_signed(int64_t v) {
+        put_unsigned((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+    }
+    void put_text(std::string_view text) {
+        put_unsigned(text.size());
+        out_.append(text);
+    }
     // Fails with Serialization when lists and maps nest deeper than kMaxValueDepth.
     Status put_value(const Value& value);
 
 private:
+    static constexpr uint64_t kMaxOneByteUnsigned = 250;
+    void put_wide_unsigned(uint64_t v);
     Status put_value_at(const Value& value, int depth);
     std::string& out_;
 };

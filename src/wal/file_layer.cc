@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace korvane::wal {
@@ -15,7 +16,8 @@ FileLayer& posix_layer() {
     return layer;
 }
 
-FileLayer* installed = nullptr;
+// Atomic: the log's sync thread may reach the layer while a test installs another.
+std::atomic<FileLayer*> installed = nullptr;
 
 }  // namespace
 
@@ -30,12 +32,13 @@ int FileLayer::rename(const char* from, const char* to) { return std::rename(fro
 int FileLayer::unlink(const char* path) { return ::unlink(path); }
 int FileLayer::mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 
-FileLayer& file_layer() { return installed ? *installed : posix_layer(); }
+FileLayer& file_layer() {
+    FileLayer* layer = installed.load(std::memory_order_acquire);
+    return layer ? *layer : posix_layer();
+}
 
 FileLayer* install_file_layer(FileLayer* layer) {
-    FileLayer* previous = installed;
-    installed = layer;
-    return previous;
+    return installed.exchange(layer, std::memory_order_acq_rel);
 }
 
 }  // namespace korvane::wal

@@ -28,8 +28,8 @@ public:
 // The layer in use; the POSIX one unless a test installed another.
 FileLayer& file_layer();
 
-// Installs `layer` (nullptr restores POSIX) and returns the previous one. Not synchronised:
-// tests install a layer while no database is open.
+// Installs `layer` (nullptr restores POSIX) and returns the previous one. A layer may be
+// installed while a database is open; it must then outlive every call made through it.
 FileLayer* install_file_layer(FileLayer* layer);
 
 }  // namespace korvane::wal

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -99,7 +100,19 @@ Status LogFile::append(std::string_view bytes) {
     if (auto st = reserve(size_ + bytes.size()); !st) return st;
     std::memcpy(map_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
+    prefetch_tail();
     return {};
+}
+
+// Asks for the cache lines the next units will be copied into. Those lines are rarely cached
+// (the page was zeroed long before), and a copy into missing lines would otherwise stall the
+// writer at its next atomic instruction; fetched now, they arrive while the caller works.
+void LogFile::prefetch_tail() const {
+    constexpr uint64_t kLine = 64;
+    const uint64_t end = std::min(capacity_, size_ + kPrefetchedTail);
+    for (uint64_t at = size_ & ~(kLine - 1); at < end; at += kLine) {
+        __builtin_prefetch(map_ + at, /*write=*/1);
+    }
 }
 
 Status LogFile::append_frames(std::string& frames) {

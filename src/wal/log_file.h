@@ -19,6 +19,8 @@ namespace korvane::wal {
 
 // Space reserved in the file at a time.
 inline constexpr uint64_t kLogChunkSize = 1 << 20;
+// Bytes past the frames fetched into the cache after each append.
+inline constexpr uint64_t kPrefetchedTail = 256;
 
 class LogFile {
 public:
@@ -59,6 +61,7 @@ public:
 private:
     LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size, bool headed);
     Status reserve(uint64_t needed);
+    void prefetch_tail() const;
     void close_file() noexcept;
 
     int fd_ = -1;

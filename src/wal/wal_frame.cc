@@ -41,27 +41,21 @@ std::string log_header(uint64_t sequence) {
 
 bool has_log_header(std::string_view file) { return file.starts_with(kLogMagic); }
 
-// Payload bytes from which combining two CRCs costs less than computing one over the payload.
-constexpr uint64_t kCombineFrom = 1024;
-
 void chain_frames(std::string& frames, uint32_t seed) {
     for (size_t pos = 0; pos + kFrameOverhead <= frames.size();) {
         const uint64_t length = load_fixed32(frames.data() + pos);
         const size_t crc_at = pos + 4 + length;
-        // Continuing a CRC from `seed` is combining it with the payload's own CRC; for short
-        // payloads (most records) running the CRC on from the seed is cheaper than combining.
-        if (length < kCombineFrom) {
-            seed = crc32_from(seed, std::string_view(frames).substr(pos + 4, length));
-        } else {
-            const auto plain = load_fixed32(frames.data() + crc_at);
-            seed = static_cast<uint32_t>(crc32_combine(seed, plain, static_cast<z_off_t>(length)));
-        }
+        seed = crc32_from(seed, std::string_view(frames).substr(pos + 4, length));
         std::memcpy(frames.data() + crc_at, &seed, 4);
         pos = crc_at + 4;
     }
 }
 
-Status append_frame(const WalRecord& record, std::string& out) {
+namespace {
+
+// The frame of `record` after `out`, its CRC field holding the payload's own CRC when
+// `checksum` is set, zero otherwise; on failure `out` is left as it was.
+Status append_frame_with(const WalRecord& record, std::string& out, bool checksum) {
     const size_t start = out.size();
     ByteWriter w(out);
     w.put_fixed32(0);  // length, filled in below
@@ -76,8 +70,18 @@ Status append_frame(const WalRecord& record, std::string& out) {
     }
     const auto length = static_cast<uint32_t>(payload_size);
     std::memcpy(out.data() + start, &length, 4);
-    w.put_fixed32(crc32_of(std::string_view(out).substr(start + 4, payload_size)));
+    w.put_fixed32(checksum ? crc32_of(std::string_view(out).substr(start + 4, payload_size)) : 0);
     return {};
+}
+
+}  // namespace
+
+Status append_frame(const WalRecord& record, std::string& out) {
+    return append_frame_with(record, out, true);
+}
+
+Status append_unchained_frame(const WalRecord& record, std::string& out) {
+    return append_frame_with(record, out, false);
 }
 
 Status FrameReader::read_header() {
@@ -136,7 +140,7 @@ bool intact_frame_from(std::string_view file, size_t from) {
         if (length == 0 || length > file.size() - pos - kFrameOverhead) continue;
         std::string_view payload = file.substr(pos + 4, length);
         const uint32_t stored = load_fixed32(payload.data() + length);
-        // One pass over the payload serves both forms: seeding is combining (see chain_frames).
+        // One pass over the payload serves both forms: a seeded CRC is the plain one combined.
         const uint32_t plain = crc32_of(payload);
         const auto seeded = static_cast<uint32_t>(crc32_combine(
             seed_at(file, pos, true), plain, static_cast<z_off_t>(length)));

@@ -42,12 +42,16 @@ std::string log_header(uint64_t sequence);
 // True when `file` starts as a headed (version 2) log file does.
 bool has_log_header(std::string_view file);
 
-// Rewrites the CRCs of `frames` (whole frames, as append_frame makes them) into a chain that
-// continues from `seed`, the four bytes the frames will follow in their file.
+// Writes the CRCs of `frames` (whole frames, as append_frame or append_unchained_frame make
+// them) as a chain that continues from `seed`, the four bytes the frames will follow in their
+// file.
 void chain_frames(std::string& frames, uint32_t seed);
 
 // Appends the frame of `record` to `out`; on failure `out` is left as it was.
 Status append_frame(const WalRecord& record, std::string& out);
+// The same frame with its CRC field left zero, for chain_frames to fill in: the payload is
+// read once, by the chaining.
+Status append_unchained_frame(const WalRecord& record, std::string& out);
 
 // Reads frames one after another from the bytes of one log file.
 class FrameReader {

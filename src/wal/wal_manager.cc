@@ -36,8 +36,7 @@ Error writer_closed() { return Error::internal("WAL writer not available"); }
 WalManager::WalManager(std::filesystem::path dir, WalOptions options, LogFile file)
     : dir_(std::move(dir)),
       options_(options),
-      sequence_(file.sequence()),
-      last_sync_(std::chrono::steady_clock::now()) {
+      sequence_(file.sequence()) {
     file_.emplace(std::move(file));
 }
 
@@ -70,7 +69,8 @@ Status WalManager::repair_tail(const RecoveryReport& recovered) {
     }
     needs_abort_marker_ = recovered.unfinished_unit;
     if (!needs_abort_marker_) return {};
-    return append_frames({}, 0, SyncMode::Force);  // writes the TxAbort alone
+    std::string none;
+    return append_frames(none, 0, SyncMode::Force);  // writes the TxAbort alone
 }
 
 // A torn file that is not the active one: cut back to its last good frame and forced to disk,
@@ -102,20 +102,26 @@ Result<OpenedWal> open_wal_directory(const std::filesystem::path& db_path,
 // ---- appending --------------------------------------------------------------------------------
 
 Status WalManager::append_unit(std::span<const WalRecord> records, TxId tx, SyncMode mode) {
-    // Encoded outside the lock; only the bytes are appended under it.
-    std::string frames;
     for (const WalRecord& record : records) {
         if (!is_data_record(record)) {
             return fail(Error::internal("a commit unit holds data records only"));
         }
-        if (auto st = append_frame(record, frames); !st) return st;
     }
-    if (auto st = append_frame(TxCommit{tx}, frames); !st) return st;
+    // Encoded under the lock into a buffer kept from unit to unit: units are appended one at a
+    // time anyway (the database holds its own lock around each), and no unit allocates.
     std::lock_guard lock(mutex_);
-    return append_frames(std::move(frames), records.size() + 1, mode);
+    unit_frames_.clear();
+    Status encoded;
+    for (const WalRecord& record : records) {
+        if (encoded = append_unchained_frame(record, unit_frames_); !encoded) break;
+    }
+    if (encoded) encoded = append_unchained_frame(TxCommit{tx}, unit_frames_);
+    if (encoded) encoded = append_frames(unit_frames_, records.size() + 1, mode);
+    if (unit_frames_.capacity() > kKeptUnitBuffer) std::string().swap(unit_frames_);
+    return encoded;
 }
 
-Status WalManager::append_frames(std::string frames, uint64_t record_count, SyncMode mode) {
+Status WalManager::append_frames(std::string& frames, uint64_t record_count, SyncMode mode) {
     if (!file_) return fail(writer_closed());
     if (background_error_) return fail(*std::exchange(background_error_, std::nullopt));
     if (auto st = ensure_writable(); !st) return st;
@@ -130,7 +136,7 @@ Status WalManager::append_frames(std::string frames, uint64_t record_count, Sync
     // In the file, not in a buffer: a unit reported done must survive the death of this process.
     if (auto st = write_now(frames, force); !st) return st;
     if (!force) records_since_sync_ += record_count;
-    bytes_since_new_file_ += frames.size();
+    bytes_since_new_file_.fetch_add(frames.size(), std::memory_order_relaxed);
     needs_abort_marker_ = false;
     if (batch_due) request_background_sync();
     return {};
@@ -207,15 +213,13 @@ void WalManager::forget_failed_unit(uint64_t size_before) {
     if (!file_->truncate(size_before)) file_abandoned_ = true;
 }
 
+// Only the count: the sync thread wakes at least once an interval and syncs what waits, so
+// appends need not read the clock.
 bool WalManager::batch_sync_due(uint64_t record_count) const {
-    return records_since_sync_ + record_count >= options_.sync_max_records ||
-           std::chrono::steady_clock::now() - last_sync_ >= options_.sync_interval;
+    return records_since_sync_ + record_count >= options_.sync_max_records;
 }
 
-void WalManager::note_synced() {
-    records_since_sync_ = 0;
-    last_sync_ = std::chrono::steady_clock::now();
-}
+void WalManager::note_synced() { records_since_sync_ = 0; }
 
 Status WalManager::ensure_writable() {
     if (file_abandoned_ || file_->size() >= options_.max_log_size) return rotate();
@@ -259,7 +263,7 @@ Status WalManager::checkpoint(TxId tx, EpochId epoch) {
 Status WalManager::checkpoint_locked(TxId tx, EpochId epoch) {
     auto marker = frames_of(Checkpoint{tx});
     if (!marker) return fail(marker.error());
-    if (auto st = append_frames(std::move(*marker), 1, SyncMode::Force); !st) return st;
+    if (auto st = append_frames(*marker, 1, SyncMode::Force); !st) return st;
     CheckpointMetadata meta{epoch, sequence_, wall_clock_ms(), tx};
     // Recovery does not need it (snapshots carry what it needs): a failure is only reported.
     if (auto st = write_checkpoint_metadata(dir_, meta); !st) {
@@ -275,7 +279,7 @@ Status WalManager::close(TxId tx, EpochId epoch) {
     if (!file_) return {};
     auto commit = frames_of(TxCommit{tx});
     if (!commit) return fail(commit.error());
-    if (auto st = append_frames(std::move(*commit), 1, SyncMode::Batch); !st) return st;
+    if (auto st = append_frames(*commit, 1, SyncMode::Batch); !st) return st;
     if (auto st = checkpoint_locked(tx, epoch); !st) return st;
     if (auto st = sync_locked(); !st) return st;
     file_.reset();
@@ -287,13 +291,12 @@ Result<uint64_t> WalManager::start_new_file() {
     if (!file_) return fail(writer_closed());
     const uint64_t left = sequence_;
     if (auto st = rotate(); !st) return fail(st.error());
-    bytes_since_new_file_ = 0;
+    bytes_since_new_file_.store(0, std::memory_order_relaxed);
     return left;
 }
 
 uint64_t WalManager::bytes_since_new_file() const {
-    std::lock_guard lock(mutex_);
-    return bytes_since_new_file_;
+    return bytes_since_new_file_.load(std::memory_order_relaxed);
 }
 
 uint64_t WalManager::current_sequence() const {

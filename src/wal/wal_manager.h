@@ -22,6 +22,7 @@
 // A failed close leaves the manager open so that the caller may retry.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,6 +46,8 @@ inline constexpr uint64_t kSyncMaxRecords = 1000;
 inline constexpr uint64_t kMaxLogSize = 64ull << 20;  // 64 MiB
 // Pause after each background sync: the appends of a fast writer meanwhile share the next one.
 inline constexpr std::chrono::milliseconds kMinimumSyncSpacing{5};
+// Capacity of append_unit's buffer kept after a unit; a larger one (a big unit) is released.
+inline constexpr size_t kKeptUnitBuffer = 1 << 20;
 
 struct WalOptions {
     std::chrono::milliseconds sync_interval = kSyncInterval;
@@ -102,7 +105,8 @@ private:
     WalManager(std::filesystem::path dir, WalOptions options, LogFile file);
 
     // REQUIRES: mutex_ held (for all private members below).
-    Status append_frames(std::string frames, uint64_t record_count, SyncMode mode);
+    // `frames` may be changed (a TxAbort put first, CRCs chained).
+    Status append_frames(std::string& frames, uint64_t record_count, SyncMode mode);
     Status write_now(std::string& frames, bool force);
     Status ensure_writable();
     Status rotate();
@@ -124,8 +128,9 @@ private:
     std::optional<LogFile> file_;  // empty once closed
     uint64_t sequence_ = 0;        // of the active file
     uint64_t records_since_sync_ = 0;
-    uint64_t bytes_since_new_file_ = 0;
-    std::chrono::steady_clock::time_point last_sync_;
+    std::string unit_frames_;  // append_unit's encoding buffer
+    // Read without the lock by the database after each unit.
+    std::atomic<uint64_t> bytes_since_new_file_ = 0;
     std::optional<EpochId> last_checkpoint_;
     bool needs_abort_marker_ = false;  // invariant 4
     bool file_abandoned_ = false;      // invariant 1: move to a new file before appending

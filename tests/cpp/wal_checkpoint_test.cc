@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
+#include "algo/graph_source.h"
 #include "engine/bulk_import.h"
 #include "engine/database.h"
 #include "wal/file_layer.h"
@@ -30,15 +32,19 @@ namespace fs = std::filesystem;
 // Decides, call by call, whether a file-layer call fails (with errno) or ends the process.
 class FaultyLayer : public wal::FileLayer {
 public:
+    // Set before the layer is installed; the log's sync thread calls it too.
     std::function<int(const char* call, const char* path)> fault;  // errno to fail with, or 0
-    int calls = 0;
+    std::atomic<int> calls = 0;
     int die_at = 0;  // end the process at this call (1-based), as a kill -9 would
-    std::vector<std::string> synced_directories;
+    std::vector<std::string> synced_directories;  // read once no database is open
 
     int open(const char* path, int flags, mode_t mode) override {
         if (int err = check("open", path)) return (errno = err, -1);
         int fd = wal::FileLayer::open(path, flags, mode);
-        if (fd >= 0 && (flags & O_DIRECTORY)) directory_fds_[fd] = path;
+        if (fd >= 0 && (flags & O_DIRECTORY)) {
+            std::lock_guard lock(mutex_);
+            directory_fds_[fd] = path;
+        }
         return fd;
     }
     ssize_t write(int fd, const void* data, size_t size) override {
@@ -47,9 +53,12 @@ public:
     }
     int sync(int fd) override {
         if (int err = check("sync", nullptr)) return (errno = err, -1);
-        if (auto it = directory_fds_.find(fd); it != directory_fds_.end()) {
-            synced_directories.push_back(fs::path(it->second).lexically_normal().string());
-            directory_fds_.erase(it);
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = directory_fds_.find(fd); it != directory_fds_.end()) {
+                synced_directories.push_back(fs::path(it->second).lexically_normal().string());
+                directory_fds_.erase(it);
+            }
         }
         return wal::FileLayer::sync(fd);
     }
@@ -79,6 +88,7 @@ private:
         if (++calls == die_at) ::_exit(9);
         return fault ? fault(call, path ? path : "") : 0;
     }
+    std::mutex mutex_;
     std::map<int, std::string> directory_fds_;
 };
 
@@ -580,17 +590,31 @@ TEST_F(CheckpointTest, TheGraphLoadsBehindTheOpeningAndNoCallSeesItHalfLoaded) {
         EXPECT_EQ(names_in(path()), files);
         EXPECT_EQ(read_file(path() / wal::snapshot_file_name(0)), snapshot);
     }
-    // Readers and a writer arriving while it loads all see the whole graph.
+    // Readers, the algorithms' view and a writer arriving while it loads all see the whole
+    // graph.
     {
         auto db = open_db(path());
         std::vector<std::string> seen(3);
         std::vector<std::thread> readers;
         for (auto& out : seen) readers.emplace_back([&] { out = dump(*db); });
+        std::pair<uint64_t, uint64_t> walked{0, 0};
+        readers.emplace_back([&] {
+            db->read_graph([&](const algo::GraphSource& graph) {
+                std::vector<std::pair<NodeId, EdgeId>> out;
+                for (NodeId node : graph.node_ids()) {
+                    out.clear();
+                    graph.out_edges(node, out);
+                    walked.first += 1;
+                    walked.second += out.size();
+                }
+            });
+        });
         auto counted = db->execute("MATCH ()-[r]->() RETURN count(r)", {});
         ASSERT_TRUE(counted) << counted.error().display();
         EXPECT_EQ(counted->rows.at(0).at(0).as_int(), static_cast<int64_t>(edges));
         for (auto& t : readers) t.join();
         for (const auto& out : seen) EXPECT_EQ(out, expected);
+        EXPECT_EQ(walked, std::pair(nodes, edges));
     }
     {
         auto db = open_db(path());

@@ -2,6 +2,7 @@
 // write failures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 
 #include "wal/checkpoint_metadata.h"
+#include "wal/file_layer.h"
 #include "wal/wal_files.h"
 #include "wal/wal_manager.h"
 #include "wal_test_util.h"
@@ -338,6 +340,104 @@ TEST_F(WalManagerTest, ATornHeaderIsWrittenAfreshBeforeAppending) {
     auto recovered = recover_all(wal_dir());
     ASSERT_EQ(recovered.records.size(), 2u);
     EXPECT_TRUE(recovered.records[0] == node(0));
+}
+
+WalRecord text_property(uint64_t node_id, Value value) {
+    return SetNodeProperty{NodeId(node_id), PropertyKey("p"), std::move(value)};
+}
+
+Value nested_lists(int depth) {
+    Value value = Value::list({});
+    for (int i = 0; i < depth; ++i) value = Value::list({std::move(value)});
+    return value;
+}
+
+TEST_F(WalManagerTest, UnitsAfterARefusedOrALargeUnitReadBackExactly) {
+    // The writer encodes every unit into one buffer it keeps: no unit may carry bytes of the one
+    // before, whether that one was refused half way or outgrew the buffer.
+    struct Unit {
+        std::vector<WalRecord> records;
+        bool accepted;
+    };
+    const std::vector<Unit> units = {
+        {{node(0), text_property(0, Value("a"))}, true},
+        {{node(1), text_property(1, nested_lists(kMaxValueDepth + 5))}, false},
+        {{node(2), text_property(2, Value(std::string(3 << 20, 'x')))}, true},
+        {{node(3)}, true},
+        {{node(4), text_property(4, nested_lists(kMaxValueDepth + 5)), node(5)}, false},
+        {{node(6), text_property(6, Value("b"))}, true},
+    };
+    auto wal = open(kNoBatchSync);
+    std::vector<WalRecord> expected;
+    uint64_t tx = 1;
+    for (const Unit& unit : units) {
+        auto st = wal->append_unit(unit.records, TxId(tx), SyncMode::Batch);
+        EXPECT_EQ(st.has_value(), unit.accepted);
+        if (!unit.accepted) {
+            EXPECT_EQ(st.error().kind(), Error::Kind::Serialization);
+            continue;
+        }
+        expected.insert(expected.end(), unit.records.begin(), unit.records.end());
+        expected.push_back(commit(tx++));
+    }
+    wal.reset();
+    EXPECT_EQ(read_file(log(0)), headed_log(0, expected));
+}
+
+TEST_F(WalManagerTest, AFileLeftWithItsReservedSpaceIsContinuedAfterItsFrames) {
+    // A killed writer leaves its file at the reserved size, zero bytes after the frames. The
+    // next writer appends right after the frames, and closing leaves frames only.
+    auto wal = open(kNoBatchSync);
+    append(*wal, {node(0)}, 1);
+    append(*wal, {node(1)}, 2);
+    TempDir killed;
+    std::filesystem::copy(wal_dir(), killed.path() / kWalDirName);
+    wal.reset();
+    EXPECT_EQ(std::filesystem::file_size(killed.path() / kWalDirName / log_file_name(0)),
+              kLogChunkSize);
+
+    auto reopened = open_wal_directory(killed.path(),
+                                       [](const WalRecord&) -> Status { return {}; });
+    ASSERT_TRUE(reopened.has_value()) << reopened.error().display();
+    EXPECT_FALSE(reopened->report.unfinished_unit);
+    append(*reopened->manager, {node(2)}, 3);
+    reopened->manager.reset();
+
+    const std::string file = read_file(killed.path() / kWalDirName / log_file_name(0));
+    EXPECT_EQ(file, headed_log(0, {node(0), commit(1), node(1), commit(2), node(2), commit(3)}));
+    for (const auto& [level, text] : diagnostics.events) {
+        EXPECT_NE(level, LogLevel::Warning) << text;
+    }
+}
+
+// Counts the forced syncs made through the file layer.
+class SyncCounter : public FileLayer {
+public:
+    int sync(int fd) override {
+        ++syncs;
+        return FileLayer::sync(fd);
+    }
+    std::atomic<int> syncs = 0;
+};
+
+TEST_F(WalManagerTest, AnIdleWritersBatchIsForcedToDiskWithinTheInterval) {
+    // Appends only count records; the sync thread alone watches the clock.
+    SyncCounter counter;
+    FileLayer* previous = install_file_layer(&counter);
+    {
+        auto wal = open(WalOptions{std::chrono::milliseconds(20), 1'000'000, kMaxLogSize});
+        const int before = counter.syncs;
+        append(*wal, {node(0)});
+        for (int i = 0; i < 500 && counter.syncs == before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GT(counter.syncs, before);
+        // Nothing waits: later intervals pass without a sync.
+        const int settled = counter.syncs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(counter.syncs, settled);
+    }
+    install_file_layer(previous);
 }
 
 }  // namespace
