@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -116,18 +118,47 @@ Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& pa
 }
 
 // The stages walk nested text and deep plans recursively, within bounds (parser nesting,
-// expression and plan height) that fit this stack but not every caller's (a Python thread
-// may have 1 MiB). Statements that can reach those depths run on a helper thread with it.
-constexpr size_t kDeepStatementStack = size_t{512} << 20;
-// Below these a statement cannot nest deeply enough to matter, and pays no thread.
-constexpr size_t kShallowBrackets = 48;
-constexpr size_t kShallowLength = 2048;
+// expression and plan height). What one character of text can cost on the stack is bounded:
+// measured at most 3.3 KiB (a nested list: '[' and ']' for 6.5 KiB), 1.3 KiB for a nested call,
+// under 1 KiB for operator chains, clauses and hops; this allows twice that. A statement runs on
+// the caller's thread when its stack has room for that much, else on a helper thread with a
+// stack of its own (a Python thread may have 1 MiB).
+constexpr size_t kStackPerCharacter = 8 << 10;
+constexpr size_t kStackBase = 256 << 10;
+constexpr size_t kLeastHelperStack = 4 << 20;
+constexpr size_t kMostHelperStack = size_t{512} << 20;
 
-bool may_nest_deeply(std::string_view text) {
-    if (text.size() > kShallowLength) return true;
-    size_t brackets = 0;
-    for (char c : text) brackets += c == '(' || c == '[' || c == '{';
-    return brackets > kShallowBrackets;
+size_t stack_needed(std::string_view text) {
+    const size_t most = kMostHelperStack / kStackPerCharacter;
+    return kStackBase + std::min(text.size(), most) * kStackPerCharacter;
+}
+
+// The lowest address of this thread's stack, looked up once per thread.
+uintptr_t stack_floor() {
+    thread_local uintptr_t floor = [] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return ~uintptr_t{0};
+        void* low = nullptr;
+        size_t size = 0;
+        const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        return known ? reinterpret_cast<uintptr_t>(low) : ~uintptr_t{0};
+    }();
+    return floor;
+}
+
+bool fits_this_stack(size_t needed) {
+    const char here = 0;
+    const auto position = reinterpret_cast<uintptr_t>(&here);
+    const uintptr_t floor = stack_floor();
+    return position > floor && position - floor > needed;
+}
+
+// A power of two, so that the C library's cache of thread stacks can reuse them.
+size_t helper_stack(size_t needed) {
+    size_t size = kLeastHelperStack;
+    while (size < needed && size < kMostHelperStack) size *= 2;
+    return size;
 }
 
 struct DeepRun {
@@ -152,11 +183,12 @@ void* run_deep(void* argument) {
 
 Result<QueryResult> run_query(std::string_view text, const QueryParameters& params,
                               const ReadView& view, LpgStore& store, WriteSet& writes) {
-    if (!may_nest_deeply(text)) return run_guarded(text, params, view, store, writes);
+    const size_t needed = stack_needed(text);
+    if (fits_this_stack(needed)) return run_guarded(text, params, view, store, writes);
     DeepRun job{text, &params, &view, &store, &writes, current_query_memory(), std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kDeepStatementStack);
+    pthread_attr_setstacksize(&attributes, helper_stack(needed));
     pthread_t thread;
     int started = pthread_create(&thread, &attributes, run_deep, &job);
     pthread_attr_destroy(&attributes);
