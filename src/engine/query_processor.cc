@@ -118,19 +118,28 @@ Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& pa
 }
 
 // The stages walk nested text and deep plans recursively, within bounds (parser nesting,
-// expression and plan height). What one character of text can cost on the stack is bounded:
-// measured at most 3.3 KiB (a nested list: '[' and ']' for 6.5 KiB), 1.3 KiB for a nested call,
-// under 1 KiB for operator chains, clauses and hops; this allows twice that. A statement runs on
-// the caller's thread when its stack has room for that much, else on a helper thread with a
-// stack of its own (a Python thread may have 1 MiB).
-constexpr size_t kStackPerCharacter = 8 << 10;
+// expression and plan height), so what a statement can need of the stack is bounded by its
+// text. Measured: an opening bracket (a nested list, call, map or subquery) at most 6.5 KiB,
+// mostly in the parser; any other character under 1 KiB (operator chains, prefixes, clauses,
+// hops). The estimate allows more than twice both. A statement runs on the caller's thread when
+// its stack has room for that much, else on a helper thread with a stack of its own (a Python
+// thread may have 1 MiB).
+constexpr size_t kStackPerBracket = 16 << 10;
+constexpr size_t kStackPerCharacter = 2 << 10;
 constexpr size_t kStackBase = 256 << 10;
 constexpr size_t kLeastHelperStack = 4 << 20;
 constexpr size_t kMostHelperStack = size_t{512} << 20;
 
 size_t stack_needed(std::string_view text) {
-    const size_t most = kMostHelperStack / kStackPerCharacter;
-    return kStackBase + std::min(text.size(), most) * kStackPerCharacter;
+    size_t brackets = 0;
+    for (char c : text) brackets += c == '(' || c == '[' || c == '{';
+    const size_t others = text.size() - brackets;
+    // Saturates: past the largest helper stack the estimate no longer matters.
+    if (brackets > kMostHelperStack / kStackPerBracket ||
+        others > kMostHelperStack / kStackPerCharacter) {
+        return kMostHelperStack;
+    }
+    return kStackBase + brackets * kStackPerBracket + others * kStackPerCharacter;
 }
 
 // The lowest address of this thread's stack, looked up once per thread.
