@@ -41,10 +41,18 @@ def numbered(db):
     return db
 
 
+TERMS = {
+    "plain": "n.id = {i}",
+    # Each '(' first tries to read a pattern: an attempt must cost its own length only.
+    "grouped": "(n.id = {i} AND n.id <> -1)",
+}
+
+
 @pytest.mark.parametrize("terms", [5000, 100000])
-def test_long_or_chain_matches_like_in(numbered, terms):
+@pytest.mark.parametrize("term", TERMS.values(), ids=TERMS.keys())
+def test_long_or_chain_matches_like_in(numbered, terms, term):
     wanted = list(range(-3 * terms, 3 * terms, 6))[:terms]
-    chain = " OR ".join(f"n.id = {i}" for i in wanted)
+    chain = " OR ".join(term.format(i=i) for i in wanted)
     query = f"MATCH (n:N) WHERE {chain} RETURN n.id ORDER BY n.id"
     expected = values(numbered, "MATCH (n:N) WHERE n.id IN $ids RETURN n.id ORDER BY n.id",
                       {"ids": wanted})
