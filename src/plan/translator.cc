@@ -163,7 +163,7 @@ Status GqlTranslator::add_clause(Building& building, const gql::Clause& clause) 
     building.ends_with_update = false;
     building.depth += height_of(clause);
     if (building.depth > kMaxPlanHeight) {
-        return fail(Error::query(QueryError{QueryErrorKind::Syntax, std::string(gql::kNestedTooDeeply),
+        return fail(Error::query(QueryError{QueryErrorKind::Syntax, std::string(kPlanTooLong),
                                             std::nullopt, std::nullopt, {}}));
     }
     return std::visit(

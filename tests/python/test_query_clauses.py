@@ -144,6 +144,6 @@ def test_deep_statements_run_on_a_small_stack(db):
     "MATCH (a)" + "-->(b)" * 100000 + " RETURN a",
     "MATCH (a) " * 100000 + "RETURN a",
 ], ids=["path", "clauses"])
-def test_too_deep_statements_fail_clearly(db, query):
-    with pytest.raises(RuntimeError, match="Query nested too deeply"):
+def test_too_long_statements_fail_clearly(db, query):
+    with pytest.raises(RuntimeError, match="Query too long: too many clauses or pattern steps"):
         db.execute(query)
