@@ -124,8 +124,13 @@ Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& pa
 // hops). The estimate allows more than twice both. A statement runs on the caller's thread when
 // its stack has room for that much, else on a helper thread with a stack of its own (a Python
 // thread may have 1 MiB).
-constexpr size_t kStackPerBracket = 16 << 10;
-constexpr size_t kStackPerCharacter = 2 << 10;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kFrameGrowth = 4;  // AddressSanitizer's red zones around every local
+#else
+constexpr size_t kFrameGrowth = 1;
+#endif
+constexpr size_t kStackPerBracket = kFrameGrowth * (16 << 10);
+constexpr size_t kStackPerCharacter = kFrameGrowth * (2 << 10);
 constexpr size_t kStackBase = 256 << 10;
 constexpr size_t kLeastHelperStack = 4 << 20;
 constexpr size_t kMostHelperStack = size_t{512} << 20;
@@ -157,8 +162,8 @@ uintptr_t stack_floor() {
 }
 
 bool fits_this_stack(size_t needed) {
-    const char here = 0;
-    const auto position = reinterpret_cast<uintptr_t>(&here);
+    // The frame's own address: a local's may lie in a sanitizer's heap-allocated frame.
+    const auto position = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     const uintptr_t floor = stack_floor();
     return position > floor && position - floor > needed;
 }
