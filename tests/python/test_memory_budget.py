@@ -166,6 +166,19 @@ def test_a_transaction_counts_the_changes_of_its_earlier_statements(written):
         db.execute("MATCH (a:A) REMOVE a.s1, a.s2")
 
 
+def test_a_transaction_counts_the_images_its_statements_save(written):
+    # Each statement saves the entry of every entity it changes again, for its own rollback.
+    half = WIDE_ENTITIES // 2
+    with korvane.KorvaneDB(written, memory_limit=BUDGET) as db:
+        tx = db.begin_transaction()
+        tx.execute("MATCH (m:M) WITH m LIMIT $half SET m.flag = 1", {"half": half})
+        with pytest.raises(korvane.QueryError, match="memory budget"):
+            tx.execute("MATCH (m:M) WITH m LIMIT $half SET m.flag = 2", {"half": half})
+        assert tx.execute("MATCH (m:M) RETURN collect(DISTINCT m.flag) AS c").scalar() == [1]
+        tx.rollback()
+        assert db.execute("MATCH (m:M) RETURN count(m.flag) AS c").scalar() == 0
+
+
 def test_writes_within_the_budget_are_not_refused(written):
     with korvane.KorvaneDB(written, memory_limit=BUDGET) as db:
         db.execute("FOREACH (x IN range(1, 1000) | CREATE (:W {y: x}))")
