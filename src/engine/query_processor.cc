@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -121,18 +123,61 @@ Result<QueryResult> run_guarded(std::string_view text, const QueryParameters& pa
 }
 
 // The stages walk nested text and deep plans recursively, within bounds (parser nesting,
-// expression and plan height) that fit this stack but not every caller's (a Python thread
-// may have 1 MiB). Statements that can reach those depths run on a helper thread with it.
-constexpr size_t kDeepStatementStack = size_t{512} << 20;
-// Below these a statement cannot nest deeply enough to matter, and pays no thread.
-constexpr size_t kShallowBrackets = 48;
-constexpr size_t kShallowLength = 2048;
+// expression and plan height), so what a statement can need of the stack is bounded by its
+// text. Measured: an opening bracket (a nested list, call, map or subquery) at most 6.5 KiB,
+// mostly in the parser; any other character under 1 KiB (operator chains, prefixes, clauses,
+// hops). The estimate allows more than twice both. A statement runs on the caller's thread when
+// its stack has room for that much, else on a helper thread with a stack of its own (a Python
+// thread may have 1 MiB).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kFrameGrowth = 4;  // AddressSanitizer's red zones around every local
+#else
+constexpr size_t kFrameGrowth = 1;
+#endif
+constexpr size_t kStackPerBracket = kFrameGrowth * (16 << 10);
+constexpr size_t kStackPerCharacter = kFrameGrowth * (2 << 10);
+constexpr size_t kStackBase = 256 << 10;
+constexpr size_t kLeastHelperStack = 4 << 20;
+constexpr size_t kMostHelperStack = size_t{512} << 20;
 
-bool may_nest_deeply(std::string_view text) {
-    if (text.size() > kShallowLength) return true;
+size_t stack_needed(std::string_view text) {
     size_t brackets = 0;
     for (char c : text) brackets += c == '(' || c == '[' || c == '{';
-    return brackets > kShallowBrackets;
+    const size_t others = text.size() - brackets;
+    // Saturates: past the largest helper stack the estimate no longer matters.
+    if (brackets > kMostHelperStack / kStackPerBracket ||
+        others > kMostHelperStack / kStackPerCharacter) {
+        return kMostHelperStack;
+    }
+    return kStackBase + brackets * kStackPerBracket + others * kStackPerCharacter;
+}
+
+// The lowest address of this thread's stack, looked up once per thread.
+uintptr_t stack_floor() {
+    thread_local uintptr_t floor = [] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return ~uintptr_t{0};
+        void* low = nullptr;
+        size_t size = 0;
+        const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        return known ? reinterpret_cast<uintptr_t>(low) : ~uintptr_t{0};
+    }();
+    return floor;
+}
+
+bool fits_this_stack(size_t needed) {
+    // The frame's own address: a local's may lie in a sanitizer's heap-allocated frame.
+    const auto position = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t floor = stack_floor();
+    return position > floor && position - floor > needed;
+}
+
+// A power of two, so that the C library's cache of thread stacks can reuse them.
+size_t helper_stack(size_t needed) {
+    size_t size = kLeastHelperStack;
+    while (size < needed && size < kMostHelperStack) size *= 2;
+    return size;
 }
 
 struct DeepRun {
@@ -157,11 +202,12 @@ void* run_deep(void* argument) {
 
 Result<QueryResult> run_query(std::string_view text, const QueryParameters& params,
                               const ReadView& view, LpgStore& store, WriteSet& writes) {
-    if (!may_nest_deeply(text)) return run_guarded(text, params, view, store, writes);
+    const size_t needed = stack_needed(text);
+    if (fits_this_stack(needed)) return run_guarded(text, params, view, store, writes);
     DeepRun job{text, &params, &view, &store, &writes, current_query_memory(), std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kDeepStatementStack);
+    pthread_attr_setstacksize(&attributes, helper_stack(needed));
     pthread_t thread;
     int started = pthread_create(&thread, &attributes, run_deep, &job);
     pthread_attr_destroy(&attributes);

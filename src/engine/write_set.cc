@@ -189,7 +189,9 @@ Status WriteSet::set_node_property(const ReadView& view, NodeId id, uint32_t key
     if (auto ok = check_node(view, id); !ok) return ok;
     const Value* old = view.node_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
-    if (auto ok = charge(property_bytes(value)); !ok) return ok;
+    if (auto ok = charge(property_bytes(value) + overlay_.node_copy_bytes(view, id)); !ok) {
+        return ok;
+    }
     PropertyKey name(key_text(view.store(), key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveNodeProperty{id, std::move(name)});
@@ -205,7 +207,9 @@ Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key
     if (auto ok = check_edge(view, id); !ok) return ok;
     const Value* old = view.edge_property(id, key);
     if (value.is_null() ? !old : old && old->kind() == value.kind() && *old == value) return {};
-    if (auto ok = charge(property_bytes(value)); !ok) return ok;
+    if (auto ok = charge(property_bytes(value) + overlay_.edge_copy_bytes(view, id)); !ok) {
+        return ok;
+    }
     PropertyKey name(key_text(view.store(), key));
     if (value.is_null()) {
         records_.push_back(wal::RemoveEdgeProperty{id, std::move(name)});
@@ -219,7 +223,7 @@ Status WriteSet::set_edge_property(const ReadView& view, EdgeId id, uint32_t key
 Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (view.node_has_label(id, label)) return {};
-    if (auto ok = charge(kChangeBytes); !ok) return ok;
+    if (auto ok = charge(kChangeBytes + overlay_.node_copy_bytes(view, id)); !ok) return ok;
     records_.push_back(wal::AddLabel{id, label_text(view.store(), label)});
     overlay_.change_node(view, id).labels.push_back(label);
     return {};
@@ -228,7 +232,7 @@ Status WriteSet::add_label(const ReadView& view, NodeId id, uint32_t label) {
 Status WriteSet::remove_label(const ReadView& view, NodeId id, uint32_t label) {
     if (auto ok = check_node(view, id); !ok) return ok;
     if (!view.node_has_label(id, label)) return {};
-    if (auto ok = charge(kChangeBytes); !ok) return ok;
+    if (auto ok = charge(kChangeBytes + overlay_.node_copy_bytes(view, id)); !ok) return ok;
     records_.push_back(wal::RemoveLabel{id, label_text(view.store(), label)});
     EntryLabels& labels = overlay_.change_node(view, id).labels;
     labels.erase(std::remove(labels.begin(), labels.end(), label), labels.end());
@@ -237,7 +241,7 @@ Status WriteSet::remove_label(const ReadView& view, NodeId id, uint32_t label) {
 
 bool WriteSet::delete_edge(const ReadView& view, EdgeId id) {
     if (!view.has_edge(id)) return false;
-    charge_anyway(kChangeBytes);
+    charge_anyway(kChangeBytes + overlay_.edge_copy_bytes(view, id));
     records_.push_back(wal::DeleteEdge{id});
     overlay_.delete_edge(view, id);
     return true;
@@ -253,7 +257,7 @@ bool WriteSet::delete_node(const ReadView& view, NodeId id, DeleteMode mode) {
     } else {
         plain_deletes_.push_back(id);
     }
-    charge_anyway(kChangeBytes);
+    charge_anyway(kChangeBytes + overlay_.node_copy_bytes(view, id));
     records_.push_back(wal::DeleteNode{id});
     overlay_.delete_node(view, id);
     return true;

@@ -1,7 +1,8 @@
 // The Parser's expression part: precedence climbing over kBinaryRules, then postfix
 // operators and atoms. Recursion happens only where the text nests (parentheses, brackets,
-// braces, prefixes), counted against kMaxNesting; chains are loops whose tree height is
-// checked against kMaxExpressionHeight.
+// braces, prefixes), counted against kMaxNesting; chains are loops. AND, OR and XOR chains
+// are built balanced, so any length of them is log-high; other chains are as high as they
+// are long, checked against kMaxExpressionHeight.
 #include <algorithm>
 #include <charconv>
 
@@ -30,6 +31,33 @@ Expression make(Node node, SourceSpan span) {
 
 ExpressionPtr boxed(Expression e) { return std::make_unique<Expression>(std::move(e)); }
 
+// AND, OR and XOR are associative under three-valued logic (and short-circuit the same way in
+// any grouping, left to right), so their chains may be grouped as is convenient.
+bool is_associative(BinaryOperator op) {
+    return op == BinaryOperator::And || op == BinaryOperator::Or || op == BinaryOperator::Xor;
+}
+
+// operands[first, last) joined by `op`; operator_spans[i] is the operator after operands[i].
+// Left-deep for a few, as written; balanced beyond, so that the height grows as log n.
+Expression join_chain(std::vector<Expression>& operands,
+                      const std::vector<SourceSpan>& operator_spans, BinaryOperator op,
+                      size_t first, size_t last) {
+    constexpr size_t kLeftDeep = 8;
+    if (last - first > kLeftDeep) {
+        const size_t middle = first + (last - first) / 2;
+        Expression left = join_chain(operands, operator_spans, op, first, middle);
+        Expression right = join_chain(operands, operator_spans, op, middle, last);
+        return make(BinaryExpression{boxed(std::move(left)), op, boxed(std::move(right))},
+                    operator_spans[middle - 1]);
+    }
+    Expression result = std::move(operands[first]);
+    for (size_t i = first + 1; i < last; ++i) {
+        result = make(BinaryExpression{boxed(std::move(result)), op, boxed(std::move(operands[i]))},
+                      operator_spans[i - 1]);
+    }
+    return result;
+}
+
 std::string lower_case(std::string_view text) {
     std::string out(text);
     for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -50,6 +78,31 @@ std::optional<QuantifierKind> quantifier_of(std::string_view name) {
 Status Parser::check_height(const Expression& e) const {
     if (e.height > kMaxExpressionHeight) return error(kNestedTooDeeply);
     return {};
+}
+
+Status Parser::check_chain_height(const Expression& e) const {
+    if (e.height > kMaxExpressionHeight) return error(kChainTooLong);
+    return {};
+}
+
+// After `first` and the first operator of an AND, OR or XOR chain (already consumed): the
+// operands up to the last operator of the same kind, joined.
+Result<Expression> Parser::parse_associative_chain(const BinaryRule& rule, Expression first,
+                                                   SourceSpan first_operator) {
+    std::vector<Expression> operands;
+    std::vector<SourceSpan> operator_spans{first_operator};
+    operands.push_back(std::move(first));
+    while (true) {
+        auto operand = parse_level(rule.level + 1);
+        if (!operand) return operand;
+        operands.push_back(std::move(*operand));
+        if (!at(rule.token)) break;
+        operator_spans.push_back(current_.span);
+        advance();
+    }
+    Expression joined = join_chain(operands, operator_spans, rule.op, 0, operands.size());
+    if (auto ok = check_height(joined); !ok) return fail(ok.error());
+    return joined;
 }
 
 Result<Expression> Parser::parse_expression() { return parse_level(kOrLevel); }
@@ -73,7 +126,7 @@ Result<Expression> Parser::parse_binary_chain(int level, Expression left) {
             if (auto ok = expect(TokenKind::Null); !ok) return fail(ok.error());
             auto op = negated ? UnaryOperator::IsNotNull : UnaryOperator::IsNull;
             left = make(UnaryExpression{op, boxed(std::move(left))}, span);
-            if (auto ok = check_height(left); !ok) return fail(ok.error());
+            if (auto ok = check_chain_height(left); !ok) return fail(ok.error());
             continue;
         }
         const BinaryRule* rule = binary_rule(current_.kind);
@@ -81,6 +134,13 @@ Result<Expression> Parser::parse_binary_chain(int level, Expression left) {
         if (rule->second != TokenKind::Eof && peek().kind != rule->second) return left;
         advance();
         if (rule->second != TokenKind::Eof) advance();
+        if (is_associative(rule->op)) {
+            auto joined = parse_associative_chain(*rule, std::move(left), span);
+            if (!joined) return joined;
+            left = std::move(*joined);
+            previous_comparison.reset();
+            continue;
+        }
         auto right = parse_level(rule->level + 1);
         if (!right) return right;
         if (rule->level == kComparisonLevel && previous_comparison) {
@@ -98,7 +158,7 @@ Result<Expression> Parser::parse_binary_chain(int level, Expression left) {
         }
         previous_comparison.reset();
         if (rule->level == kComparisonLevel) previous_comparison = rule->op;
-        if (auto ok = check_height(left); !ok) return fail(ok.error());
+        if (auto ok = check_chain_height(left); !ok) return fail(ok.error());
     }
 }
 
@@ -193,7 +253,7 @@ Result<Expression> Parser::parse_postfix() {
         } else {
             return e;
         }
-        if (auto ok = check_height(e); !ok) return fail(ok.error());
+        if (auto ok = check_chain_height(e); !ok) return fail(ok.error());
     }
 }
 

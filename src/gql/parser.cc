@@ -61,8 +61,11 @@ std::unexpected<Error> Parser::error(std::string_view message) const {
 }
 
 std::unexpected<Error> Parser::error_at(std::string_view message, SourceSpan span) const {
+    // An attempt's error is dropped when the parser rewinds: copying the text into each
+    // would make a query of many parenthesised terms quadratic.
+    std::string text = speculating_ ? std::string() : std::string(source_);
     return fail(Error::query(QueryError{QueryErrorKind::Syntax, std::string(message), span,
-                                        std::string(source_), std::nullopt}));
+                                        std::move(text), std::nullopt}));
 }
 
 Status Parser::expect(TokenKind kind) {

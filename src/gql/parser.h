@@ -19,10 +19,16 @@ namespace korvane::gql {
 // Parentheses, NOT and sign prefixes, lists, maps, calls and subqueries may nest this deep.
 inline constexpr size_t kMaxNesting = 256;
 // Bound on the height of an expression tree (a + b + ... is as high as it is long), which
-// later stages walk recursively.
+// later stages walk recursively. AND, OR and XOR chains are built balanced, so only other
+// chains meet it by length.
 inline constexpr size_t kMaxExpressionHeight = 1000;
 
+struct BinaryRule;
+
 inline constexpr std::string_view kNestedTooDeeply = "Query nested too deeply";
+inline constexpr std::string_view kChainTooLong =
+    "Query too long: a chain of more than 1000 operators";
+static_assert(kMaxExpressionHeight == 1000, "kChainTooLong names the bound");
 
 // Parses one statement; tokens left after it (but one ';') are a syntax error.
 Result<Statement> parse_statement(std::string_view text);
@@ -83,6 +89,8 @@ private:
     Result<Expression> parse_prefix(int level);
     // Binary operators after a left operand; one loop, so chains do not recurse.
     Result<Expression> parse_binary_chain(int level, Expression left);
+    Result<Expression> parse_associative_chain(const BinaryRule& rule, Expression first,
+                                               SourceSpan first_operator);
     Result<Expression> parse_postfix();
     Result<Expression> parse_atom();
     Result<Expression> parse_name_expression();
@@ -128,6 +136,8 @@ private:
     void leave_nesting() { --nesting_; }
     // Fails when the expression has grown past the height bound.
     Status check_height(const Expression& e) const;
+    // The same bound, met by a flat chain of operators rather than by nesting.
+    Status check_chain_height(const Expression& e) const;
     std::string text_between(size_t start, size_t end) const;
 
     // Everything needed to rewind after a failed attempt.

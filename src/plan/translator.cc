@@ -67,30 +67,56 @@ const ReturnOp& first_return(const LogicalOperator& plan) {
 
 }  // namespace
 
+namespace {
+
+// Parts [first, last) joined by Union: left-deep for a few, balanced beyond, so that the plan
+// of 100,000 parts is 17 levels high. Rows come out in the parts' order either way.
+LogicalOperator unite(std::vector<LogicalOperator>& parts, size_t first, size_t last, bool all) {
+    constexpr size_t kLeftDeep = 8;
+    auto joined = [all](LogicalOperator left, LogicalOperator right) {
+        LogicalOperator op{UnionOp{all}, {}};
+        op.inputs.push_back(std::move(left));
+        op.inputs.push_back(std::move(right));
+        return op;
+    };
+    if (last - first > kLeftDeep) {
+        const size_t middle = first + (last - first) / 2;
+        return joined(unite(parts, first, middle, all), unite(parts, middle, last, all));
+    }
+    LogicalOperator result = std::move(parts[first]);
+    for (size_t i = first + 1; i < last; ++i) result = joined(std::move(result), std::move(parts[i]));
+    return result;
+}
+
+}  // namespace
+
 Result<LogicalOperator> GqlTranslator::translate_query(const gql::QueryStatement& query) {
-    auto plan = translate_single_query(query.parts.front());
-    if (!plan) return plan;
-    for (size_t i = 1; i < query.parts.size(); ++i) {
+    std::vector<LogicalOperator> parts;
+    parts.reserve(query.parts.size());
+    for (size_t i = 0; i < query.parts.size(); ++i) {
         auto next = translate_single_query(query.parts[i]);
         if (!next) return next;
-        const auto& left = first_return(*plan).items;
-        const auto& right = next->as<ReturnOp>().items;
-        bool same = left.size() == right.size();
-        for (size_t c = 0; same && c < left.size(); ++c) same = left[c].column == right[c].column;
-        if (!same) {
-            return semantic_error("All sub queries in an UNION must have the same column names",
-                                  query.parts[i].span);
+        if (i > 0) {
+            const auto& left = first_return(parts.front()).items;
+            const auto& right = next->as<ReturnOp>().items;
+            bool same = left.size() == right.size();
+            for (size_t c = 0; same && c < left.size(); ++c) same = left[c].column == right[c].column;
+            if (!same) {
+                return semantic_error("All sub queries in an UNION must have the same column names",
+                                      query.parts[i].span);
+            }
+            if (i > 1 && query.union_all[i - 2] != query.union_all[i - 1]) {
+                return semantic_error("Invalid combination of UNION and UNION ALL",
+                                      query.parts[i].span);
+            }
         }
-        const bool all = query.union_all[i - 1];
-        if (i > 1 && query.union_all[i - 2] != all) {
-            return semantic_error("Invalid combination of UNION and UNION ALL", query.parts[i].span);
-        }
-        LogicalOperator joined{UnionOp{all}, {}};
-        joined.inputs.push_back(std::move(*plan));
-        joined.inputs.push_back(std::move(*next));
-        plan = std::move(joined);
-        if (!all) plan = make_unary_operator(DistinctOp{}, std::move(*plan));
+        parts.push_back(std::move(*next));
     }
+    if (parts.size() == 1) return std::move(parts.front());
+    const bool all = query.union_all.front();
+    // One Distinct over the whole union keeps the first of equal rows, as one per step would.
+    LogicalOperator plan = unite(parts, 0, parts.size(), all);
+    if (!all) plan = make_unary_operator(DistinctOp{}, std::move(plan));
     return plan;
 }
 
@@ -137,7 +163,7 @@ Status GqlTranslator::add_clause(Building& building, const gql::Clause& clause) 
     building.ends_with_update = false;
     building.depth += height_of(clause);
     if (building.depth > kMaxPlanHeight) {
-        return fail(Error::query(QueryError{QueryErrorKind::Syntax, std::string(gql::kNestedTooDeeply),
+        return fail(Error::query(QueryError{QueryErrorKind::Syntax, std::string(kPlanTooLong),
                                             std::nullopt, std::nullopt, {}}));
     }
     return std::visit(

@@ -42,6 +42,8 @@ namespace korvane::plan {
 // 2,000 hops of one path, or 1,300 WITH clauses. Flat lists (patterns of one CREATE, labels,
 // list items) do not add height.
 inline constexpr size_t kMaxPlanHeight = 4000;
+inline constexpr std::string_view kPlanTooLong =
+    "Query too long: too many clauses or pattern steps in one query";
 
 // Parses and translates one query text. Syntax errors come back unchanged; the translator's
 // own failures are semantic query errors.

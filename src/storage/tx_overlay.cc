@@ -115,6 +115,41 @@ void TxOverlay::create_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id,
     ++edge_delta_;
 }
 
+namespace {
+
+// An entry as copied: its map slot (or undo record) and its property slots.
+template <typename Entry>
+uint64_t copy_bytes(size_t properties) {
+    return sizeof(Entry) + 2 * sizeof(uint64_t) +
+           properties * sizeof(typename EntryProperties::value_type);
+}
+
+}  // namespace
+
+uint64_t TxOverlay::node_copy_bytes(const ReadView& view, NodeId id) const {
+    auto it = nodes_.find(id.value);
+    if (it != nodes_.end()) {
+        const OverlayNode& entry = it->second;
+        if (!recording() || entry.generation == generation_) return 0;
+        return copy_bytes<OverlayNode>(entry.properties.size()) +
+               entry.labels.size() * sizeof(uint32_t);
+    }
+    size_t properties = 0;
+    view.for_each_node_property(id, [&](uint32_t, const Value&) { ++properties; });
+    return copy_bytes<OverlayNode>(properties);
+}
+
+uint64_t TxOverlay::edge_copy_bytes(const ReadView& view, EdgeId id) const {
+    auto it = edges_.find(id.value);
+    if (it != edges_.end()) {
+        if (!recording() || it->second.generation == generation_) return 0;
+        return copy_bytes<OverlayEdge>(it->second.properties.size());
+    }
+    size_t properties = 0;
+    view.for_each_edge_property(id, [&](uint32_t, const Value&) { ++properties; });
+    return copy_bytes<OverlayEdge>(properties);
+}
+
 OverlayNode& TxOverlay::change_node(const ReadView& view, NodeId id) {
     auto it = nodes_.find(id.value);
     if (it != nodes_.end()) {

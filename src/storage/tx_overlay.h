@@ -133,6 +133,12 @@ public:
     void create_node(NodeId id, std::vector<uint32_t> labels, KeyedProperties properties);
     void create_edge(EdgeId id, NodeId src, NodeId dst, uint32_t type_id,
                      KeyedProperties properties);
+    // Bytes the next change_node / change_edge of this entity copies: its whole visible state
+    // on its first change, or its entry's image saved for undo on the first change since the
+    // newest savepoint; nothing otherwise. Values share their payloads, so a property costs
+    // its slot.
+    uint64_t node_copy_bytes(const ReadView& view, NodeId id) const;
+    uint64_t edge_copy_bytes(const ReadView& view, EdgeId id) const;
     // The entry of a visible node or edge, ready for a change (its image saved for undo).
     OverlayNode& change_node(const ReadView& view, NodeId id);
     OverlayEdge& change_edge(const ReadView& view, EdgeId id);

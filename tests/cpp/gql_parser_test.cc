@@ -279,13 +279,7 @@ TEST(Parser, NestingIsBounded) {
     auto deep = parse_statement(exists);
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error().query_error()->message, "Query nested too deeply");
-    // Long operator chains are as high as they are long: bounded, since later stages walk
-    // them recursively. Long flat lists of patterns, labels and clauses are not nesting.
-    std::string chain = "MATCH (n) RETURN 1";
-    for (size_t i = 0; i < 100000; ++i) chain += " + 1";
-    deep = parse_statement(chain);
-    ASSERT_FALSE(deep);
-    EXPECT_EQ(deep.error().query_error()->message, "Query nested too deeply");
+    // Long flat lists of patterns, labels and clauses are not nesting.
     std::string flat = "INSERT (n0)";
     for (size_t i = 1; i < 10000; ++i) flat += ", (n" + std::to_string(i) + ":L {x: 1})";
     EXPECT_TRUE(parse_statement(flat));
@@ -343,6 +337,48 @@ TEST(Parser, PatternAttemptsStayLinear) {
     text += "1";
     for (int i = 0; i < 100; ++i) text += "})";
     EXPECT_TRUE(parse_statement(text + " = 1 RETURN n"));
+}
+
+// The height of the first RETURN item's expression.
+uint32_t returned_height(const Result<Statement>& statement) {
+    const auto& query = std::get<QueryStatement>(*statement);
+    const auto& ret = std::get<ReturnClause>(query.parts.front().clauses.back());
+    return ret.body.items.front().expression.height;
+}
+
+TEST(Parser, LogicalChainsOfAnyLengthAreShallow) {
+    for (std::string_view op : {" OR ", " AND ", " XOR "}) {
+        std::string text = "MATCH (n) RETURN n.x = 0";
+        for (size_t i = 1; i < 100000; ++i) text += std::string(op) + "n.x = " + std::to_string(i);
+        auto chain = parse_statement(text);
+        ASSERT_TRUE(chain) << op;
+        EXPECT_LE(returned_height(chain), 25u) << op;
+    }
+    // A short chain keeps the grouping as written: ((a OR b) OR c).
+    auto written = parse_statement("RETURN a OR b OR c");
+    ASSERT_TRUE(written);
+    const auto& ret = std::get<ReturnClause>(
+        std::get<QueryStatement>(*written).parts.front().clauses.back());
+    const auto& top = std::get<BinaryExpression>(ret.body.items.front().expression.node);
+    EXPECT_TRUE(std::holds_alternative<BinaryExpression>(top.left->node));
+    EXPECT_TRUE(std::holds_alternative<Variable>(top.right->node));
+}
+
+TEST(Parser, OtherChainsPastTheBoundAreTooLong) {
+    const std::string_view units[] = {" + 1", " * 1", " < 1", " IS NULL", ".x", "[0]"};
+    for (std::string_view unit : units) {
+        auto chain = [&](size_t length) {
+            std::string text = "MATCH (n) RETURN n";
+            for (size_t i = 0; i < length; ++i) text += unit;
+            return parse_statement(text);
+        };
+        EXPECT_TRUE(chain(400)) << unit;
+        auto refused = chain(100000);
+        ASSERT_FALSE(refused) << unit;
+        EXPECT_EQ(refused.error().query_error()->message,
+                  "Query too long: a chain of more than 1000 operators")
+            << unit;
+    }
 }
 
 }  // namespace

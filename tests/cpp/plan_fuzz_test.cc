@@ -105,14 +105,19 @@ TEST(FrontEndFuzz, HugeNestingIsAnError) {
         ASSERT_FALSE(plan);
         EXPECT_EQ(plan.error().query_error()->message, "Query nested too deeply") << unit;
     }
+}
+
+TEST(FrontEndFuzz, HugeFlatStatementsAreTooLong) {
     std::string path = "MATCH (a)";
     for (int i = 0; i < 100000; ++i) path += "-->(a)";
-    EXPECT_FALSE(compile_query(path + " RETURN a"));
     std::string clauses;
     for (int i = 0; i < 100000; ++i) clauses += "MATCH (a) ";
-    auto plan = compile_query(clauses + "RETURN a");
-    ASSERT_FALSE(plan);
-    EXPECT_EQ(plan.error().query_error()->message, "Query nested too deeply");
+    for (const std::string& text : {path + " RETURN a", clauses + "RETURN a"}) {
+        auto plan = compile_query(text);
+        ASSERT_FALSE(plan);
+        EXPECT_EQ(plan.error().query_error()->message,
+                  "Query too long: too many clauses or pattern steps in one query");
+    }
 }
 
 }  // namespace

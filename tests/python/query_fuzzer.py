@@ -377,6 +377,12 @@ EXTREME_SHAPES = {
     "not": lambda n, d: "RETURN " + "NOT " * d + "true",
     "sum": lambda n, d: "RETURN " + " + ".join(["1"] * n),
     "or": lambda n, d: "RETURN " + " OR ".join(["false"] * n),
+    # Chains as short as the text allows: a helper thread is not taken for length alone.
+    "compact sum": lambda n, d: "RETURN " + "+".join(["1"] * n),
+    "compact logic": lambda n, d: "WITH null AS x RETURN " + "AND".join(["x"] * n),
+    "property chain": lambda n, d: "WITH {a: 1} AS m RETURN m" + ".a" * n,
+    "compact lists": lambda n, d: "RETURN " + "[" * d + "]" * d,
+    "xor with nulls": lambda n, d: "RETURN " + " XOR ".join(["true", "null"] * (n // 2 + 1)),
     "comparisons": lambda n, d: "RETURN 1 " + " < 2" * n,
     "list items": lambda n, d: "RETURN [" + ", ".join(str(i) for i in range(n)) + "]",
     "map entries": lambda n, d: "RETURN {" + ", ".join(f"k{i}: {i}" for i in range(n)) + "}",
@@ -394,7 +400,7 @@ EXTREME_SHAPES = {
     "long string": lambda n, d: "RETURN '" + "x" * (n * 100) + "'",
     "long number": lambda n, d: "RETURN " + "1" * n,
     "subscripts": lambda n, d: "RETURN $p" + "[0]" * d,
-    "unions": lambda n, d: "RETURN 1 " + "UNION RETURN 1 " * min(n, 1000),
+    "unions": lambda n, d: "RETURN 1 " + "UNION RETURN 1 " * n,
     "match patterns": lambda n, d: "MATCH " + ", ".join(f"(n{i})" for i in range(min(n, 200)))
                                    + " RETURN 1 LIMIT 1",
     "comment openers": lambda n, d: "RETURN " + "/*" * n + "1",

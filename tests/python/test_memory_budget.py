@@ -108,7 +108,12 @@ HEAVY_WRITES = [
     ("set edge properties", "MATCH ()-[e:E]->() SET e.big = $big + toString(id(e))",
      {"big": BIG}),
     ("deleted nodes", "MATCH (d:D) DETACH DELETE d", {}),
+    # A first change copies the whole property map of the entity it changes.
+    ("first change of wide nodes", "MATCH (m:M) SET m.flag = 1", {}),
+    ("first change of wide edges", "MATCH ()-[f:F]->() SET f.flag = 1", {}),
 ]
+WIDE = {f"p{i}": i for i in range(1000)}
+WIDE_ENTITIES = 500  # their maps pass BUDGET together, one flag each does not
 
 
 @pytest.fixture(scope="module")
@@ -117,14 +122,17 @@ def written(tmp_path_factory):
     with korvane.KorvaneDB(path) as db:
         db.execute("UNWIND range(1, 100) AS i INSERT (:A {k: i})-[:E]->(:B {k: i})")
         db.execute(f"UNWIND range(1, {DELETED}) AS i INSERT (:D)")
+        db.execute(f"UNWIND range(1, {WIDE_ENTITIES}) AS i CREATE (m:M)-[f:F]->(m) "
+                   "SET m += $wide, f += $wide", {"wide": WIDE})
     return path
 
 
 def shape(db):
     return (db.node_count, db.edge_count,
-            db.execute("MATCH (n) WHERE n.big IS NOT NULL OR n:W RETURN count(n) AS c").scalar(),
+            db.execute("MATCH (n) WHERE n.big IS NOT NULL OR n:W OR n.flag IS NOT NULL "
+                       "RETURN count(n) AS c").scalar(),
             db.execute("MATCH ()-[e]->() WHERE e.big IS NOT NULL OR type(e) = 'W' "
-                       "RETURN count(e) AS c").scalar())
+                       "OR e.flag IS NOT NULL RETURN count(e) AS c").scalar())
 
 
 @pytest.mark.parametrize("kind, query, params", HEAVY_WRITES, ids=[c[0] for c in HEAVY_WRITES])
@@ -158,7 +166,24 @@ def test_a_transaction_counts_the_changes_of_its_earlier_statements(written):
         db.execute("MATCH (a:A) REMOVE a.s1, a.s2")
 
 
+def test_a_transaction_counts_the_images_its_statements_save(written):
+    # Each statement saves the entry of every entity it changes again, for its own rollback.
+    half = WIDE_ENTITIES // 2
+    with korvane.KorvaneDB(written, memory_limit=BUDGET) as db:
+        tx = db.begin_transaction()
+        tx.execute("MATCH (m:M) WITH m LIMIT $half SET m.flag = 1", {"half": half})
+        with pytest.raises(korvane.QueryError, match="memory budget"):
+            tx.execute("MATCH (m:M) WITH m LIMIT $half SET m.flag = 2", {"half": half})
+        assert tx.execute("MATCH (m:M) RETURN collect(DISTINCT m.flag) AS c").scalar() == [1]
+        tx.rollback()
+        assert db.execute("MATCH (m:M) RETURN count(m.flag) AS c").scalar() == 0
+
+
 def test_writes_within_the_budget_are_not_refused(written):
     with korvane.KorvaneDB(written, memory_limit=BUDGET) as db:
         db.execute("FOREACH (x IN range(1, 1000) | CREATE (:W {y: x}))")
         assert db.execute("MATCH (w:W) DETACH DELETE w RETURN count(*) AS c").scalar() == 1000
+        half = WIDE_ENTITIES // 2  # half the wide maps fit
+        db.execute("MATCH (m:M) WITH m LIMIT $half SET m.flag = 1", {"half": half})
+        assert db.execute("MATCH (m:M) RETURN count(m.flag) AS c").scalar() == half
+        db.execute("MATCH (m:M) REMOVE m.flag")

@@ -143,8 +143,7 @@ def test_deep_statements_run_on_a_small_stack(db):
 @pytest.mark.parametrize("query", [
     "MATCH (a)" + "-->(b)" * 100000 + " RETURN a",
     "MATCH (a) " * 100000 + "RETURN a",
-    "RETURN " + "1 + " * 100000 + "1",
-], ids=["path", "clauses", "chain"])
-def test_too_deep_statements_fail_clearly(db, query):
-    with pytest.raises(RuntimeError, match="Query nested too deeply"):
+], ids=["path", "clauses"])
+def test_too_long_statements_fail_clearly(db, query):
+    with pytest.raises(RuntimeError, match="Query too long: too many clauses or pattern steps"):
         db.execute(query)
