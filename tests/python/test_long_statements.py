@@ -1,34 +1,11 @@
 """Statements that are long rather than deep: machine-written chains of OR, AND and XOR, long
 arithmetic chains, long UNIONs, each also run on a thread with a small stack."""
 
-import threading
-
 import pytest
 
-SMALL_STACK = 1 << 20
+from small_stack import on_small_stack
+
 TOO_LONG = "Query too long: a chain of more than 1000 operators"
-
-
-def on_small_stack(work):
-    """work() run on a thread with a 1 MiB stack; its result, or its exception re-raised."""
-    outcome = {}
-
-    def run():
-        try:
-            outcome["value"] = work()
-        except BaseException as error:  # noqa: BLE001 - handed back to the caller
-            outcome["error"] = error
-
-    previous = threading.stack_size(SMALL_STACK)
-    try:
-        thread = threading.Thread(target=run)
-        thread.start()
-        thread.join()
-    finally:
-        threading.stack_size(previous)
-    if "error" in outcome:
-        raise outcome["error"]
-    return outcome["value"]
 
 
 def values(db, query, params=None):

@@ -1,9 +1,9 @@
 """The clause pipeline from Python: queries starting with any clause, UNWIND, WITH paging,
 UNION, OPTIONAL MATCH ... WHERE, CREATE/INSERT of whole patterns, and their misuse errors."""
 
-import threading
-
 import pytest
+
+from small_stack import on_small_stack
 
 
 def rows(db, query, params=None):
@@ -124,19 +124,10 @@ def test_deep_statements_run_on_a_small_stack(db):
     withs = "MATCH (n:S) " + "WITH n " * 1000 + "RETURN n.v AS v"
     hops = "MATCH (a:S)" + "-->()" * 1000 + " RETURN count(a) AS c"
     parens = "RETURN " + "(" * 255 + "1" + ")" * 255 + " AS x"
-    results = {}
-
-    def run():
-        for name, query in (("withs", withs), ("hops", hops), ("parens", parens)):
-            results[name] = rows(db, query)
-
-    previous = threading.stack_size(1 << 20)
-    try:
-        thread = threading.Thread(target=run)
-        thread.start()
-        thread.join()
-    finally:
-        threading.stack_size(previous)
+    results = on_small_stack(lambda: {
+        name: rows(db, query)
+        for name, query in (("withs", withs), ("hops", hops), ("parens", parens))
+    })
     assert results == {"withs": [[1]], "hops": [[0]], "parens": [[1]]}
 
 
