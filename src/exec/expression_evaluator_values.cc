@@ -35,10 +35,12 @@ size_t bound(int64_t index, size_t size) {
 
 bool truthy(const Cell& cell) { return cell && cell->is_bool() && cell->bool_unchecked(); }
 
-// What a comprehension or reduce walks: a list (null has been answered before).
-Status iterable(const Value& list) {
+// What a comprehension or reduce walks: a list (null has been answered before); anything else
+// is a type error placed at `span`, the expression's own.
+Status iterable(const Value& list, const SourceSpan& span) {
     if (list.is_list()) return {};
-    return fail(Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))));
+    return fail(positioned(
+        Error::type_mismatch("a list after IN", std::string(kind_name(list.kind()))), span));
 }
 
 }  // namespace
@@ -249,9 +251,7 @@ Status ExpressionEvaluator::evaluate_comprehension(const PhysicalExpr& expr,
             out[i] = Value();
             continue;
         }
-        if (auto ok = iterable(list); !ok) {
-            return fail(positioned(std::move(ok.error()), expr.span));
-        }
+        if (auto ok = iterable(list, expr.span); !ok) return ok;
         const auto& elements = list.list_unchecked();
         ValueList kept;
         size_t true_count = 0;
@@ -328,9 +328,7 @@ Status ExpressionEvaluator::evaluate_reduce(const PhysicalExpr& expr, const Data
             out[i] = Value();
             continue;
         }
-        if (auto ok = iterable(list); !ok) {
-            return fail(positioned(std::move(ok.error()), expr.span));
-        }
+        if (auto ok = iterable(list, expr.span); !ok) return ok;
         Value accumulator = value_of(initial[i]);
         for (const Value& element : list.list_unchecked()) {
             DataChunk one(types, 1);
