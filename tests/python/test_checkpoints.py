@@ -17,6 +17,18 @@ def directory_bytes(path):
     return sum(f.stat().st_size for f in path.rglob("*") if f.is_file())
 
 
+def logged_bytes(path):
+    """Bytes of frames in the log files: an open file also holds space reserved ahead, in zeros,
+    whose size says nothing about how much of the history is kept."""
+    total = 0
+    for f in (path / "wal").glob("wal_*.log"):
+        try:
+            total += len(f.read_bytes().rstrip(b"\0"))
+        except FileNotFoundError:  # removed by a checkpoint meanwhile
+            pass
+    return total
+
+
 def log_files(path):
     return sorted(p.name for p in (path / "wal").glob("wal_*.log"))
 
@@ -64,9 +76,9 @@ def test_the_log_past_its_threshold_is_checkpointed_by_itself(tmp_path):
         # A week of updates to a small graph stays small on disk: the log of 3,000 updates
         # (about 75 KB) is cut back to what came after the last checkpoint.
         deadline = time.monotonic() + 10
-        while directory_bytes(tmp_path / "wal") > 8192 and time.monotonic() < deadline:
+        while logged_bytes(tmp_path) > 8192 and time.monotonic() < deadline:
             time.sleep(0.01)
-        assert directory_bytes(tmp_path / "wal") <= 8192
+        assert logged_bytes(tmp_path) <= 8192
         assert list(tmp_path.glob("snapshot_*.kvs"))
     with korvane.KorvaneDB(str(tmp_path)) as db:
         assert db.get_node(node)["v"] == 2999
