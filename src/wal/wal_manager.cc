@@ -36,8 +36,15 @@ Error writer_closed() { return Error::internal("WAL writer not available"); }
 WalManager::WalManager(std::filesystem::path dir, WalOptions options, LogFile file)
     : dir_(std::move(dir)),
       options_(options),
-      sequence_(file.sequence()) {
-    file_.emplace(std::move(file));
+      syncer_(options.sync_interval, kMinimumSyncSpacing) {
+    replace_file(std::move(file));
+}
+
+void WalManager::replace_file(LogFile next) {
+    file_.emplace(std::move(next));
+    sequence_ = file_->sequence();
+    file_abandoned_ = false;
+    syncer_.follow(&*file_);
 }
 
 Result<std::unique_ptr<WalManager>> WalManager::open(const std::filesystem::path& wal_dir,
@@ -53,7 +60,6 @@ Result<std::unique_ptr<WalManager>> WalManager::open(const std::filesystem::path
     if (auto st = sync_directory(wal_dir); !st) return fail(st.error());
     std::unique_ptr<WalManager> manager(new WalManager(wal_dir, options, std::move(*file)));
     if (auto st = manager->repair_tail(recovered); !st) return fail(st.error());
-    manager->syncer_ = std::thread([raw = manager.get()] { raw->background_sync_loop(); });
     return manager;
 }
 
@@ -123,7 +129,7 @@ Status WalManager::append_unit(std::span<const WalRecord> records, TxId tx, Sync
 
 Status WalManager::append_frames(std::string& frames, uint64_t record_count, SyncMode mode) {
     if (!file_) return fail(writer_closed());
-    if (background_error_) return fail(*std::exchange(background_error_, std::nullopt));
+    if (auto failed = syncer_.take_error()) return fail(std::move(*failed));
     if (auto st = ensure_writable(); !st) return st;
     if (needs_abort_marker_) {
         auto abort = frames_of(TxAbort{kAutoCommitTx});
@@ -135,61 +141,21 @@ Status WalManager::append_frames(std::string& frames, uint64_t record_count, Syn
     const bool batch_due = !force && batch_sync_due(record_count);
     // In the file, not in a buffer: a unit reported done must survive the death of this process.
     if (auto st = write_now(frames, force); !st) return st;
-    if (!force) records_since_sync_ += record_count;
+    if (!force) {
+        records_since_sync_ += record_count;
+        syncer_.note_appended();
+    }
     bytes_since_new_file_.fetch_add(frames.size(), std::memory_order_relaxed);
     needs_abort_marker_ = false;
-    if (batch_due) request_background_sync();
+    if (batch_due) {
+        note_synced();
+        syncer_.request();
+    }
     return {};
 }
 
-void WalManager::request_background_sync() {
-    note_synced();
-    sync_requested_ = true;
-    sync_wanted_.notify_one();
-}
-
-bool WalManager::unsynced() const {
-    return file_ && records_since_sync_ > 0;
-}
-
-// Forces batches to disk: when an append finds a batch due, and when bytes have waited a whole
-// interval without one. Syncs are spaced by a short pause, so a fast writer gets group commits
-// rather than a disk flush every few microseconds.
-void WalManager::background_sync_loop() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        const bool requested = sync_wanted_.wait_for(
-            lock, options_.sync_interval, [this] { return stopping_ || sync_requested_; });
-        if (stopping_) return;
-        if (!requested && !unsynced()) continue;
-        sync_requested_ = false;
-        if (!file_) continue;
-        Status synced;
-        note_synced();
-        const int fd = file_->duplicate_fd();
-        const std::filesystem::path path = file_->path();
-        lock.unlock();
-        if (fd >= 0) {
-            synced = sync_fd(fd, path);
-            ::close(fd);
-        } else if (synced) {
-            synced = fail(Error::io(std::error_code(errno, std::generic_category())));
-        }
-        std::this_thread::sleep_for(kMinimumSyncSpacing);
-        lock.lock();
-        // Reported by the next append: its caller learns that the log is not durable.
-        if (!synced && !background_error_) background_error_ = synced.error();
-    }
-}
-
-WalManager::~WalManager() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    sync_wanted_.notify_one();
-    if (syncer_.joinable()) syncer_.join();
-}
+// The batch syncer stops first (it is the last member), so no sync outlives the file.
+WalManager::~WalManager() = default;
 
 Status WalManager::write_now(std::string& frames, bool force) {
     const uint64_t size_before = file_->size();
@@ -234,9 +200,7 @@ Status WalManager::rotate() {
         if (auto st = sync_locked(); !st) return st;
     }
     if (auto st = sync_directory(dir_); !st) return st;
-    file_.emplace(std::move(*next));
-    sequence_ = file_->sequence();
-    file_abandoned_ = false;
+    replace_file(std::move(*next));
     return {};
 }
 
@@ -282,6 +246,7 @@ Status WalManager::close(TxId tx, EpochId epoch) {
     if (auto st = append_frames(*commit, 1, SyncMode::Batch); !st) return st;
     if (auto st = checkpoint_locked(tx, epoch); !st) return st;
     if (auto st = sync_locked(); !st) return st;
+    syncer_.follow(nullptr);
     file_.reset();
     return {};
 }

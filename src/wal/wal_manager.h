@@ -13,10 +13,9 @@
 //  4. Data records left unconfirmed by an earlier run (or by a failed write) are closed by a
 //     TxAbort before anything else is appended, so nothing written later can confirm them.
 //
-// Batch syncs run on a background thread: a batched unit is in the file before append_unit
-// returns, and the thread forces it to disk (fdatasync on a duplicate descriptor, outside
-// `mutex_`) once the batch is due or the interval has passed, so callers never wait for the
-// disk unless they ask for it (SyncMode::Force).
+// Batch syncs run on a background thread (batch_syncer.h): a batched unit is in the file before
+// append_unit returns, and the thread forces it to disk once the batch is due or the interval
+// has passed, so callers never wait for the disk unless they ask for it (SyncMode::Force).
 //
 // Lifecycle: open (recovery has run) --append_unit/sync/checkpoint--> open --close--> closed.
 // A failed close leaves the manager open so that the caller may retry.
@@ -24,17 +23,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "common/error.h"
 #include "common/ids.h"
+#include "wal/batch_syncer.h"
 #include "wal/log_file.h"
 #include "wal/wal_record.h"
 #include "wal/wal_recovery.h"
@@ -117,9 +115,7 @@ private:
     bool batch_sync_due(uint64_t record_count) const;
     void note_synced();
     void forget_failed_unit(uint64_t size_before);
-    void request_background_sync();
-    bool unsynced() const;
-    void background_sync_loop();
+    void replace_file(LogFile next);
 
     const std::filesystem::path dir_;
     const WalOptions options_;
@@ -134,11 +130,7 @@ private:
     std::optional<EpochId> last_checkpoint_;
     bool needs_abort_marker_ = false;  // invariant 4
     bool file_abandoned_ = false;      // invariant 1: move to a new file before appending
-    bool sync_requested_ = false;
-    std::optional<Error> background_error_;  // a failed batch sync, reported by the next append
-    bool stopping_ = false;
-    std::condition_variable sync_wanted_;
-    std::thread syncer_;
+    BatchSyncer syncer_;  // follows file_
 };
 
 // The result of opening a database directory's log.
