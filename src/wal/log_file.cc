@@ -50,6 +50,7 @@ LogFile::LogFile(LogFile&& other) noexcept
       headed_(other.headed_),
       size_(other.size_),
       capacity_(std::exchange(other.capacity_, 0)),
+      released_(other.released_),
       map_(std::exchange(other.map_, nullptr)) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
@@ -61,6 +62,7 @@ LogFile& LogFile::operator=(LogFile&& other) noexcept {
         headed_ = other.headed_;
         size_ = other.size_;
         capacity_ = std::exchange(other.capacity_, 0);
+        released_ = other.released_;
         map_ = std::exchange(other.map_, nullptr);
     }
     return *this;
@@ -100,8 +102,21 @@ Status LogFile::append(std::string_view bytes) {
     if (auto st = reserve(size_ + bytes.size()); !st) return st;
     std::memcpy(map_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
+    release_filled_pages();
     prefetch_tail();
     return {};
+}
+
+// Drops the pages the frames have filled from this process's page tables, a span at a time;
+// the page cache keeps them, dirty, for the next sync. A sync must write-protect every page
+// still mapped, and each of those protections interrupts the writing thread to flush its TLB:
+// on a virtual machine, far more costly than the append itself. Dropping a span flushes the
+// writer's own TLB once. Only advice: a failure changes nothing but the speed.
+void LogFile::release_filled_pages() {
+    const uint64_t filled = size_ / kReleasedSpan * kReleasedSpan;
+    if (filled <= released_) return;
+    (void)::madvise(map_ + released_, filled - released_, MADV_DONTNEED);
+    released_ = filled;
 }
 
 // Asks for the cache lines the next units will be copied into. Those lines are rarely cached
@@ -140,6 +155,7 @@ Status LogFile::truncate(uint64_t length) {
         if (map_) {
             // Within the mapping the bytes become the zero tail again.
             std::memset(map_ + length, 0, size_ - length);
+            released_ = std::min(released_, length / kReleasedSpan * kReleasedSpan);
         } else if (auto st = truncate_fd(fd_, length, path_); !st) {
             return st;
         }

@@ -21,6 +21,8 @@ namespace korvane::wal {
 inline constexpr uint64_t kLogChunkSize = 1 << 20;
 // Bytes past the frames fetched into the cache after each append.
 inline constexpr uint64_t kPrefetchedTail = 256;
+// Filled pages are dropped from this process's mapping this many bytes at a time.
+inline constexpr uint64_t kReleasedSpan = 16 << 10;
 
 class LogFile {
 public:
@@ -62,6 +64,7 @@ private:
     LogFile(int fd, std::filesystem::path path, uint64_t sequence, uint64_t size, bool headed);
     Status reserve(uint64_t needed);
     void prefetch_tail() const;
+    void release_filled_pages();
     void close_file() noexcept;
 
     int fd_ = -1;
@@ -70,6 +73,7 @@ private:
     bool headed_ = true;
     uint64_t size_ = 0;      // bytes of the header and frames
     uint64_t capacity_ = 0;  // bytes mapped and reserved in the file
+    uint64_t released_ = 0;  // bytes from the start no longer mapped into this process
     char* map_ = nullptr;
 };
 

@@ -410,6 +410,48 @@ TEST_F(WalManagerTest, AFileLeftWithItsReservedSpaceIsContinuedAfterItsFrames) {
     }
 }
 
+TEST_F(WalManagerTest, UnitsOverManyDroppedPagesReadBackWhileTheWriterLives) {
+    // Filled pages leave the writer's mapping as it goes; what a killed process leaves (the
+    // file as it is now) and what closing leaves must both hold every unit, byte for byte.
+    auto wal = open(kNoBatchSync);
+    std::vector<WalRecord> expected;
+    for (uint64_t i = 0; i < 300; ++i) {
+        std::vector<WalRecord> unit = {node(i), text_property(i, Value(std::string(i * 7, 'v')))};
+        append(*wal, unit, i + 1);
+        expected.insert(expected.end(), unit.begin(), unit.end());
+        expected.push_back(commit(i + 1));
+    }
+    ASSERT_GT(headed_log(0, expected).size(), 10 * kReleasedSpan);
+    auto live = recover_all(wal_dir());
+    ASSERT_EQ(live.records.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(live.records[i] == expected[i]) << i;
+    wal.reset();
+    EXPECT_EQ(read_file(log(0)), headed_log(0, expected));
+}
+
+// Fails every forced sync with EIO.
+class FailingSync : public FileLayer {
+public:
+    int sync(int) override { return (errno = EIO, -1); }
+};
+
+TEST_F(WalManagerTest, AFailedBatchSyncIsReportedByALaterAppend) {
+    auto wal = open(WalOptions{std::chrono::hours(1), 2, kMaxLogSize});
+    FailingSync failing;
+    FileLayer* previous = install_file_layer(&failing);
+    append(*wal, {node(0)});  // a full batch: the background sync fails
+    Status later;
+    for (int i = 0; i < 500 && later; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        later = wal->append_unit(std::vector<WalRecord>{node(i + 1)}, TxId(2), SyncMode::Batch);
+    }
+    install_file_layer(previous);
+    ASSERT_FALSE(later.has_value());
+    EXPECT_EQ(later.error().kind(), Error::Kind::Io);
+    // Reported once: the log goes on, and the next batch is synced again.
+    append(*wal, {node(1000)}, 3);
+}
+
 // Counts the forced syncs made through the file layer.
 class SyncCounter : public FileLayer {
 public:
