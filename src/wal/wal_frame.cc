@@ -23,13 +23,6 @@ uint32_t seed_at(std::string_view file, size_t pos, bool chained) {
 
 }  // namespace
 
-uint32_t crc32_of(std::string_view bytes) { return crc32_from(0, bytes); }
-
-uint32_t crc32_from(uint32_t seed, std::string_view bytes) {
-    return static_cast<uint32_t>(
-        crc32_z(seed, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
-
 std::string log_header(uint64_t sequence) {
     std::string out(kLogMagic);
     ByteWriter w(out);

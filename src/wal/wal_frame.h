@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "wal/crc32.h"
 #include "wal/wal_record.h"
 
 namespace korvane::wal {
@@ -32,10 +33,6 @@ namespace korvane::wal {
 inline constexpr size_t kFrameOverhead = 8;
 inline constexpr size_t kLogHeaderSize = 20;
 inline constexpr uint32_t kLogFormatVersion = 2;
-
-uint32_t crc32_of(std::string_view bytes);
-// The CRC-32 of `bytes` continued from `seed` (zlib's running form).
-uint32_t crc32_from(uint32_t seed, std::string_view bytes);
 
 // The header of the log file with this sequence.
 std::string log_header(uint64_t sequence);

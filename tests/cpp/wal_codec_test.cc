@@ -1,6 +1,8 @@
 // Byte encodings of log records, values, frames, file names and checkpoint metadata.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 
 #include "wal/byte_codec.h"
@@ -45,7 +47,23 @@ TEST(WalCodec, CreateNodeFrameMatchesTheDocumentedBytes) {
     EXPECT_EQ(frame.substr(14), std::string(reinterpret_cast<const char*>(&crc), 4));
 }
 
-TEST(WalCodec, Crc32IsTheZlibChecksum) { EXPECT_EQ(crc32_of("123456789"), 0xCBF43926u); }
+TEST(WalCodec, Crc32IsTheZlibChecksum) {
+    EXPECT_EQ(crc32_of("123456789"), 0xCBF43926u);
+    // Short and long inputs take different loops: every length around the switch, every
+    // alignment of the eight-byte steps, and a running seed, against zlib itself.
+    std::string bytes(1100, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 3));
+    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 255, 511, 512, 513, 1024}) {
+        for (size_t offset : {0, 1, 3, 5}) {
+            for (uint32_t seed : {0u, 0xCBF43926u, 0xFFFFFFFFu}) {
+                const std::string_view part = std::string_view(bytes).substr(offset, length);
+                const auto expected = static_cast<uint32_t>(crc32_z(
+                    seed, reinterpret_cast<const Bytef*>(part.data()), part.size()));
+                EXPECT_EQ(crc32_from(seed, part), expected) << length << " " << offset;
+            }
+        }
+    }
+}
 
 TEST(WalCodec, ValuesEncodeAsDocumented) {
     struct Case {
