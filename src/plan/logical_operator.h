@@ -93,6 +93,8 @@ struct ExpandOp {
     // edges apart without a condition per pair.
     size_t edge_group = 0;
     bool distinct_in_group = false;
+    // The node pattern walked from, where a row holding no node there is reported.
+    SourceSpan from_span;
     bool operator==(const ExpandOp&) const = default;
 };
 struct FilterOp {

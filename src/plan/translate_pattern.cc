@@ -296,6 +296,7 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
     if (wants_path) path_pieces.push_back(LogicalExpression::make_variable(from));
     const size_t first_of_pattern = match_edges_.size();
     const size_t pattern_ordinal = ++pattern_ordinal_;
+    SourceSpan from_span = pattern.start.span;
     for (const auto& edge : pattern.edges) {
         std::vector<LogicalExpression> conditions;
         // A variable bound before is reached through a fresh one and an equality; the caller
@@ -317,6 +318,7 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
             }
         }
         ExpandOp expand{{from, {}}, std::nullopt, {}, direction_of(edge.direction), edge.types};
+        expand.from_span = from_span;
         std::optional<std::string> edge_name = edge.variable;
         if (edge.length) {
             auto bounds = length_bounds(*edge.length, edge.span);
@@ -370,6 +372,7 @@ Result<LogicalOperator> GqlTranslator::add_edges(LogicalOperator plan, std::stri
         plan = with_filter(make_unary_operator(std::move(expand), std::move(plan)),
                            std::move(conditions));
         from = to_name;
+        from_span = edge.target.span;
     }
     if (!wants_path) return plan;
     return bind_path(std::move(plan), *pattern.path_variable, std::move(path_pieces), scope,

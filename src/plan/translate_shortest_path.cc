@@ -66,6 +66,7 @@ Result<LogicalOperator> GqlTranslator::add_shortest_path(LogicalOperator plan,
 
     ExpandOp expand{{from, {}}, std::nullopt, {fresh_name(), {}}, direction_of(edge.direction),
                     edge.types};
+    expand.from_span = pattern.start.span;
     LengthBounds bounds{1, 1};
     if (edge.length) {
         auto range = length_bounds(*edge.length, edge.span);

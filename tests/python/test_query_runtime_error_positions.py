@@ -39,6 +39,12 @@ POSITIONS = [
     ("MATCH (n:P {name: 'x'}) CREATE (n)-[:T {x: {a: 1}}]->(:B)", None, (1, 44, "{")),
     ("MERGE (:A {x: $m})", {"m": {"a": 1}}, (1, 15, "$m")),
     ("UNWIND [1] AS x DELETE x", None, (1, 24, "x")),
+    # walking from a value that is no node
+    ("UNWIND [1] AS x MATCH (x)-->() RETURN x", None, (1, 23, "(x)")),
+    ("UNWIND [1] AS x MATCH (x)-->() RETURN count(*)", None, (1, 23, "(x)")),
+    ("MATCH (a:P)-->(b) UNWIND [b, 2] AS x\nMATCH (x)-[*1..2]->(c) RETURN c", None,
+     (2, 7, "(x)")),
+    ("UNWIND ['a'] AS x MATCH p = shortestPath((x)-[*]->(b)) RETURN p", None, (1, 42, "(x)")),
     ("MATCH (n:P) RETURN sum(n.name)", None, (1, 20, "sum")),
     ("MATCH (n:P) RETURN n.name AS m, count(*) AS c ORDER BY m / 2", None, (1, 58, "/")),
     ("RETURN [x IN [1, 'a'] | x * 2]", None, (1, 27, "*")),

@@ -18,7 +18,8 @@ Result<Value> require_entity(std::span<const Value> args) {
 
 }  // namespace
 
-Result<Planned> Planner::entity_column(Planned input, size_t column, EntityKind kind) {
+Result<Planned> Planner::entity_column(Planned input, size_t column, EntityKind kind,
+                                       SourceSpan span) {
     if (entity_of(input.columns[column].type) == kind) return input;
     if (entity_of(input.columns[column].type) != EntityKind::None) {
         return semantic_error(std::string("Type mismatch: expected ") +
@@ -37,6 +38,7 @@ Result<Planned> Planner::entity_column(Planned input, size_t column, EntityKind 
         checked.scalar = kind == EntityKind::Node ? require_entity<Value::Kind::Node>
                                                   : require_entity<Value::Kind::Edge>;
         checked.children.push_back(std::move(copy));
+        checked.span = span;
         projections.push_back(std::move(checked));
     }
     input.columns[column].type = kind == EntityKind::Node ? LogicalType::Kind::Node

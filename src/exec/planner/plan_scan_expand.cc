@@ -76,7 +76,7 @@ Result<Planned> Planner::plan_expand(const LogicalOperator& op) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
     }
-    input = entity_column(std::move(*input), *source, EntityKind::Node);
+    input = entity_column(std::move(*input), *source, EntityKind::Node, expand.from_span);
     if (!input) return input;
     if (expand.length) return plan_var_expand(expand, std::move(*input), *source);
     std::vector<size_t> distinct_from;
@@ -224,7 +224,7 @@ Result<Planned> Planner::plan_count_expand(const LogicalOperator& expand_op) {
         return fail(Error::internal("Source variable '" + expand.from.name +
                                     "' not found in input columns"));
     }
-    input = entity_column(std::move(*input), *source, EntityKind::Node);
+    input = entity_column(std::move(*input), *source, EntityKind::Node, expand.from_span);
     if (!input) return input;
     if (expand.length) {
         auto shape = walk_shape(expand);

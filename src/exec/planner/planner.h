@@ -143,8 +143,9 @@ private:
     Result<std::vector<std::pair<uint32_t, PhysicalExpr>>> keyed_values(
         const plan::PropertyAssignments& assignments, const PlannedColumns& columns);
     // plan_entity_column.cc: `input` with its column `column` holding identifiers of `kind`;
-    // a row whose value there is of another kind fails the query.
-    Result<Planned> entity_column(Planned input, size_t column, EntityKind kind);
+    // a row whose value there is of another kind fails the query, with a caret at `span`.
+    Result<Planned> entity_column(Planned input, size_t column, EntityKind kind,
+                                  SourceSpan span = {});
     // plan_expression.cc
     Result<PhysicalExpr> compile_variable(const plan::VariableRef& ref,
                                           const PlannedColumns& columns);
