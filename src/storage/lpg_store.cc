@@ -1,6 +1,8 @@
 #include "storage/lpg_store.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace korvane {
 
@@ -105,8 +107,32 @@ void LpgStore::insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t 
     ++live_edges_;
 }
 
-// Two passes over the edge slots, both in id order: one counts each node's new entries so that
-// every list grows once, one writes them. Only the lists are touched at random, never a slot.
+// Fills the lists of one direction (`list` of each node, reached through the edge's `end`)
+// with the live edges of [begin, end_id), in two passes over the edge slots, both in id order:
+// one counts each node's new entries so that every list grows once, one writes them. Only the
+// lists are touched at random, never a slot. False when some list held a later id already.
+bool LpgStore::fill_lists(uint64_t begin, uint64_t end_id, EdgeList NodeSlot::*list,
+                          NodeId EdgeSlot::*end) {
+    std::vector<uint32_t> count(nodes_.size());
+    for (uint64_t id = begin; id < end_id; ++id) {
+        const EdgeSlot& slot = edges_[id];
+        if (slot.life.alive()) ++count[(slot.*end).value];
+    }
+    bool in_order = true;
+    std::vector<EdgeId*> at(nodes_.size());
+    for (uint64_t node = 0; node < nodes_.size(); ++node) {
+        if (count[node] == 0) continue;
+        EdgeList& edges = nodes_[node].*list;
+        if (!edges.empty() && edges.back().value >= begin) in_order = false;
+        at[node] = edges.extend(count[node]).data();
+    }
+    for (uint64_t id = begin; id < end_id; ++id) {
+        const EdgeSlot& slot = edges_[id];
+        if (slot.life.alive()) *at[(slot.*end).value]++ = EdgeId{id};
+    }
+    return in_order;
+}
+
 void LpgStore::link_edges(uint64_t begin, uint64_t end) {
     end = std::min<uint64_t>(end, edges_.size());
     if (begin >= end) return;
@@ -118,29 +144,18 @@ void LpgStore::link_edges(uint64_t begin, uint64_t end) {
         }
         return;
     }
-    std::vector<uint32_t> out_count(nodes_.size()), in_count(nodes_.size());
-    for (uint64_t id = begin; id < end; ++id) {
-        const EdgeSlot& slot = edges_[id];
-        if (!slot.life.alive()) continue;
-        ++out_count[slot.src.value];
-        ++in_count[slot.dst.value];
+    // The two directions write disjoint lists: the outgoing ones on a thread of their own.
+    bool out_in_order = true;
+    std::thread outgoing;
+    try {
+        outgoing = std::thread(
+            [&] { out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src); });
+    } catch (const std::system_error&) {
+        out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src);
     }
-    std::vector<EdgeId*> out_at(nodes_.size()), in_at(nodes_.size());
-    auto make_room = [&](EdgeList& list, uint32_t count) -> EdgeId* {
-        if (count == 0) return nullptr;
-        if (!list.empty() && list.back().value >= begin) adjacency_in_id_order_ = false;
-        return list.extend(count).data();
-    };
-    for (uint64_t node = 0; node < nodes_.size(); ++node) {
-        out_at[node] = make_room(nodes_[node].out, out_count[node]);
-        in_at[node] = make_room(nodes_[node].in, in_count[node]);
-    }
-    for (uint64_t id = begin; id < end; ++id) {
-        const EdgeSlot& slot = edges_[id];
-        if (!slot.life.alive()) continue;
-        *out_at[slot.src.value]++ = EdgeId{id};
-        *in_at[slot.dst.value]++ = EdgeId{id};
-    }
+    const bool in_in_order = fill_lists(begin, end, &NodeSlot::in, &EdgeSlot::dst);
+    if (outgoing.joinable()) outgoing.join();
+    if (!out_in_order || !in_in_order) adjacency_in_id_order_ = false;
 }
 
 // Removes the edge from the lists of its endpoints, except those of `keep_lists_of`, whose
