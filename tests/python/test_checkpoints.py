@@ -68,6 +68,28 @@ def test_reopen_after_checkpoint_and_later_changes(tmp_path):
         assert got == expected
 
 
+def test_reopen_restores_every_edge_list_of_a_multigraph_with_holes(tmp_path):
+    rng = random.Random(5)
+
+    def walks(db):
+        return [sorted((row["x"], row["e"], row["y"]) for row in db.execute(
+                    f"MATCH (a){arrow}(b) RETURN id(a) AS x, id(r) AS e, id(b) AS y").to_list())
+                for arrow in ("-[r]->", "<-[r]-")]
+
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        nodes = [db.create_node(["N"]).id for _ in range(300)]
+        edges = [db.create_edge(rng.choice(nodes), rng.choice(nodes), "R").id
+                 for _ in range(3000)]
+        edges += [db.create_edge(n, n, "LOOP").id for n in nodes[:20]]
+        for e in rng.sample(edges, 500):
+            db.delete_edge(e)
+        for n in rng.sample(nodes, 30):
+            db.delete_node(n)  # with its edges
+        expected = walks(db)
+    with korvane.KorvaneDB.open(str(tmp_path)) as db:
+        assert walks(db) == expected
+
+
 def test_the_log_past_its_threshold_is_checkpointed_by_itself(tmp_path):
     with korvane.KorvaneDB(str(tmp_path), checkpoint_threshold=4096) as db:
         node = db.create_node(["N"]).id
