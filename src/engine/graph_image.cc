@@ -232,8 +232,6 @@ public:
         }
         if (!have_header_) return fail(bad("no header block"));
         node_loaded_.assign(header_.next_node_id, false);
-        ends_.out.assign(header_.next_node_id, 0);
-        ends_.in.assign(header_.next_node_id, 0);
         for (const auto& block : contents.blocks) {
             Status st;
             if (block.kind == kNodes) st = load_nodes(block.payload);
@@ -241,8 +239,7 @@ public:
             if (!st) return fail(st.error());
         }
         if (cancelled()) return fail(stopped());
-        store_.link_edges(0, header_.next_edge_id, &ends_);
-        ends_ = {};
+        store_.link_edges(0, header_.next_edge_id);
         if (store_.node_count() != header_.node_count || store_.edge_count() != header_.edge_count) {
             return fail(bad("entity counts differ from the header"));
         }
@@ -402,8 +399,6 @@ private:
             }
             EdgeId edge{*id};
             store_.insert_edge_unlinked(edge, NodeId{src}, NodeId{*dst}, *type, kLoadEpoch);
-            ++ends_.out[src];
-            ++ends_.in[*dst];
             auto st = load_properties(r, [&](uint32_t key, Value v) {
                 store_.set_edge_property(edge, key, std::move(v), kLoadEpoch);
             });
@@ -419,7 +414,6 @@ private:
     bool have_header_ = false;
     std::vector<uint32_t> labels_, types_, keys_;
     std::vector<bool> node_loaded_;
-    LpgStore::EndpointCounts ends_;  // of the edges loaded, for linking them
     uint64_t degrees_ = 0;
     int64_t last_node_ = -1;
     int64_t last_edge_ = -1;

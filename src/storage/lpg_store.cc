@@ -108,24 +108,19 @@ void LpgStore::insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t 
 }
 
 // Fills the lists of one direction (`list` of each node, reached through the edge's `end`)
-// with the live edges of [begin, end_id), in passes over the edge slots in id order: one counts
-// each node's new entries (unless `given` has them) so that every list grows once, one writes
-// them. Only the lists are touched at random, never a slot. False when some list held a later
-// id already.
+// with the live edges of [begin, end_id), in two passes over the edge slots, both in id order:
+// one counts each node's new entries so that every list grows once, one writes them. Only the
+// lists are touched at random, never a slot. False when some list held a later id already.
 bool LpgStore::fill_lists(uint64_t begin, uint64_t end_id, EdgeList NodeSlot::*list,
-                          NodeId EdgeSlot::*end, const std::vector<uint32_t>* given) {
-    std::vector<uint32_t> counted;
-    if (!given) {
-        counted.resize(nodes_.size());
-        for (uint64_t id = begin; id < end_id; ++id) {
-            const EdgeSlot& slot = edges_[id];
-            if (slot.life.alive()) ++counted[(slot.*end).value];
-        }
+                          NodeId EdgeSlot::*end) {
+    std::vector<uint32_t> count(nodes_.size());
+    for (uint64_t id = begin; id < end_id; ++id) {
+        const EdgeSlot& slot = edges_[id];
+        if (slot.life.alive()) ++count[(slot.*end).value];
     }
-    const std::vector<uint32_t>& count = given ? *given : counted;
     bool in_order = true;
     std::vector<EdgeId*> at(nodes_.size());
-    for (uint64_t node = 0; node < std::min<uint64_t>(nodes_.size(), count.size()); ++node) {
+    for (uint64_t node = 0; node < nodes_.size(); ++node) {
         if (count[node] == 0) continue;
         EdgeList& edges = nodes_[node].*list;
         if (!edges.empty() && edges.back().value >= begin) in_order = false;
@@ -138,7 +133,7 @@ bool LpgStore::fill_lists(uint64_t begin, uint64_t end_id, EdgeList NodeSlot::*l
     return in_order;
 }
 
-void LpgStore::link_edges(uint64_t begin, uint64_t end, const EndpointCounts* counts) {
+void LpgStore::link_edges(uint64_t begin, uint64_t end) {
     end = std::min<uint64_t>(end, edges_.size());
     if (begin >= end) return;
     if ((end - begin) * 4 < nodes_.size()) {
@@ -153,16 +148,12 @@ void LpgStore::link_edges(uint64_t begin, uint64_t end, const EndpointCounts* co
     bool out_in_order = true;
     std::thread outgoing;
     try {
-        outgoing = std::thread([&] {
-            out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src,
-                                      counts ? &counts->out : nullptr);
-        });
+        outgoing = std::thread(
+            [&] { out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src); });
     } catch (const std::system_error&) {
-        out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src,
-                                  counts ? &counts->out : nullptr);
+        out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src);
     }
-    const bool in_in_order =
-        fill_lists(begin, end, &NodeSlot::in, &EdgeSlot::dst, counts ? &counts->in : nullptr);
+    const bool in_in_order = fill_lists(begin, end, &NodeSlot::in, &EdgeSlot::dst);
     if (outgoing.joinable()) outgoing.join();
     if (!out_in_order || !in_in_order) adjacency_in_id_order_ = false;
 }

@@ -94,14 +94,8 @@ public:
     // edge is in no list. The endpoints must exist; the caller checks. The id must come from the
     // allocator or lie below what reserve_ids is given before the next allocation.
     void insert_edge_unlinked(EdgeId id, NodeId src, NodeId dst, uint32_t type_id, uint64_t epoch);
-    // Per node, how many of the edges to link start (out) and end (in) there.
-    struct EndpointCounts {
-        std::vector<uint32_t> out, in;
-    };
     // Appends every live edge with an id in [begin, end) to its endpoints' lists, in id order.
-    // A loader that counted the endpoints while it read the edges passes the counts, and saves
-    // a pass over the edges per direction; they must be exact.
-    void link_edges(uint64_t begin, uint64_t end, const EndpointCounts* counts = nullptr);
+    void link_edges(uint64_t begin, uint64_t end);
     // Deletes the node and every edge incident to it; false when it does not exist.
     bool delete_node(NodeId id, uint64_t epoch, std::vector<EdgeId>* deleted_edges = nullptr);
     bool delete_edge(EdgeId id, uint64_t epoch);
@@ -166,7 +160,7 @@ private:
     void save_edge_image(EdgeId id, uint64_t epoch);
     void link_edge(EdgeId id, const EdgeSlot& slot);
     bool fill_lists(uint64_t begin, uint64_t end_id, EdgeList NodeSlot::*list,
-                    NodeId EdgeSlot::*end, const std::vector<uint32_t>* given);
+                    NodeId EdgeSlot::*end);
     void unlink_edge(EdgeId id, const EdgeSlot& slot, NodeId keep_lists_of);
     void purge_deferred();
     // Index upkeep for one property of one entity going from `old` (null: none) to `now`
