@@ -1,6 +1,7 @@
 #include "storage/lpg_store.h"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -144,17 +145,33 @@ void LpgStore::link_edges(uint64_t begin, uint64_t end) {
         }
         return;
     }
-    // The two directions write disjoint lists: the outgoing ones on a thread of their own.
+    // The two directions write disjoint lists: the outgoing ones on a thread of their own,
+    // whose failure (out of memory) reaches the caller as it would without the thread.
     bool out_in_order = true;
+    std::exception_ptr out_failed;
+    auto fill_outgoing = [&] {
+        try {
+            out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src);
+        } catch (...) {
+            out_failed = std::current_exception();
+        }
+    };
     std::thread outgoing;
     try {
-        outgoing = std::thread(
-            [&] { out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src); });
+        outgoing = std::thread(fill_outgoing);
     } catch (const std::system_error&) {
-        out_in_order = fill_lists(begin, end, &NodeSlot::out, &EdgeSlot::src);
+        fill_outgoing();
     }
-    const bool in_in_order = fill_lists(begin, end, &NodeSlot::in, &EdgeSlot::dst);
+    bool in_in_order = true;
+    std::exception_ptr in_failed;
+    try {
+        in_in_order = fill_lists(begin, end, &NodeSlot::in, &EdgeSlot::dst);
+    } catch (...) {
+        in_failed = std::current_exception();
+    }
     if (outgoing.joinable()) outgoing.join();
+    if (out_failed) std::rethrow_exception(out_failed);
+    if (in_failed) std::rethrow_exception(in_failed);
     if (!out_in_order || !in_in_order) adjacency_in_id_order_ = false;
 }
 
