@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include "common/query_memory.h"
 #include "storage/lpg_store.h"
 #include "storage/read_view.h"
@@ -12,6 +14,22 @@ namespace {
 
 Error execution_error(std::string message) {
     return Error::query(QueryError{QueryErrorKind::Execution, std::move(message), {}, {}, {}});
+}
+
+// The labels in the order first written, each once. Past a few, repeats are found through a
+// set, so a node written with thousands of labels costs what they do.
+std::vector<uint32_t> without_repeats(const std::vector<uint32_t>& labels) {
+    constexpr size_t kScanned = 16;
+    std::vector<uint32_t> unique;
+    unique.reserve(labels.size());
+    boost::unordered_flat_set<uint32_t> seen;
+    for (uint32_t label : labels) {
+        const bool repeated = labels.size() <= kScanned
+                                  ? std::find(unique.begin(), unique.end(), label) != unique.end()
+                                  : !seen.insert(label).second;
+        if (!repeated) unique.push_back(label);
+    }
+    return unique;
 }
 
 // Sorts by key id; a later value for a key replaces an earlier one, and null values go.
@@ -132,13 +150,9 @@ NodeId WriteSet::create_node(LpgStore& store, std::span<const std::string> label
 NodeId WriteSet::create_node(LpgStore& store, std::vector<uint32_t> labels,
                              KeyedProperties properties) {
     NodeId id = store.allocate_node_id();
-    std::vector<uint32_t> unique;
+    std::vector<uint32_t> unique = without_repeats(labels);
     wal::CreateNode record{id, {}};
-    for (uint32_t label : labels) {
-        if (std::find(unique.begin(), unique.end(), label) != unique.end()) continue;
-        unique.push_back(label);
-        record.labels.push_back(label_text(store, label));
-    }
+    for (uint32_t label : unique) record.labels.push_back(label_text(store, label));
     records_.push_back(std::move(record));
     properties = normalized(std::move(properties));
     charge_anyway(kChangeBytes + unique.size() * sizeof(uint32_t) + properties_bytes(properties));

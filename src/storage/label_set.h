@@ -38,7 +38,13 @@ public:
         return false;
     }
     // False when already present.
-    bool insert(uint32_t id);
+    bool insert(uint32_t id) {
+        if (contains(id)) return false;
+        append(id);
+        return true;
+    }
+    // Adds an id known to be absent, without looking.
+    void append(uint32_t id);
     // False when absent.
     bool erase(uint32_t id);
     void clear() {
@@ -65,16 +71,15 @@ inline void LabelSet::set_heap(const uint32_t* ids, uint32_t count, uint32_t cap
     bits_ = reinterpret_cast<uint64_t>(heap);
 }
 
-inline bool LabelSet::insert(uint32_t id) {
-    if (contains(id)) return false;
+inline void LabelSet::append(uint32_t id) {
     if (bits_ == 0) {
         set_inline(id);
-        return true;
+        return;
     }
     if (bits_ & 1) {
         uint32_t both[2] = {static_cast<uint32_t>(bits_ >> 32), id};
         set_heap(both, 2, 4);
-        return true;
+        return;
     }
     auto* heap = reinterpret_cast<uint32_t*>(bits_);
     if (heap[0] == heap[1]) {
@@ -88,7 +93,6 @@ inline bool LabelSet::insert(uint32_t id) {
         bits_ = reinterpret_cast<uint64_t>(heap);
     }
     heap[2 + heap[0]++] = id;
-    return true;
 }
 
 inline bool LabelSet::erase(uint32_t id) {

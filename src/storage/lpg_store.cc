@@ -65,7 +65,8 @@ void LpgStore::insert_node(NodeId id, std::span<const uint32_t> labels, uint64_t
     slot.life = Lifetime{epoch, kNeverEpoch, epoch};
     slot.labels.clear();
     for (uint32_t label : labels) {
-        if (!slot.labels.insert(label)) continue;
+        if (carries(id, slot, label)) continue;  // written twice
+        slot.labels.append(label);
         if (label >= label_index_.size()) label_index_.resize(label + 1);
         label_index_[label].set(id.value);
     }
@@ -244,11 +245,19 @@ bool LpgStore::delete_node(NodeId id, uint64_t epoch, std::vector<EdgeId>* delet
     return true;
 }
 
+// A label's members include every node that carries it (and, while old snapshots may read them,
+// some that carried it once): a clear bit answers without reading the node's labels, so adding
+// many labels to one node is not quadratic.
+bool LpgStore::carries(NodeId id, const NodeSlot& slot, uint32_t label) const {
+    if (label >= label_index_.size() || !label_index_[label].test(id.value)) return false;
+    return slot.labels.contains(label);
+}
+
 bool LpgStore::add_label(NodeId id, uint32_t label, uint64_t epoch) {
     NodeSlot* slot = live_node(id);
-    if (!slot || slot->labels.contains(label)) return false;
+    if (!slot || carries(id, *slot, label)) return false;
     save_node_image(id, *slot, epoch);
-    slot->labels.insert(label);
+    slot->labels.append(label);
     slot->life.changed = epoch;
     if (label >= label_index_.size()) label_index_.resize(label + 1);
     label_index_[label].set(id.value);

@@ -159,6 +159,7 @@ private:
     void save_node_image(NodeId id, const NodeSlot& slot, uint64_t epoch);
     void save_edge_image(EdgeId id, uint64_t epoch);
     void link_edge(EdgeId id, const EdgeSlot& slot);
+    bool carries(NodeId id, const NodeSlot& slot, uint32_t label) const;
     bool fill_lists(uint64_t begin, uint64_t end_id, EdgeList NodeSlot::*list,
                     NodeId EdgeSlot::*end);
     void unlink_edge(EdgeId id, const EdgeSlot& slot, NodeId keep_lists_of);

@@ -3,6 +3,8 @@ UNION, OPTIONAL MATCH ... WHERE, CREATE/INSERT of whole patterns, and their misu
 
 import pytest
 
+import korvane
+
 from small_stack import on_small_stack
 
 
@@ -97,6 +99,21 @@ def test_wide_statements_are_not_deep(db):
     assert rows(db, "MATCH (n:Bulk) RETURN count(n) AS c") == [[10000]]
     labels = "".join(f":L{i}" for i in range(100000))
     assert rows(db, f"MATCH (n{labels}) RETURN count(n) AS c") == [[0]]
+
+
+def test_a_node_with_very_many_labels_keeps_each_once_in_written_order(tmp_path):
+    # Written with 30,000 labels (each twice) and given 30,000 more (some it has): every label
+    # once, in the order first written, also after reopening.
+    written = [f"L{i}" for i in range(30000)]
+    added = [f"M{i}" for i in range(30000)] + ["L7", "M3"]
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        db.execute("INSERT (:" + ":".join(written + written) + ")")
+        db.execute("MATCH (n) SET n:" + ":".join(added))
+        expected = written + added[:30000]
+        assert rows(db, "MATCH (n) RETURN labels(n) AS l") == [[expected]]
+    with korvane.KorvaneDB(str(tmp_path)) as db:
+        assert rows(db, "MATCH (n) RETURN labels(n) AS l") == [[expected]]
+        assert rows(db, "MATCH (n:L29999:M0) RETURN count(n) AS c") == [[1]]
 
 
 @pytest.mark.parametrize("query, message", [
