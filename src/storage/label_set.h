@@ -37,13 +37,7 @@ public:
         }
         return false;
     }
-    // False when already present.
-    bool insert(uint32_t id) {
-        if (contains(id)) return false;
-        append(id);
-        return true;
-    }
-    // Adds an id known to be absent, without looking.
+    // Adds an id known to be absent, without looking (the store knows from the label's members).
     void append(uint32_t id);
     // False when absent.
     bool erase(uint32_t id);

@@ -12,7 +12,7 @@
 #include "wal/byte_codec.h"
 #include "wal/file_io.h"
 #include "wal/wal_files.h"
-#include "wal/wal_frame.h"
+#include "wal/crc32.h"
 
 namespace korvane::wal {
 namespace {
